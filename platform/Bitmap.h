@@ -1,0 +1,20 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A 32-bit top-down bitmap: pixel (x, y) is Pixels[x + y * Width], each 0xAARRGGBB
+// (bytes B, G, R, A in memory, the layout of QImage::Format_RGB32/ARGB32), so a
+// bitmap can be shown through a QImage without a copy.
+struct TBitmap {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    std::vector<uint32_t> Pixels;
+
+    bool Empty() const { return Width <= 0 || Height <= 0 || Pixels.empty(); }
+    // Reallocates to width x height, all pixels 0; sizes below 1 give an empty bitmap.
+    void SetSize(int32_t width, int32_t height);
+    uint32_t* Scanline(int32_t y) { return Pixels.data() + size_t(y) * size_t(Width); }
+    const uint32_t* Scanline(int32_t y) const { return Pixels.data() + size_t(y) * size_t(Width); }
+    uint32_t Pixel(int32_t x, int32_t y) const { return Pixels[size_t(x) + size_t(y) * size_t(Width)]; }
+};

@@ -1,0 +1,78 @@
+#include "Clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+uint32_t TRealClock::GetTickCount()
+{
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void TRealClock::Sleep(uint32_t ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+uint32_t TVirtualClock::GetTickCount()
+{
+    std::lock_guard lock(m_mutex);
+    return uint32_t(m_now);
+}
+
+void TVirtualClock::Sleep(uint32_t ms)
+{
+    std::unique_lock lock(m_mutex);
+    m_sleeps.push_back(ms);
+    if (m_automatic) {
+        m_now += ms;
+        return;
+    }
+    const uint64_t wake = m_now + ms;
+    ++m_sleepers;
+    m_cv.notify_all();
+    m_cv.wait(lock, [&] { return m_now >= wake; });
+    --m_sleepers;
+    m_cv.notify_all();
+}
+
+void TVirtualClock::Advance(uint32_t ms)
+{
+    std::lock_guard lock(m_mutex);
+    m_now += ms;
+    m_cv.notify_all();
+}
+
+void TVirtualClock::WaitForSleepers(int n)
+{
+    std::unique_lock lock(m_mutex);
+    m_cv.wait(lock, [&] { return m_sleepers >= n; });
+}
+
+int TVirtualClock::Sleepers()
+{
+    std::lock_guard lock(m_mutex);
+    return m_sleepers;
+}
+
+std::vector<uint32_t> TVirtualClock::Sleeps()
+{
+    std::lock_guard lock(m_mutex);
+    return m_sleeps;
+}
+
+void TVirtualClock::ClearSleeps()
+{
+    std::lock_guard lock(m_mutex);
+    m_sleeps.clear();
+}
+
+namespace {
+TRealClock g_realClock;
+std::atomic<IClock*> g_clock{&g_realClock};
+}
+
+IClock& Clock() { return *g_clock.load(); }
+
+void SetClock(IClock* clock) { g_clock.store(clock ? clock : &g_realClock); }

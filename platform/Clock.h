@@ -1,0 +1,50 @@
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+// The time source of the worker threads. Production code calls Clock().Sleep and
+// Clock().GetTickCount; tests install a TVirtualClock so no test waits on wall time.
+class IClock {
+public:
+    virtual ~IClock() = default;
+    virtual uint32_t GetTickCount() = 0; // milliseconds, wrapping at 2^32
+    virtual void Sleep(uint32_t ms) = 0;
+};
+
+class TRealClock final : public IClock {
+public:
+    uint32_t GetTickCount() override;
+    void Sleep(uint32_t ms) override;
+};
+
+// A clock that moves only when told. In manual mode Sleep blocks until Advance has
+// moved time past the sleeper's wake-up; in automatic mode Sleep advances time itself
+// and returns at once. Every Sleep is recorded.
+class TVirtualClock final : public IClock {
+public:
+    explicit TVirtualClock(bool automatic = false) : m_automatic(automatic) {}
+
+    uint32_t GetTickCount() override;
+    void Sleep(uint32_t ms) override;
+
+    void Advance(uint32_t ms);
+    // Blocks until at least n threads are inside Sleep (manual mode).
+    void WaitForSleepers(int n);
+    int Sleepers();
+    std::vector<uint32_t> Sleeps();
+    void ClearSleeps();
+
+private:
+    const bool m_automatic;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    uint64_t m_now = 0;
+    int m_sleepers = 0;
+    std::vector<uint32_t> m_sleeps;
+};
+
+IClock& Clock();
+// Installs a clock for the whole program; nullptr restores the real one.
+void SetClock(IClock* clock);

@@ -1,0 +1,51 @@
+#include "ErrorBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+
+namespace {
+std::mutex g_mutex;
+TErrorSink g_sink;
+
+void DefaultSink(const std::string& message)
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QMessageBox::critical(nullptr, QStringLiteral("Quillane"), QString::fromStdString(message));
+    else
+        std::fprintf(stderr, "quillane: %s\n", message.c_str());
+}
+}
+
+void ShowError(const std::string& message)
+{
+    TErrorSink sink;
+    {
+        std::lock_guard lock(g_mutex);
+        sink = g_sink;
+    }
+    if (sink)
+        sink(message);
+    else
+        DefaultSink(message);
+}
+
+TErrorSink SetErrorSink(TErrorSink sink)
+{
+    std::lock_guard lock(g_mutex);
+    std::swap(g_sink, sink);
+    return sink;
+}
+
+void Guarded(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    } catch (...) {
+        ShowError("Unknown error");
+    }
+}

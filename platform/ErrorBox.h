@@ -1,0 +1,16 @@
+#pragma once
+#include <functional>
+#include <string>
+
+// The error box: an error that escapes a handler (a send, a hand-off, a timer, a Qt
+// event) is shown with its text and the program goes on. By default it is a
+// QMessageBox::critical on the UI thread (stderr when there is no QApplication);
+// tests install their own sink.
+void ShowError(const std::string& message);
+
+using TErrorSink = std::function<void(const std::string&)>;
+// Replaces the sink; returns the previous one. An empty sink restores the default.
+TErrorSink SetErrorSink(TErrorSink sink);
+
+// Runs fn; an exception that escapes it goes to the error box instead of the caller.
+void Guarded(const std::function<void()>& fn);

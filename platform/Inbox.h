@@ -1,0 +1,30 @@
+#pragma once
+#include <functional>
+
+// The UI thread's inbox: how worker threads run code on the UI thread and wait for it
+// (the synchronous "send" of a window message, and the hand-offs of frames and
+// slide-show steps). It is a mutex-guarded queue plus one posted wake-up event, served
+// by the Qt event loop, or by ServeUntil while the UI thread waits for a worker.
+//
+//   InitInbox();                          // once, on the UI thread, after QApplication
+//   SendSync([&] { panel.AddThumb(...); }); // from any thread; returns after it ran
+//
+// On the UI thread SendSync is a direct call. On any thread an exception that escapes
+// the call is shown in the error box on the UI thread and the sender goes on.
+// Never uses Qt::BlockingQueuedConnection: that deadlocks against a waiting UI thread.
+
+void InitInbox();
+// Tears the inbox down (at the end of main or of a test); nothing may still send.
+void ShutdownInbox();
+bool IsUiThread();
+
+void SendSync(const std::function<void()>& fn);
+
+// On the UI thread: runs queued calls, and nothing else (no input, timers or paints,
+// so no handler runs re-entrantly), until done() is true. done() is evaluated with the
+// inbox lock held; whoever makes it true calls WakeInbox() afterwards.
+void ServeUntil(const std::function<bool()>& done);
+void WakeInbox();
+
+// Runs whatever is queued now (the event loop does this on its own).
+void ServePending();

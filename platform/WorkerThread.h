@@ -1,0 +1,31 @@
+#pragma once
+#include <atomic>
+#include <thread>
+
+// A worker thread with a stop flag, in the manner of the framework's thread class:
+// derive, implement Execute (poll Terminated() at the top of each pass), then Start().
+// WaitFor() on the UI thread keeps serving the inbox while it waits, so a worker that
+// is inside SendSync can finish its call and see its stop flag. The destructor asks
+// the thread to stop and waits for it.
+class TWorkerThread {
+public:
+    TWorkerThread() = default;
+    virtual ~TWorkerThread();
+    TWorkerThread(const TWorkerThread&) = delete;
+    TWorkerThread& operator=(const TWorkerThread&) = delete;
+
+    void Start();
+    void Terminate() { m_terminated.store(true); }
+    bool Terminated() const { return m_terminated.load(); }
+    bool Finished() const { return m_finished.load(); }
+    // Waits for Execute to return (serving the inbox on the UI thread) and joins.
+    void WaitFor();
+
+protected:
+    virtual void Execute() = 0;
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_terminated{false};
+    std::atomic<bool> m_finished{false};
+};

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need; only what is
+# missing, so it is cheap to run every time.
+set -euo pipefail
+packages=(
+  build-essential cmake ninja-build pkg-config ccache
+  qt6-base-dev 
+  libjpeg62-turbo-dev libturbojpeg0-dev
+  libsdl2-mixer-dev libfluidsynth-dev fluidsynth timgm6mb-soundfont
+  libasound2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool imagemagick x11-utils
+  fonts-dejavu-core
+  clang libclang-rt-14-dev
+  dpkg-dev file binutils
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

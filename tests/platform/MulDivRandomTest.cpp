@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "MulDiv.h"
+#include "Random.h"
+
+TEST(MulDiv, RoundsHalvesAwayFromZeroAndGuardsOverflow)
+{
+    struct Case {
+        int32_t a, b, c, expected;
+    };
+    const Case cases[] = {
+        {10, 1, 4, 3},      // 2.5 -> 3
+        {-10, 1, 4, -3},    // -2.5 -> -3
+        {10, -1, 4, -3},
+        {-10, -1, 4, 3},
+        {7, 1, 4, 2},       // 1.75 -> 2
+        {5, 1, 4, 1},       // 1.25 -> 1
+        {600, 1024, 800, 768},
+        {1024, 4, 90, 46},  // the band of a 1024-wide screen
+        {1, 1, 0, -1},      // division by zero
+        {0x7FFFFFFF, 4, 1, -1}, // does not fit in 32 bits
+        {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
+}
+
+TEST(Random, FollowsTheLinearCongruentialSequence)
+{
+    SetRandSeed(0);
+    // seed 1: high word of 1 * 100 is 0.
+    EXPECT_EQ(Random(100), 0);
+    EXPECT_EQ(RandSeed(), 1u);
+    // seed 134775814: (134775814 * 100) >> 32 = 3.
+    EXPECT_EQ(Random(100), 3);
+    EXPECT_EQ(RandSeed(), 134775814u);
+
+    SetRandSeed(0xFFFFFFFFu);
+    const uint32_t next = 0xFFFFFFFFu * 134775813u + 1u;
+    EXPECT_EQ(Random(0), 0); // n = 0 still advances
+    EXPECT_EQ(RandSeed(), next);
+
+    SetRandSeed(12345);
+    for (int i = 0; i < 1000; ++i) {
+        const int32_t v = Random(7);
+        ASSERT_GE(v, 0);
+        ASSERT_LT(v, 7);
+    }
+}
