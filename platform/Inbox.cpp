@@ -29,6 +29,10 @@ class TInboxReceiver : public QObject {
 public:
     bool event(QEvent* e) override
     {
+        // The wake-up event was made on the sending thread; taking the inbox lock
+        // before touching it orders that with this thread (Qt's own locks are
+        // invisible to ThreadSanitizer).
+        { std::lock_guard lock(g_mutex); }
         if (e->type() == WakeEventType) {
             ServePending();
             return true;
