@@ -1,0 +1,168 @@
+#include "JpegDecoder.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+// libjpeg reports a fatal error by calling error_exit, which must not return. We jump
+// back to the decoding function and turn the error into an exception there, outside
+// every libjpeg frame; only plain C data lives across the jump.
+struct TErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+extern "C" void ErrorExit(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<TErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// The library prints warnings to stderr by default; a player has no console.
+extern "C" void EmitMessage(j_common_ptr cinfo, int msgLevel)
+{
+    if (msgLevel < 0)
+        cinfo->err->num_warnings++;
+}
+extern "C" void OutputMessage(j_common_ptr) {}
+
+// Owns the decompressor so every way out (an exception from the caller's allocation
+// included) releases it.
+struct TDecompressor {
+    jpeg_decompress_struct cinfo{};
+    TErrorManager err{};
+    bool created = false;
+    ~TDecompressor()
+    {
+        if (created)
+            jpeg_destroy_decompress(&cinfo);
+    }
+};
+
+void CheckScale(int scaleDenom)
+{
+    if (scaleDenom != 1 && scaleDenom != 2 && scaleDenom != 4 && scaleDenom != 8)
+        throw EJpegError("JPEG scale must be 1/1, 1/2, 1/4 or 1/8, not 1/" + std::to_string(scaleDenom));
+}
+
+void CheckSize(int64_t width, int64_t height)
+{
+    if (width <= 0 || height <= 0)
+        throw EJpegError("JPEG photo has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")");
+    if (width * height > MaxJpegPixels)
+        throw EJpegError("JPEG photo claims " + std::to_string(width) + " x " + std::to_string(height) +
+                         " pixels, more than the " + std::to_string(MaxJpegPixels / 1000000) +
+                         " megapixels this program decodes");
+}
+
+// CMYK as libjpeg delivers it, four bytes per pixel in place, to 0xFFRRGGBB. Adobe
+// applications write the inks inverted (0 = full ink); others write them plain.
+void CmykToRgb(uint32_t* pixels, size_t count, bool inverted)
+{
+    auto* bytes = reinterpret_cast<uint8_t*>(pixels);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t c = bytes[4 * i], m = bytes[4 * i + 1], y = bytes[4 * i + 2], k = bytes[4 * i + 3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        // Now each value is the share of light that passes (255 = no ink).
+        const uint32_t r = (c * k + 127) / 255, g = (m * k + 127) / 255, b = (y * k + 127) / 255;
+        pixels[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+}
+
+} // namespace
+
+bool LooksLikeJpeg(const uint8_t* data, size_t size)
+{
+    return data && size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
+TJpegSize ReadJpegSize(const uint8_t* data, size_t size, int scaleDenom)
+{
+    CheckScale(scaleDenom);
+    TDecompressor d;
+    if (setjmp(d.err.jump))
+        throw EJpegError(std::string("JPEG: ") + d.err.message);
+    d.cinfo.err = jpeg_std_error(&d.err.pub);
+    d.err.pub.error_exit = ErrorExit;
+    d.err.pub.emit_message = EmitMessage;
+    d.err.pub.output_message = OutputMessage;
+    jpeg_create_decompress(&d.cinfo);
+    d.created = true;
+    jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&d.cinfo, TRUE);
+    d.cinfo.scale_num = 1;
+    d.cinfo.scale_denom = static_cast<unsigned>(scaleDenom);
+    jpeg_calc_output_dimensions(&d.cinfo);
+    CheckSize(d.cinfo.image_width, d.cinfo.image_height);
+    return TJpegSize{int32_t(d.cinfo.output_width), int32_t(d.cinfo.output_height)};
+}
+
+void DecodeJpeg(const uint8_t* data, size_t size, const std::function<uint32_t*(int32_t, int32_t)>& allocate,
+                int scaleDenom)
+{
+    CheckScale(scaleDenom);
+    TDecompressor d;
+    std::vector<JSAMPROW> rows; // declared before the jump target: nothing with a destructor is born after it
+    if (setjmp(d.err.jump))
+        throw EJpegError(std::string("JPEG: ") + d.err.message);
+    d.cinfo.err = jpeg_std_error(&d.err.pub);
+    d.err.pub.error_exit = ErrorExit;
+    d.err.pub.emit_message = EmitMessage;
+    d.err.pub.output_message = OutputMessage;
+    jpeg_create_decompress(&d.cinfo);
+    d.created = true;
+    jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&d.cinfo, TRUE);
+    CheckSize(d.cinfo.image_width, d.cinfo.image_height);
+
+    const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
+    d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA; // BGRA in memory is 0xAARRGGBB, alpha 255
+    d.cinfo.scale_num = 1;
+    d.cinfo.scale_denom = static_cast<unsigned>(scaleDenom);
+    jpeg_calc_output_dimensions(&d.cinfo);
+    const int32_t width = int32_t(d.cinfo.output_width), height = int32_t(d.cinfo.output_height);
+    CheckSize(width, height);
+
+    uint32_t* pixels = allocate(width, height);
+    rows.resize(size_t(height));
+    for (int32_t y = 0; y < height; ++y)
+        rows[size_t(y)] = reinterpret_cast<JSAMPROW>(pixels + size_t(y) * size_t(width));
+
+    jpeg_start_decompress(&d.cinfo);
+    while (d.cinfo.output_scanline < d.cinfo.output_height) {
+        const JDIMENSION line = d.cinfo.output_scanline;
+        if (jpeg_read_scanlines(&d.cinfo, rows.data() + line, d.cinfo.output_height - line) == 0)
+            break; // cannot happen with a memory source: a cut-short stream is padded
+    }
+    if (cmyk)
+        CmykToRgb(pixels, size_t(width) * size_t(height), d.cinfo.saw_Adobe_marker);
+    // Finishing reads up to the end marker; a stream cut short only warns here.
+    jpeg_finish_decompress(&d.cinfo);
+}
+
+void DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap, int scaleDenom)
+{
+    TBitmap result;
+    DecodeJpeg(
+        data, size,
+        [&result](int32_t w, int32_t h) {
+            result.Width = w;
+            result.Height = h;
+            result.Pixels.resize(size_t(w) * size_t(h));
+            return result.Pixels.data();
+        },
+        scaleDenom);
+    bitmap = std::move(result);
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "Bitmap.h"
+
+// JPEG decoding with libjpeg(-turbo) at its default settings (accurate integer DCT,
+// smooth chroma upsampling), so a photo gives the same pixels as in other libjpeg
+// programs. A fatal decoder error becomes EJpegError with the decoder's own message;
+// a warning (a photo cut short) is not an error: what could be decoded is shown and
+// the rest comes out grey.
+class EJpegError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TJpegSize {
+    int32_t Width = 0;
+    int32_t Height = 0;
+};
+
+// Nothing larger than this is decoded: a few bytes claiming 65000 x 65000 pixels must
+// not make us allocate 16 GiB. 134 megapixels (512 MiB at 32 bits) is above any camera.
+constexpr int64_t MaxJpegPixels = int64_t(1) << 27;
+
+// The photo's size at the given scale (denominator 1, 2, 4 or 8), from its header only.
+// Throws EJpegError for data that is not a JPEG or claims absurd dimensions.
+TJpegSize ReadJpegSize(const uint8_t* data, size_t size, int scaleDenom = 1);
+
+// Decodes into 32-bit pixels 0xFFRRGGBB. `allocate(width, height)` is called once with
+// the output size and returns the first pixel of width * height pixels, rows without
+// gaps; the decoder writes every pixel there (straight from libjpeg, no extra pass for
+// colour photos). Grayscale, RGB, YCbCr, CMYK and YCCK (also Adobe's inverted CMYK)
+// come out in correct colour.
+void DecodeJpeg(const uint8_t* data, size_t size, const std::function<uint32_t*(int32_t, int32_t)>& allocate,
+                int scaleDenom = 1);
+
+// Convenience: the decoded photo as a bitmap of its own (scaled) size.
+void DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap, int scaleDenom = 1);
+
+// True when the data starts like a JPEG file (SOI marker followed by a marker).
+bool LooksLikeJpeg(const uint8_t* data, size_t size);

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "JpegDecoder.h"
+#include "TestJpeg.h"
+
+using testjpeg::TKind;
+
+namespace {
+
+int Channel(uint32_t p, int shift) { return int((p >> shift) & 0xFF); }
+
+void ExpectNear(uint32_t actual, uint32_t expected, int tolerance, const char* what)
+{
+    for (int shift : {16, 8, 0})
+        EXPECT_NEAR(Channel(actual, shift), Channel(expected, shift), tolerance) << what << " channel " << shift;
+    EXPECT_EQ(actual >> 24, 0xFFu) << what << ": alpha";
+}
+
+// Finds the SOF0 marker's height/width fields so a test can make a header lie.
+size_t SofSizeOffset(const std::vector<uint8_t>& jpeg)
+{
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2))
+            return i + 5;
+    return 0;
+}
+
+} // namespace
+
+TEST(JpegDecoder, EveryColourSpaceComesOutInItsColour)
+{
+    struct Case {
+        TKind kind;
+        uint32_t colour, expected;
+        const char* name;
+    } cases[] = {
+        {TKind::Rgb, 0xFFC86432, 0xFFC86432, "rgb"},
+        {TKind::Gray, 0xFF108010, 0xFF808080, "grayscale"},
+        {TKind::CmykPlain, 0xFFC86432, 0xFFC86432, "plain cmyk"},
+        {TKind::CmykAdobe, 0xFFC86432, 0xFFC86432, "adobe inverted cmyk"},
+        {TKind::CmykAdobe, 0xFF000000, 0xFF000000, "adobe cmyk black"},
+    };
+    for (const auto& c : cases) {
+        const auto jpeg = testjpeg::Encode(testjpeg::Solid(37, 21, c.colour), c.kind, 95);
+        TBitmap b;
+        DecodeJpeg(jpeg.data(), jpeg.size(), b);
+        ASSERT_EQ(b.Width, 37) << c.name;
+        ASSERT_EQ(b.Height, 21) << c.name;
+        for (int y : {0, 10, 20})
+            for (int x : {0, 18, 36})
+                ExpectNear(b.Pixel(x, y), c.expected, 3, c.name);
+    }
+}
+
+TEST(JpegDecoder, ReducedScalesAndHeaderOnlySize)
+{
+    const auto jpeg = testjpeg::Encode(testjpeg::Solid(101, 50, 0xFF3366CC));
+    struct Case {
+        int denom, w, h;
+    } cases[] = {{1, 101, 50}, {2, 51, 25}, {4, 26, 13}, {8, 13, 7}};
+    for (const auto& c : cases) {
+        const TJpegSize size = ReadJpegSize(jpeg.data(), jpeg.size(), c.denom);
+        EXPECT_EQ(size.Width, c.w) << c.denom;
+        EXPECT_EQ(size.Height, c.h) << c.denom;
+        TBitmap b;
+        DecodeJpeg(jpeg.data(), jpeg.size(), b, c.denom);
+        EXPECT_EQ(b.Width, c.w);
+        EXPECT_EQ(b.Height, c.h);
+        ExpectNear(b.Pixel(c.w / 2, c.h / 2), 0xFF3366CC, 3, "scaled");
+    }
+    TBitmap b;
+    EXPECT_THROW(DecodeJpeg(jpeg.data(), jpeg.size(), b, 3), EJpegError);
+}
+
+TEST(JpegDecoder, FatalErrorsCarryTheDecodersMessageAndLeaveTheBitmapAlone)
+{
+    auto good = testjpeg::Encode(testjpeg::Solid(16, 16, 0xFF00FF00));
+    auto huge = good;
+    const size_t sof = SofSizeOffset(huge);
+    ASSERT_NE(sof, 0u);
+    huge[sof] = 0xFD, huge[sof + 1] = 0xE8, huge[sof + 2] = 0xFD, huge[sof + 3] = 0xE8; // 65000 x 65000
+    const std::vector<uint8_t> random = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
+    const std::vector<uint8_t> soiOnly = {0xFF, 0xD8, 0xFF};
+    std::vector<uint8_t> garbageAfterSoi = {0xFF, 0xD8, 0xFF, 0x01, 0x55, 0x66, 0x77, 0x88, 0x99};
+    struct Case {
+        const std::vector<uint8_t>* data;
+        const char* expected;
+    } cases[] = {
+        {&random, "Not a JPEG file"},
+        {&soiOnly, "JPEG: "},
+        {&garbageAfterSoi, "JPEG: "},
+        {&huge, "megapixels"},
+    };
+    for (const auto& c : cases) {
+        TBitmap b = testjpeg::Solid(2, 2, 0xFF123456);
+        try {
+            DecodeJpeg(c.data->data(), c.data->size(), b);
+            ADD_FAILURE() << "no error for " << c.expected;
+        } catch (const EJpegError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(b.Width, 2);
+        EXPECT_EQ(b.Pixel(1, 1), 0xFF123456u);
+        EXPECT_THROW(ReadJpegSize(c.data->data(), c.data->size()), EJpegError);
+    }
+    TBitmap b;
+    EXPECT_THROW(DecodeJpeg(nullptr, 0, b), EJpegError);
+}
+
+TEST(JpegDecoder, ACutShortPhotoIsAWarningAndDecodesWhole)
+{
+    for (bool progressive : {false, true}) {
+        // Noise makes the scan data the bulk of the file, so the cut falls inside it.
+        TBitmap noisy = testjpeg::Solid(64, 256, 0xFFFF0000);
+        uint32_t seed = 1;
+        for (int y = 128; y < 256; ++y)
+            for (int x = 0; x < 64; ++x)
+                noisy.Scanline(y)[x] = 0xFF000000u | ((seed = seed * 1103515245u + 12345u) >> 8);
+        const auto jpeg = testjpeg::Encode(noisy, TKind::Rgb, 90, progressive);
+        const std::vector<uint8_t> cut(jpeg.begin(), jpeg.begin() + long(jpeg.size() * 2 / 3));
+        TBitmap b;
+        ASSERT_NO_THROW(DecodeJpeg(cut.data(), cut.size(), b)) << progressive;
+        EXPECT_EQ(b.Width, 64);
+        EXPECT_EQ(b.Height, 256);
+        if (!progressive)
+            ExpectNear(b.Pixel(10, 0), 0xFFFF0000, 3, "decoded part");
+    }
+}
