@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include "Inbox.h"
+
 uint32_t TRealClock::GetTickCount()
 {
     using namespace std::chrono;
@@ -25,16 +27,39 @@ void TVirtualClock::Sleep(uint32_t ms)
 {
     std::unique_lock lock(m_mutex);
     m_sleeps.push_back(ms);
+    ++m_sleepCount;
     if (m_automatic) {
         m_now += ms;
+        lock.unlock();
+        WakeInbox();
         return;
     }
     const uint64_t wake = m_now + ms;
     ++m_sleepers;
     m_cv.notify_all();
-    m_cv.wait(lock, [&] { return m_now >= wake; });
+    // A UI thread in ServeUntil may be waiting for this sleep; never hold our lock
+    // while taking the inbox's (ServeUntil takes ours under the inbox lock).
+    lock.unlock();
+    WakeInbox();
+    lock.lock();
+    m_cv.wait(lock, [&] { return m_automatic || m_now >= wake; });
+    if (m_now < wake)
+        m_now = wake;
     --m_sleepers;
     m_cv.notify_all();
+}
+
+void TVirtualClock::SetAutomatic(bool automatic)
+{
+    std::lock_guard lock(m_mutex);
+    m_automatic = automatic;
+    m_cv.notify_all();
+}
+
+size_t TVirtualClock::SleepCount()
+{
+    std::lock_guard lock(m_mutex);
+    return m_sleepCount;
 }
 
 void TVirtualClock::Advance(uint32_t ms)

@@ -1,5 +1,6 @@
 #pragma once
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -22,6 +23,11 @@ public:
 // A clock that moves only when told. In manual mode Sleep blocks until Advance has
 // moved time past the sleeper's wake-up; in automatic mode Sleep advances time itself
 // and returns at once. Every Sleep is recorded.
+//
+// A thread's sleeps can be counted from the UI thread while it serves the inbox:
+//   const size_t n = clock.SleepCount();
+//   clock.Advance(100);
+//   ServeUntil([&] { return clock.SleepCount() > n; }); // each Sleep wakes the inbox
 class TVirtualClock final : public IClock {
 public:
     explicit TVirtualClock(bool automatic = false) : m_automatic(automatic) {}
@@ -30,19 +36,25 @@ public:
     void Sleep(uint32_t ms) override;
 
     void Advance(uint32_t ms);
+    // Switching to automatic also wakes every sleeper (time moves to its wake-up), so
+    // a test can stop a thread that sleeps on this clock without advancing by hand.
+    void SetAutomatic(bool automatic);
     // Blocks until at least n threads are inside Sleep (manual mode).
     void WaitForSleepers(int n);
     int Sleepers();
+    // How many Sleep calls have begun so far.
+    size_t SleepCount();
     std::vector<uint32_t> Sleeps();
     void ClearSleeps();
 
 private:
-    const bool m_automatic;
+    bool m_automatic;
     std::mutex m_mutex;
     std::condition_variable m_cv;
     uint64_t m_now = 0;
     int m_sleepers = 0;
     std::vector<uint32_t> m_sleeps;
+    size_t m_sleepCount = 0;
 };
 
 IClock& Clock();

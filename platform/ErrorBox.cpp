@@ -6,16 +6,26 @@
 #include <exception>
 #include <mutex>
 
+#include "Inbox.h"
+
 namespace {
 std::mutex g_mutex;
 TErrorSink g_sink;
 
 void DefaultSink(const std::string& message)
 {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QMessageBox::critical(nullptr, QStringLiteral("Quillane"), QString::fromStdString(message));
-    else
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         std::fprintf(stderr, "quillane: %s\n", message.c_str());
+        return;
+    }
+    // A message box may only be made on the UI thread; a worker hands it over.
+    if (!IsUiThread()) {
+        SendSync([&] { DefaultSink(message); });
+        return;
+    }
+    // Owned by the active window, so it stays above a full-screen, stays-on-top one.
+    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Quillane"),
+                          QString::fromStdString(message));
 }
 }
 

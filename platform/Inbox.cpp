@@ -124,3 +124,9 @@ void ServePending()
     while (RunOne(lock)) {
     }
 }
+
+void WaitForPendingCalls(size_t n)
+{
+    std::unique_lock lock(g_mutex);
+    g_cv.wait(lock, [&] { return g_queue.size() >= n; });
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 
 // The UI thread's inbox: how worker threads run code on the UI thread and wait for it
@@ -28,3 +29,7 @@ void WakeInbox();
 
 // Runs whatever is queued now (the event loop does this on its own).
 void ServePending();
+
+// Blocks (serving nothing) until at least n calls wait in the inbox: lets a test hold
+// a worker inside its send while it does something on the UI thread.
+void WaitForPendingCalls(size_t n);

@@ -1,5 +1,8 @@
 #include "WorkerThread.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include "ErrorBox.h"
 #include "Inbox.h"
 
@@ -26,9 +29,20 @@ void TWorkerThread::Start()
 
 void TWorkerThread::WaitFor()
 {
-    if (!m_thread.joinable())
+    if (!m_thread.joinable() || m_thread.get_id() == std::this_thread::get_id())
         return;
     if (IsUiThread())
         ServeUntil([this] { return m_finished.load(); });
-    m_thread.join();
+    // A call served above may itself have waited for this thread and joined it.
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void TWorkerThread::SetLowestPriority()
+{
+    // SCHED_IDLE runs the thread only when nothing else wants the processor; it needs
+    // no privileges. Failing to get it is harmless, the thread just competes normally.
+    sched_param param{};
+    param.sched_priority = 0;
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
 }

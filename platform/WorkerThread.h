@@ -19,10 +19,13 @@ public:
     bool Terminated() const { return m_terminated.load(); }
     bool Finished() const { return m_finished.load(); }
     // Waits for Execute to return (serving the inbox on the UI thread) and joins.
+    // Called on the thread itself it returns at once instead of deadlocking.
     void WaitFor();
 
 protected:
     virtual void Execute() = 0;
+    // From inside Execute: run this thread at the lowest priority there is.
+    static void SetLowestPriority();
 
 private:
     std::thread m_thread;

@@ -1,3 +1,5 @@
+#include <QMessageBox>
+#include <QTimer>
 #include <atomic>
 #include <stdexcept>
 #include <string>
@@ -6,17 +8,24 @@
 
 #include "Clock.h"
 #include "ErrorBox.h"
+#include "ErrorCapture.h"
 #include "Inbox.h"
 #include "QtTestMain.h"
 #include "WorkerThread.h"
 
 namespace {
 
+// Sends to the UI thread in a loop until stopped, counting what got through.
 class TCallingThread : public TWorkerThread {
 public:
-    std::vector<std::thread::id> ranOn;
-    int sends = 0;
+    std::vector<std::thread::id> ranOn; // touched only on the UI thread
     std::atomic<int> sent{0};
+
+    ~TCallingThread() override
+    {
+        Terminate();
+        WaitFor();
+    }
 
 protected:
     void Execute() override
@@ -33,21 +42,17 @@ protected:
 
 TEST(Inbox, DirectCallOnTheUiThreadAndErrorsGoToTheBox)
 {
-    std::vector<std::string> errors;
-    auto old = SetErrorSink([&](const std::string& m) { errors.push_back(m); });
+    TErrorCapture errors;
     bool ran = false;
     SendSync([&] { ran = true; });
     EXPECT_TRUE(ran);
     SendSync([] { throw std::runtime_error("broken photo"); });
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "broken photo");
-    SetErrorSink(old);
+    EXPECT_EQ(errors.Errors(), std::vector<std::string>{"broken photo"});
 }
 
 TEST(Inbox, WorkerSendRunsOnUiThreadAndSenderGoesOnAfterAnError)
 {
-    std::vector<std::string> errors;
-    auto old = SetErrorSink([&](const std::string& m) { errors.push_back(m); });
+    TErrorCapture errors;
     std::thread::id ranOn;
     bool after = false;
     std::atomic<bool> done{false};
@@ -62,27 +67,54 @@ TEST(Inbox, WorkerSendRunsOnUiThreadAndSenderGoesOnAfterAnError)
     worker.join();
     EXPECT_EQ(ranOn, std::this_thread::get_id());
     EXPECT_TRUE(after);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], "from worker");
-    SetErrorSink(old);
+    EXPECT_EQ(errors.Errors(), std::vector<std::string>{"from worker"});
 }
 
 TEST(Inbox, WaitForAWorkerInsideASendDoesNotDeadlock)
 {
     TVirtualClock clock(/*automatic=*/true);
-    SetClock(&clock);
-    for (int round = 0; round < 20; ++round) {
+    TClockScope clockScope(clock);
+    for (int round = 0; round < 5; ++round) {
         TCallingThread thread;
         thread.Start();
         while (thread.sent.load() < 3)
             ServePending();
+        WaitForPendingCalls(1); // the worker is blocked in its send right now
         thread.Terminate();
-        thread.WaitFor(); // the worker may be blocked in SendSync right now
+        thread.WaitFor();
         EXPECT_TRUE(thread.Finished());
+        EXPECT_GE(thread.ranOn.size(), 4u); // the send it was inside was served
         for (auto id : thread.ranOn)
             EXPECT_EQ(id, std::this_thread::get_id());
     }
-    SetClock(nullptr);
+}
+
+// While the UI thread waits for a worker, only the inbox runs: no timer, posted call
+// or input handler may run inside the wait.
+TEST(Inbox, WaitServesOnlyTheInbox)
+{
+    TVirtualClock clock(/*automatic=*/true);
+    TClockScope clockScope(clock);
+    bool timerFired = false;
+    bool postedRan = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] { timerFired = true; });
+    timer.start(0);
+    QMetaObject::invokeMethod(&timer, [&] { postedRan = true; }, Qt::QueuedConnection);
+
+    TCallingThread thread;
+    thread.Start();
+    WaitForPendingCalls(1);
+    thread.Terminate();
+    thread.WaitFor();
+    EXPECT_FALSE(thread.ranOn.empty());
+    EXPECT_FALSE(timerFired);
+    EXPECT_FALSE(postedRan);
+
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(postedRan);
 }
 
 TEST(Inbox, EventLoopServesSends)
@@ -97,6 +129,33 @@ TEST(Inbox, EventLoopServesSends)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     worker.join();
     EXPECT_EQ(value, 42);
+}
+
+// Without a sink of its own the error box is a message box, which only the UI thread
+// may make: an error reported on a worker is shown there, and the worker waits for it.
+TEST(ErrorBox, WorkerErrorIsShownOnTheUiThread)
+{
+    QString shownText;
+    std::thread::id shownOn;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shownText = box->text();
+            shownOn = std::this_thread::get_id();
+            box->accept();
+        }
+    });
+    closer.start(1);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        ShowError("The photo could not be read");
+        done = true;
+        WakeInbox();
+    });
+    ServeUntil([&] { return done.load(); });
+    worker.join();
+    EXPECT_EQ(shownText, QStringLiteral("The photo could not be read"));
+    EXPECT_EQ(shownOn, std::this_thread::get_id());
 }
 
 TEST(VirtualClock, ManualSleepWaitsForAdvance)
@@ -114,6 +173,45 @@ TEST(VirtualClock, ManualSleepWaitsForAdvance)
     sleeper.join();
     EXPECT_TRUE(woke.load());
     EXPECT_EQ(clock.GetTickCount(), 100u);
+}
+
+// A worker that sleeps on the virtual clock and sends to the UI thread between sleeps
+// can be stepped one tick at a time, and switching to automatic releases it.
+TEST(VirtualClock, TicksAreCountedWhileTheInboxIsServed)
+{
+    TVirtualClock clock;
+    TClockScope clockScope(clock);
+    class TTicker : public TWorkerThread {
+    public:
+        std::vector<uint32_t> seenAt; // UI thread only
+        ~TTicker() override
+        {
+            Terminate();
+            WaitFor();
+        }
+
+    protected:
+        void Execute() override
+        {
+            while (!Terminated()) {
+                Clock().Sleep(100);
+                const uint32_t now = Clock().GetTickCount();
+                SendSync([this, now] { seenAt.push_back(now); });
+            }
+        }
+    } ticker;
+    ticker.Start();
+    for (int tick = 0; tick < 3; ++tick) {
+        clock.WaitForSleepers(1);
+        const size_t n = clock.SleepCount();
+        clock.Advance(100);
+        ServeUntil([&] { return clock.SleepCount() > n; }); // the next sleep has begun
+    }
+    EXPECT_EQ(ticker.seenAt, (std::vector<uint32_t>{100, 200, 300}));
+    ticker.Terminate();
+    clock.SetAutomatic(true); // wakes the sleeper so it can see its stop request
+    ticker.WaitFor();
+    EXPECT_TRUE(ticker.Finished());
 }
 
 QUILLANE_QT_TEST_MAIN
