@@ -1,25 +1,68 @@
 // quillane-player: the album player. An album is this executable with the album
-// appended; it finds it through /proc/self/exe.
-#include <QApplication>
+// appended; the player finds it through /proc/self/exe.
 #include <QScreen>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
-#include "uBrowser.h"
+#include "GuardedApplication.h"
+#include "Inbox.h"
+#include "uMain.h"
+
+namespace {
+
+std::string OwnExecutablePath()
+{
+    std::vector<char> path(4096);
+    for (;;) {
+        const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+        if (n < 0)
+            return {};
+        if (size_t(n) < path.size())
+            return std::string(path.data(), size_t(n));
+        path.resize(path.size() * 2);
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return 1;
-    path[n] = 0;
-    const QSize size = QGuiApplication::primaryScreen()->size() * QGuiApplication::primaryScreen()->devicePixelRatio();
-    TAlbumBrowser browser(path, size.width(), size.height());
-    if (!browser.Opened()) {
-        std::fprintf(stderr, "quillane-player: no album attached; make one with quillane-album create\n");
-        return 1;
+    TGuardedApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Browser"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Browser"));
+    InitInbox();
+
+    TViewerStart start;
+    start.ExeFileName = OwnExecutablePath();
+    for (int i = 1; i < argc; ++i)
+        start.Arguments.emplace_back(argv[i]);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    start.ScreenGeometry = screen->geometry();
+    // Photos are fitted to the screen's device pixels, so they stay sharp on HiDPI.
+    start.ScreenPixels = (QSizeF(start.ScreenGeometry.size()) * screen->devicePixelRatio()).toSize();
+
+    const QRect geometry = start.ScreenGeometry;
+    int status = 0;
+    {
+        auto fmMain = std::make_unique<TfmMain>(std::move(start));
+        if (!fmMain->Opened()) {
+            std::fprintf(stderr, "quillane-player: no album is attached to this program; "
+                                 "make one with: quillane-album create -o ALBUM PHOTO.jpg...\n");
+            status = 1;
+        } else {
+            fmMain->CreatePanel();
+            // Without a window manager a full-screen request alone keeps the old size,
+            // and under Wayland only the request counts: do both.
+            fmMain->setGeometry(geometry);
+            fmMain->showFullScreen();
+            fmMain->raise();
+            fmMain->activateWindow();
+            status = app.exec();
+        }
     }
-    return 0;
+    ShutdownInbox();
+    return status;
 }

@@ -1,0 +1,39 @@
+#include "InitThread.h"
+
+#include "Clock.h"
+#include "Inbox.h"
+#include "Messages.h"
+#include "PanelHost.h"
+#include "uBrowser.h"
+
+TInitThread::TInitThread(TAlbumBrowser& browser, TPanelHost& mainWindow, TThumbnailReady panelHandle)
+    : m_browser(browser), m_mainWindow(mainWindow), m_panelHandle(std::move(panelHandle))
+{
+    Start();
+}
+
+TInitThread::~TInitThread()
+{
+    Terminate();
+    WaitFor();
+}
+
+void TInitThread::Execute()
+{
+    SetLowestPriority();
+    TBitmap bitmap; // reused for every thumbnail
+    if (m_browser.PhotoCount() <= 0)
+        return;
+    SendSync([this] { m_mainWindow.SendToMain(WM_SETUPMUSIC, 0, 0); });
+    const int32_t count = m_browser.PhotoCount();
+    for (int32_t i = 0; i < count; ++i) {
+        if (Terminated())
+            break;
+        m_browser.GetThumbnail(i, &bitmap);
+        SendSync([&] {
+            if (m_panelHandle)
+                m_panelHandle(i, bitmap);
+        });
+        Clock().Sleep(1);
+    }
+}

@@ -1,0 +1,39 @@
+#include "SlideShowThread.h"
+
+#include "Clock.h"
+#include "Inbox.h"
+#include "uBrowser.h"
+#include "uEffect.h"
+
+TSlideShowThread::TSlideShowThread(TAlbumBrowser& browser, const TCustomEffect& effect)
+    : m_browser(browser), m_effect(effect)
+{
+    Start();
+}
+
+TSlideShowThread::~TSlideShowThread()
+{
+    Terminate();
+    WaitFor();
+}
+
+void TSlideShowThread::Execute()
+{
+    int32_t countdown = m_browser.Interval();
+    while (!Terminated()) {
+        Clock().Sleep(TickMs);
+        // One read per tick; a late read only shifts the count by a tick.
+        const bool running = m_effect.Running();
+        if (!running)
+            countdown -= TickMs;
+        if (countdown <= 0 && !running) {
+            // A step still waiting when the slide show is switched off is dropped:
+            // the user's own move has already been made.
+            SendSync([this] {
+                if (!Terminated())
+                    m_browser.Advance();
+            });
+            countdown = m_browser.Interval();
+        }
+    }
+}

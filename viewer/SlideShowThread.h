@@ -1,0 +1,24 @@
+#pragma once
+#include "WorkerThread.h"
+
+class TAlbumBrowser;
+class TCustomEffect;
+
+// Moves the album on by itself: counts the interval down in ticks of 100 ms on its own
+// thread, holding the count while a transition runs, and hands each step to the UI
+// thread, where it cannot overlap the UI thread's own moves, paints and commands.
+class TSlideShowThread final : public TWorkerThread {
+public:
+    static constexpr int32_t TickMs = 100;
+
+    // Starts at once.
+    TSlideShowThread(TAlbumBrowser& browser, const TCustomEffect& effect);
+    ~TSlideShowThread() override;
+
+protected:
+    void Execute() override;
+
+private:
+    TAlbumBrowser& m_browser;
+    const TCustomEffect& m_effect;
+};

@@ -1,0 +1,486 @@
+#include "uMain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QWindow>
+#include <filesystem>
+
+#include "ErrorBox.h"
+#include "Inbox.h"
+#include "InitThread.h"
+#include "Messages.h"
+#include "QtBitmap.h"
+#include "SlideShowThread.h"
+#include "uBrowser.h"
+#include "uEffect.h"
+#include "uPhotoIndex.h"
+#include "uPlaySound.h"
+
+namespace {
+
+std::string JoinArguments(const std::vector<std::string>& arguments)
+{
+    std::string joined;
+    for (const std::string& argument : arguments) {
+        if (!joined.empty())
+            joined += ' ';
+        joined += argument;
+    }
+    return joined;
+}
+
+// Restores a thumbnail list's change handler on every way out of a scope.
+class TDetachedHandler {
+public:
+    explicit TDetachedHandler(TThumbList& list) : m_list(list), m_handler(std::move(list.OnChanged))
+    {
+        m_list.OnChanged = nullptr;
+    }
+    ~TDetachedHandler() { m_list.OnChanged = std::move(m_handler); }
+
+private:
+    TThumbList& m_list;
+    decltype(TThumbList::OnChanged) m_handler;
+};
+
+} // namespace
+
+TfmMain::TfmMain(TViewerStart start)
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_start(std::move(start)),
+      m_canvas(m_start.ScreenPixels.width(), m_start.ScreenPixels.height())
+{
+    setWindowTitle(QStringLiteral("Quillane Browser"));
+    // The canvas covers the whole window: Qt need not clear what is painted over.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setBackgroundRole(QPalette::Button);
+    m_timerShowPanel = new QTimer(this);
+    m_timerShowPanel->setInterval(PanelShowDelayMs);
+    connect(m_timerShowPanel, &QTimer::timeout, this, [this] { Guarded([this] { TimerShowPanelTimer(); }); });
+    // Whoever draws on the canvas tells us; presenting is a repaint of the window.
+    QPointer<TfmMain> self(this);
+    m_canvas.OnChanged = [self] {
+        if (IsUiThread()) {
+            if (self)
+                self->update();
+        } else {
+            QMetaObject::invokeMethod(self.data(), [self] {
+                if (self)
+                    self->update();
+            }, Qt::QueuedConnection);
+        }
+    };
+    FormCreate();
+}
+
+TfmMain::~TfmMain()
+{
+    qApp->removeEventFilter(this);
+    FormClose();
+    m_canvas.OnChanged = nullptr;
+}
+
+bool TfmMain::Opened() const { return m_browser && m_browser->Opened(); }
+
+void TfmMain::FormCreate()
+{
+    m_music.reset();
+    m_slideShowThread.reset();
+    const int32_t width = m_start.ScreenPixels.width();
+    const int32_t height = m_start.ScreenPixels.height();
+    m_effect = std::make_unique<TEffect>(m_canvas, width, height);
+    m_browser = m_start.MakeBrowser ? m_start.MakeBrowser(m_start.ExeFileName, width, height)
+                                    : std::make_unique<TAlbumBrowser>(m_start.ExeFileName, width, height);
+    // Without an album the program ends before its first turn of the event loop; the
+    // caller sees Opened() false and shows nothing.
+    if (!m_browser->Opened())
+        QCoreApplication::exit(1);
+    m_browser->OnChange = [this](TAlbumBrowser* sender) { BrowserChange(sender); };
+    m_musicFromCommandLine = false;
+    m_slideShowOn = false;
+    m_musicOn = false;
+    m_panelShown = false;
+    qApp->installEventFilter(this);
+}
+
+void TfmMain::CreatePanel()
+{
+    if (m_panel)
+        return;
+    m_panel = new TdlgPhotoIndex(*this, this);
+}
+
+void TfmMain::FormShow()
+{
+    if (m_closing || !Opened())
+        return;
+    if (geometry() != m_start.ScreenGeometry)
+        setGeometry(m_start.ScreenGeometry);
+    m_browser->PaintTo(m_canvas);
+    m_canvas.Changed();
+    SendToMain(WM_VIEWERCOMMAND, cmdSlideShow, 1);
+    m_timerShowPanel->start();
+    TdlgPhotoIndex* panel = m_panel;
+    m_thumbnailThread = std::make_unique<TInitThread>(
+        *m_browser, *this, [panel](int32_t index, const TBitmap& bitmap) {
+            if (panel)
+                panel->WMThumbnailReady(index, bitmap);
+        });
+}
+
+void TfmMain::FormClose()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_timerShowPanel->stop();
+    SetSlideShow(false);
+    m_effect.reset(); // ends a running transition first
+    if (m_thumbnailThread) {
+        m_thumbnailThread->Terminate();
+        m_thumbnailThread->WaitFor(); // serves its sends meanwhile: it may be inside one
+        m_thumbnailThread.reset();
+    }
+    m_browser.reset();
+    if (m_music) {
+        m_music->Stop();
+        // Only the copy this album extracted; a file the user named is never touched.
+        if (!m_musicFromCommandLine && !m_music->FileName().empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(m_music->FileName(), ignored);
+        }
+        m_music.reset();
+    }
+    m_closed = true;
+}
+
+void TfmMain::FormPaint()
+{
+    if (!m_browser)
+        return;
+    m_browser->PaintTo(m_canvas);
+}
+
+void TfmMain::FormClick()
+{
+    if (m_closed || !m_panel)
+        return;
+    m_panelShown = !m_panelShown;
+    m_panel->setVisible(m_panelShown);
+    if (m_panelShown)
+        m_panel->TimerHide->start();
+    else
+        m_panel->TimerHide->stop();
+}
+
+void TfmMain::TimerShowPanelTimer()
+{
+    if (m_closed || !m_panel)
+        return;
+    if (!m_panelShown) {
+        m_panel->show();
+        m_panelShown = true;
+    }
+    m_timerShowPanel->stop();
+    m_panel->TimerHide->start();
+}
+
+void TfmMain::BrowserChange(TAlbumBrowser* /*sender*/)
+{
+    if (!m_browser)
+        return;
+    if (m_panel) {
+        const int32_t index = m_browser->CurrentIndex();
+        const int32_t count = m_browser->PhotoCount();
+        m_panel->btnFirst->setEnabled(index > 0);
+        m_panel->btnPrevious->setEnabled(index > 0);
+        m_panel->btnNext->setEnabled(index < count - 1);
+        m_panel->btnLast->setEnabled(index < count - 1);
+        // Our own selection must not come back as a WM_GOTOPHOTO.
+        TDetachedHandler detached(*m_panel->ThumbList);
+        m_panel->ThumbList->SelectIndex(index, true);
+        m_panel->ThumbList->update();
+    }
+    if (m_slideShowOn && m_effect) {
+        const uint8_t id = m_browser->NextEffect();
+        m_effect->EffectType = id;
+        if (id != 0) {
+            TBitmap picture;
+            m_browser->CopyCurrentTo(&picture);
+            m_effect->SetPicture(&picture);
+            m_effect->Start();
+            return;
+        }
+    }
+    m_browser->PaintTo(m_canvas);
+    m_canvas.Changed();
+}
+
+void TfmMain::SetSlideShow(bool on)
+{
+    if (on && !m_slideShowThread && m_browser && m_effect && !m_closing) {
+        m_slideShowThread = std::make_unique<TSlideShowThread>(*m_browser, *m_effect);
+        m_slideShowOn = true;
+    } else if (!on && m_slideShowThread) {
+        m_slideShowThread->Terminate();
+        m_slideShowThread->WaitFor(); // serves a step it may be handing over
+        m_slideShowThread.reset();
+        m_slideShowOn = false;
+    }
+    if (m_panel)
+        m_panel->btnSlideShow->SetChecked(m_slideShowOn);
+}
+
+void TfmMain::AppMessage(QObject* receiver, QEvent* event)
+{
+    if (m_closed)
+        return;
+    // Window-system input reaches a QWindow first and then its widgets; a key that a
+    // widget ignores goes on to the widget's parents, so widgets may see one key press
+    // several times. The window sees each key press and each mouse move exactly once.
+    if (!receiver->isWindowType())
+        return;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        KeyDown(VirtualKeyOf(static_cast<QKeyEvent*>(event)->key(),
+                             static_cast<QKeyEvent*>(event)->modifiers()));
+        break;
+    case QEvent::MouseMove:
+        if (m_panelShown && m_panel) {
+            m_panel->TimerHide->stop();
+            m_panel->TimerHide->start();
+        }
+        break;
+    case QEvent::Expose:
+        if (receiver == windowHandle())
+            m_exposed = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void TfmMain::KeyDown(TVirtualKey key)
+{
+    if (m_closed)
+        return;
+    switch (key) {
+    case VK_ESCAPE:
+        CloseAlbum();
+        return;
+    case VK_F2:
+        SendToMain(WM_VIEWERCOMMAND, cmdSlideShow, m_slideShowOn ? 0 : 1);
+        return;
+    case VK_F3:
+        SendToMain(WM_VIEWERCOMMAND, cmdMusic, m_musicOn ? 0 : 1);
+        return;
+    case VK_F4:
+        FormClick();
+        return;
+    case VK_F5:
+        if (m_panel)
+            m_panel->btnPhotoIndex->SetChecked(!m_panel->btnPhotoIndex->Checked());
+        SendToMain(WM_VIEWERCOMMAND, cmdThumbView, 0);
+        return;
+    default:
+        if (const auto action = KeyCommandOf(key))
+            SendToMain(WM_VIEWERCOMMAND, action->Command, action->Argument);
+        return;
+    }
+}
+
+void TfmMain::WMGoToPhoto(uintptr_t index)
+{
+    m_browser->GoTo(int32_t(index));
+    SetSlideShow(false);
+}
+
+void TfmMain::WMSetupMusic()
+{
+    std::string fileName;
+    if (!m_start.Arguments.empty()) {
+        fileName = JoinArguments(m_start.Arguments);
+        m_musicFromCommandLine = true;
+    } else {
+        fileName = m_browser->ExtractMusic(m_start.ExeFileName);
+        m_musicFromCommandLine = false;
+    }
+    m_music = std::make_unique<TPlaySound>(fileName);
+    if (m_music->DeviceOpen()) {
+        SendToMain(WM_VIEWERCOMMAND, cmdMusic, 1);
+        if (m_panel) {
+            m_panel->btnSound->SetChecked(true);
+            m_panel->LabelVolume->setText(QString::asprintf("%d", int(m_music->Volume())));
+        }
+    } else if (m_panel) {
+        m_panel->btnSound->hide();
+        m_panel->btnIncVolume->hide();
+        m_panel->btnDecVolume->hide();
+        m_panel->LabelVolume->hide();
+    }
+}
+
+void TfmMain::WMViewerCommand(uintptr_t code, intptr_t argument)
+{
+    const bool on = SwitchOn(argument);
+    switch (code) {
+    case cmdFirst:
+        m_browser->First();
+        SetSlideShow(false);
+        break;
+    case cmdPrevious:
+        m_browser->Previous();
+        SetSlideShow(false);
+        break;
+    case cmdNext:
+        m_browser->Next();
+        SetSlideShow(false);
+        break;
+    case cmdLast:
+        m_browser->Last();
+        SetSlideShow(false);
+        break;
+    case cmdMusic:
+        if (!m_music)
+            break;
+        m_musicOn = on;
+        if (m_musicOn)
+            m_music->Play();
+        else
+            m_music->Stop();
+        if (m_panel)
+            m_panel->btnSound->SetChecked(m_musicOn);
+        break;
+    case cmdSlideShow:
+        SetSlideShow(on);
+        break;
+    case cmdVolume: {
+        if (!m_music)
+            break;
+        const uint8_t volume = m_music->Volume();
+        if (on && volume < 15)
+            m_music->SetVolume(uint8_t(volume + 1));
+        else if (!on && volume > 0)
+            m_music->SetVolume(uint8_t(volume - 1));
+        if (m_panel)
+            m_panel->LabelVolume->setText(QString::asprintf("%d", int(m_music->Volume())));
+        break;
+    }
+    case cmdThumbView:
+        if (!m_panel)
+            break;
+        if (m_panel->btnPhotoIndex->Checked()) {
+            m_panel->SetClientHeight(PanelTallHeight);
+            m_panel->MoveTo(m_panel->x(), m_panel->y()); // keeps the taller panel on the screen
+        } else {
+            m_panel->SetClientHeight(PanelShortHeight);
+        }
+        break;
+    default: // 0 and anything above cmdThumbView
+        break;
+    }
+}
+
+void TfmMain::Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    // After shut-down nothing of the album is left to act on.
+    if (m_closed || !m_browser)
+        return;
+    switch (message) {
+    case WM_GOTOPHOTO:
+        WMGoToPhoto(wParam);
+        break;
+    case WM_SETUPMUSIC:
+        WMSetupMusic();
+        break;
+    case WM_VIEWERCOMMAND:
+        WMViewerCommand(wParam, lParam);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfmMain::SendToMain(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    SendSync([=, this] { Dispatch(message, wParam, lParam); });
+}
+
+void TfmMain::MainFormClick() { FormClick(); }
+
+void TfmMain::CloseAlbum()
+{
+    if (m_closing)
+        return;
+    if (m_effect && m_effect->Running())
+        m_effect->Stop();
+    close();
+}
+
+std::string TfmMain::AlbumTitle() const { return m_browser ? m_browser->Title() : std::string(); }
+
+std::string TfmMain::AlbumDescription() const
+{
+    return m_browser ? m_browser->Description() : std::string();
+}
+
+bool TfmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    Guarded([&] { AppMessage(watched, event); });
+    return false; // every event goes on to its receiver
+}
+
+void TfmMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    Guarded([this] { FormShow(); });
+}
+
+void TfmMain::paintEvent(QPaintEvent* event)
+{
+    Guarded([&] {
+        // A system repaint draws the current photo afresh; presenting what a move or a
+        // transition frame drew on the canvas does not.
+        if (m_exposed) {
+            m_exposed = false;
+            FormPaint();
+        }
+        QPainter painter(this);
+        TCanvasLock lock(m_canvas);
+        QImage image = ToQImage(m_canvas.Image());
+        if (image.isNull()) {
+            painter.fillRect(event->rect(), Qt::black);
+            return;
+        }
+        image.setDevicePixelRatio(devicePixelRatioF());
+        painter.drawImage(QPoint(0, 0), image);
+    });
+}
+
+void TfmMain::closeEvent(QCloseEvent* event)
+{
+    Guarded([this] { FormClose(); });
+    event->accept();
+}
+
+void TfmMain::mousePressEvent(QMouseEvent* event)
+{
+    // Only a click on the photo itself; one on the panel stays the panel's.
+    m_clickStarted = event->button() == Qt::LeftButton && !childAt(event->position().toPoint());
+}
+
+void TfmMain::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_clickStarted && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        m_clickStarted = false;
+        Guarded([this] { FormClick(); });
+    }
+    m_clickStarted = false;
+}

@@ -1,0 +1,124 @@
+#pragma once
+#include <QRect>
+#include <QSize>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Canvas.h"
+#include "KeyTable.h"
+#include "PanelHost.h"
+
+class TAlbumBrowser;
+class TEffect;
+class TPlaySound;
+class TdlgPhotoIndex;
+class TSlideShowThread;
+class TInitThread;
+
+// What the program start hands the main window.
+struct TViewerStart {
+    std::string ExeFileName;            // the program's own file, which carries the album
+    std::vector<std::string> Arguments; // command-line arguments: a music file, if any
+    QRect ScreenGeometry;               // the primary screen, in window coordinates
+    QSize ScreenPixels;                 // the same screen in device pixels: the photo size
+    // Makes the album browser; empty for the real one (tests put their own here).
+    std::function<std::unique_ptr<TAlbumBrowser>(const std::string& fileName, int32_t width,
+                                                 int32_t height)>
+        MakeBrowser;
+};
+
+// The full-screen main window and the hub of the player: it owns the album browser, the
+// transition engine, the music player and the two worker threads, carries out every
+// viewer command, keeps the control panel in step with the album and runs start-up and
+// shut-down. Every command reaches it as a private message sent synchronously
+// (SendToMain); nothing is ever posted.
+class TfmMain : public QWidget, public TPanelHost {
+    Q_OBJECT
+public:
+    static constexpr int PanelShowDelayMs = 200;
+    static constexpr int PanelTallHeight = 287;
+    static constexpr int PanelShortHeight = 57;
+
+    // Runs FormCreate. When the album is missing, Opened() is false and the caller
+    // must end the program without showing anything.
+    explicit TfmMain(TViewerStart start);
+    ~TfmMain() override;
+
+    // The control panel, made after the main window as the start-up order wants.
+    void CreatePanel();
+
+    bool Opened() const;
+    bool SlideShowOn() const { return m_slideShowOn; }
+    bool MusicOn() const { return m_musicOn; }
+    bool PanelShown() const { return m_panelShown; }
+    bool MusicFromCommandLine() const { return m_musicFromCommandLine; }
+    TAlbumBrowser* Browser() const { return m_browser.get(); }
+    TEffect* Effect() const { return m_effect.get(); }
+    TPlaySound* Music() const { return m_music.get(); }
+    TdlgPhotoIndex* Panel() const { return m_panel; }
+    TCanvas& Canvas() { return m_canvas; }
+    QTimer* TimerShowPanel() const { return m_timerShowPanel; }
+
+    // The window's handlers.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormPaint();
+    void FormClick();
+    void TimerShowPanelTimer();
+    void BrowserChange(TAlbumBrowser* sender);
+    void SetSlideShow(bool on);
+    // The application-wide hook: sees every event of every window before it is
+    // delivered; it never consumes one.
+    void AppMessage(QObject* receiver, QEvent* event);
+    void KeyDown(TVirtualKey key);
+    void WMGoToPhoto(uintptr_t index);
+    void WMSetupMusic();
+    void WMViewerCommand(uintptr_t code, intptr_t argument);
+
+    // TPanelHost: how the panel and the workers reach this window.
+    void SendToMain(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    void MainFormClick() override;
+    void CloseAlbum() override;
+    std::string AlbumTitle() const override;
+    std::string AlbumDescription() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    void PresentCanvas();
+
+    TViewerStart m_start;
+
+    // The fields of the window, in the order the album player has always had them.
+    std::unique_ptr<TSlideShowThread> m_slideShowThread;
+    std::unique_ptr<TInitThread> m_thumbnailThread;
+    bool m_musicFromCommandLine = false;
+    bool m_slideShowOn = false;
+    bool m_musicOn = false;
+    bool m_panelShown = false;
+    std::unique_ptr<TAlbumBrowser> m_browser;
+    std::unique_ptr<TEffect> m_effect;
+    std::unique_ptr<TPlaySound> m_music;
+
+    TCanvas m_canvas;
+    TdlgPhotoIndex* m_panel = nullptr; // a child widget, released with the window
+    QTimer* m_timerShowPanel = nullptr;
+    bool m_shown = false;   // FormShow has run
+    bool m_closing = false; // FormClose has begun
+    bool m_closed = false;  // FormClose has ended: nothing is left to act on
+    bool m_exposed = false; // the system asked for a repaint: the next paint runs FormPaint
+    bool m_clickStarted = false;
+};
