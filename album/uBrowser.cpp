@@ -1,21 +1,242 @@
-// Placeholder until the album reader lands: opens nothing.
 #include "uBrowser.h"
 
-TAlbumBrowser::TAlbumBrowser(const std::string&, int32_t screenWidth, int32_t screenHeight)
+#include <QDir>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "AlbumReader.h"
+#include "AlbumText.h"
+#include "FitPhoto.h"
+#include "JpegDecoder.h"
+#include "JpegPicture.h"
+#include "Random.h"
+
+namespace {
+// Lives for the whole run: the effect order continues across photos.
+int32_t g_effectPosition = -1;
+} // namespace
+
+int32_t TAlbumBrowser::EffectPosition() { return g_effectPosition; }
+void TAlbumBrowser::ResetEffectPositionForTest() { g_effectPosition = -1; }
+
+TAlbumBrowser::TAlbumBrowser(const std::string& fileName, int32_t screenWidth, int32_t screenHeight)
     : m_screenWidth(screenWidth), m_screenHeight(screenHeight)
 {
+    Randomize();
+    auto file = std::make_unique<TAlbumFile>(fileName);
+    TAlbumContents album = ReadAlbum(*file);
+    if (!album.Opened)
+        return; // no album: the file is closed here, the header stays zero
+    m_file = std::move(file);
+    m_header = album.Header;
+    m_title = AlbumTextToUtf8(album.TitleBytes);
+    m_description = AlbumTextToUtf8(album.DescriptionBytes);
+    m_photos = std::move(album.Photos);
+    m_opened = true;
+    m_currentIndex = 0;
+    if (PhotoCount() > 0)
+        DecodePhoto(m_screenBitmap, m_photos[0], false);
 }
+
 TAlbumBrowser::~TAlbumBrowser() = default;
-void TAlbumBrowser::First() {}
-void TAlbumBrowser::Previous() {}
-void TAlbumBrowser::Next() {}
-void TAlbumBrowser::Last() {}
-void TAlbumBrowser::GoTo(int32_t) {}
-void TAlbumBrowser::Advance() {}
-uint8_t TAlbumBrowser::NextEffect() { return 0; }
-void TAlbumBrowser::PaintTo(TCanvas&) {}
-void TAlbumBrowser::CopyCurrentTo(TBitmap*) {}
-void TAlbumBrowser::GetThumbnail(int32_t, TBitmap*) {}
-std::string TAlbumBrowser::ExtractMusic(const std::string&) { return {}; }
-void TAlbumBrowser::DecodePhoto(TBitmap&, const TPhotoEntry&, bool) {}
-void TAlbumBrowser::ShowCurrent() {}
+
+void TAlbumBrowser::First()
+{
+    if (CurrentIndex() != 0) {
+        m_currentIndex = 0;
+        ShowCurrent();
+    }
+}
+
+void TAlbumBrowser::Previous()
+{
+    if (CurrentIndex() > 0) {
+        m_currentIndex = CurrentIndex() - 1;
+        ShowCurrent();
+    }
+}
+
+void TAlbumBrowser::Next()
+{
+    if (CurrentIndex() < PhotoCount() - 1) {
+        m_currentIndex = CurrentIndex() + 1;
+        ShowCurrent();
+    }
+}
+
+void TAlbumBrowser::Last()
+{
+    if (PhotoCount() > 0 && CurrentIndex() != PhotoCount() - 1) {
+        m_currentIndex = PhotoCount() - 1;
+        ShowCurrent();
+    }
+}
+
+void TAlbumBrowser::GoTo(int32_t index)
+{
+    if (index >= 0 && index < PhotoCount()) {
+        m_currentIndex = index;
+        ShowCurrent();
+    }
+}
+
+void TAlbumBrowser::Advance()
+{
+    switch (m_header.PhotoOrder) {
+    case poRandom:
+        if (PhotoCount() > 0) {
+            m_currentIndex = Random(PhotoCount());
+            GoTo(CurrentIndex());
+        }
+        break;
+    case poForward:
+        if (CurrentIndex() == PhotoCount() - 1)
+            First();
+        else
+            Next();
+        break;
+    case poBackward:
+        if (CurrentIndex() == 0)
+            Last();
+        else
+            Previous();
+        break;
+    default:
+        break; // an unknown order stands still
+    }
+}
+
+uint8_t TAlbumBrowser::NextEffect()
+{
+    const int32_t count = m_header.EffectCount;
+    if (count == 0)
+        return 0;
+    switch (m_header.EffectOrder) {
+    case poRandom:
+        g_effectPosition = Random(count);
+        break;
+    case poForward:
+        g_effectPosition = g_effectPosition < count - 1 ? g_effectPosition + 1 : 0;
+        break;
+    case poBackward:
+        g_effectPosition = g_effectPosition <= 0 ? count - 1 : g_effectPosition - 1;
+        break;
+    default:
+        break;
+    }
+    // An unknown order before the first pick has no position: no transition.
+    if (g_effectPosition < 0 || g_effectPosition >= count)
+        return 0;
+    return m_header.Effects[g_effectPosition];
+}
+
+void TAlbumBrowser::PaintTo(TCanvas& canvas)
+{
+    if (!m_opened)
+        return;
+    {
+        TCanvasLock lock(canvas);
+        TBitmap& image = canvas.Image();
+        const int32_t w = std::min(image.Width, m_screenBitmap.Width);
+        const int32_t h = std::min(image.Height, m_screenBitmap.Height);
+        for (int32_t y = 0; y < h; ++y)
+            std::memcpy(image.Scanline(y), m_screenBitmap.Scanline(y), size_t(w) * 4);
+    }
+    canvas.Changed();
+}
+
+void TAlbumBrowser::CopyCurrentTo(TBitmap* bitmap)
+{
+    if (m_opened && bitmap)
+        *bitmap = m_screenBitmap;
+}
+
+void TAlbumBrowser::GetThumbnail(int32_t index, TBitmap* bitmap, int scaleDenom)
+{
+    if (m_opened && bitmap && index >= 0 && index < PhotoCount())
+        DecodeEntry(*bitmap, m_photos[size_t(index)], true, scaleDenom);
+}
+
+void TAlbumBrowser::DecodePhoto(TBitmap& bitmap, const TPhotoEntry& entry, bool asThumbnail)
+{
+    DecodeEntry(bitmap, entry, asThumbnail, 1);
+}
+
+void TAlbumBrowser::DecodeEntry(TBitmap& bitmap, const TPhotoEntry& entry, bool asThumbnail, int scaleDenom)
+{
+    if (entry.Size == 0 || !m_file)
+        return;
+    const std::vector<uint8_t> data = m_file->ReadExact(entry.Offset, entry.Size, "a photo's data");
+    if (asThumbnail) {
+        DecodeJpeg(data.data(), data.size(), bitmap, scaleDenom);
+        return;
+    }
+    const TJpegPicture picture(data.data(), data.size());
+    if (bitmap.Width != m_screenWidth || bitmap.Height != m_screenHeight)
+        bitmap.SetSize(m_screenWidth, m_screenHeight);
+    FitPhoto(picture, bitmap);
+}
+
+void TAlbumBrowser::ShowCurrent()
+{
+    if (CurrentIndex() >= 0 && size_t(CurrentIndex()) < m_photos.size())
+        DecodePhoto(m_screenBitmap, m_photos[size_t(CurrentIndex())], false);
+    if (OnChange)
+        OnChange(this);
+}
+
+std::string TAlbumBrowser::ExtractMusic(const std::string& exeFileName)
+{
+    if (m_header.MusicSize == 0 || !m_opened)
+        return {};
+    std::string name = exeFileName.substr(exeFileName.find_last_of('/') + 1);
+    // The executable's extension goes (four characters), but only from its own name:
+    // a short name must not eat into the temporary directory's path.
+    name.erase(name.size() - std::min<size_t>(4, name.size()));
+    // The extension comes from the album: no separator may lead out of the temporary
+    // directory, and the whole name may not be "." or "..".
+    std::string ext = MusicExtOf(m_header);
+    std::erase(ext, '/');
+    std::string fileName = name + ext;
+    if (fileName.empty() || fileName == "." || fileName == "..")
+        fileName = "quillane-music" + ext;
+    std::string tempDir = QDir::tempPath().toStdString();
+    if (tempDir.empty() || tempDir.back() != '/')
+        tempDir += '/';
+    const std::string path = tempDir + fileName;
+
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0)
+        return path; // anything already there is used as it is
+    const std::vector<uint8_t> music = m_file->ReadExact(m_header.MusicOffset, m_header.MusicSize, "the music");
+    // Exclusive create without following links: a planted symbolic link or a file that
+    // appeared meanwhile is never written through.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return path;
+        throw EAlbumError("Cannot write the music file " + path + ": " + std::strerror(errno));
+    }
+    size_t done = 0;
+    while (done < music.size()) {
+        const ssize_t n = ::write(fd, music.data() + done, music.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int e = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(path.c_str());
+            throw EAlbumError("Cannot write the music file " + path + ": " + std::strerror(e));
+        }
+        done += size_t(n);
+    }
+    if (::close(fd) != 0) {
+        const int e = errno;
+        ::unlink(path.c_str());
+        throw EAlbumError("Cannot write the music file " + path + ": " + std::strerror(e));
+    }
+    return path;
+}

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "AlbumFile.h"
 #include "AlbumFormat.h"
 #include "Bitmap.h"
 #include "Canvas.h"
@@ -37,7 +39,8 @@ public:
 
     void PaintTo(TCanvas& canvas);
     void CopyCurrentTo(TBitmap* bitmap);
-    void GetThumbnail(int32_t index, TBitmap* bitmap);
+    // scaleDenom 2, 4 or 8 decodes at that fraction of the photo's size (faster).
+    void GetThumbnail(int32_t index, TBitmap* bitmap, int scaleDenom = 1);
     std::string ExtractMusic(const std::string& exeFileName);
 
     virtual void DecodePhoto(TBitmap& bitmap, const TPhotoEntry& entry, bool asThumbnail);
@@ -45,9 +48,20 @@ public:
 
     std::function<void(TAlbumBrowser* sender)> OnChange;
 
+    // The current photo fitted to the screen (empty before the first decode).
+    const TBitmap& ScreenBitmap() const { return m_screenBitmap; }
+    const std::vector<TPhotoEntry>& Photos() const { return m_photos; }
+
+    // The position in the effect list of the transition picked last; program-wide,
+    // -1 at start. Tests reset it to replay the start of a run.
+    static int32_t EffectPosition();
+    static void ResetEffectPositionForTest();
+
 private:
+    void DecodeEntry(TBitmap& bitmap, const TPhotoEntry& entry, bool asThumbnail, int scaleDenom);
+
     bool m_opened = false;
-    int m_fd = -1;
+    std::unique_ptr<TAlbumFile> m_file;
     TAlbumHeader m_header{};
     std::string m_title;
     std::string m_description;

@@ -1,0 +1,64 @@
+#include "AlbumFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TAlbumFile::TAlbumFile(const std::string& fileName) : m_fileName(fileName)
+{
+    m_fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        throw EAlbumError("Cannot open album file " + fileName + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
+        const int e = errno;
+        ::close(m_fd);
+        throw EAlbumError("Cannot read album file " + fileName + ": " + std::strerror(e));
+    }
+    m_size = uint64_t(st.st_size);
+}
+
+TAlbumFile::~TAlbumFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+size_t TAlbumFile::ReadZeroPadded(uint64_t offset, void* buffer, size_t size) const
+{
+    auto* out = static_cast<uint8_t*>(buffer);
+    std::memset(out, 0, size);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(m_fd, out + done, size - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw EAlbumError("Cannot read album file " + m_fileName + ": " + std::strerror(errno));
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+void TAlbumFile::ReadExact(uint64_t offset, void* buffer, size_t size, const char* what) const
+{
+    if (offset > m_size || size > m_size - offset)
+        throw EAlbumError("Album file " + m_fileName + " is damaged: " + what + " (" + std::to_string(size) +
+                          " bytes at offset " + std::to_string(offset) + ") lies past its end at " +
+                          std::to_string(m_size));
+    if (ReadZeroPadded(offset, buffer, size) != size)
+        throw EAlbumError("Album file " + m_fileName + " is damaged: " + what + " is cut short");
+}
+
+std::vector<uint8_t> TAlbumFile::ReadExact(uint64_t offset, uint64_t size, const char* what) const
+{
+    if (offset > m_size || size > m_size - offset)
+        ReadExact(offset, nullptr, size_t(size), what); // throws with the message above
+    std::vector<uint8_t> data(static_cast<size_t>(size));
+    ReadExact(offset, data.data(), data.size(), what);
+    return data;
+}

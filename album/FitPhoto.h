@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+#include "Bitmap.h"
+#include "Rect.h"
+#include "TBitmap32.h"
+
+// Where a photo of sw x sh goes in a frame of tw x th: brought to the frame's width,
+// then, if still too tall, to its height; centred, the odd pixel going to the right
+// (bottom) bar.
+TRect LetterboxRect(int32_t sw, int32_t sh, int32_t tw, int32_t th);
+
+// Scales the photo into the target (which keeps its size) with its aspect ratio kept,
+// centred on black: the bars are 0 (black, alpha 0), the photo has alpha 255.
+// Errors (a photo that does not decode, no memory) propagate; the target is then left
+// as it was.
+void FitPhoto(const TPicture& photo, TBitmap& target);

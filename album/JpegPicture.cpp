@@ -1,0 +1,15 @@
+#include "JpegPicture.h"
+
+TJpegPicture::TJpegPicture(const uint8_t* data, size_t size)
+    : m_data(data), m_bytes(size), m_size(ReadJpegSize(data, size))
+{
+}
+
+void TJpegPicture::DrawTo(TColor32* pixels) const
+{
+    DecodeJpeg(m_data, m_bytes, [&](int32_t w, int32_t h) {
+        if (w != m_size.Width || h != m_size.Height)
+            throw EJpegError("JPEG: the photo's size changed between reading its header and decoding it");
+        return pixels;
+    });
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "JpegDecoder.h"
+#include "TBitmap32.h"
+
+// A JPEG stream in memory as a picture: the size comes from the header at once, the
+// pixels are decoded (full size, full colour) when it is drawn. The caller keeps the
+// bytes alive while the picture is used.
+class TJpegPicture : public TPicture {
+public:
+    // Throws EJpegError for data that is not a JPEG or claims absurd dimensions.
+    TJpegPicture(const uint8_t* data, size_t size);
+    int32_t Width() const override { return m_size.Width; }
+    int32_t Height() const override { return m_size.Height; }
+    void DrawTo(TColor32* pixels) const override;
+    bool DrawsOpaque() const override { return true; }
+
+private:
+    const uint8_t* m_data;
+    size_t m_bytes;
+    TJpegSize m_size;
+};

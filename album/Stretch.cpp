@@ -1,0 +1,314 @@
+// The three stretch cases of the fit: block copy, bilinear enlargement and separable
+// tent resampling. Every path gives exactly the integer results of the plain formulas;
+// the fast paths only reorder work (rows split across threads, SIMD lanes) and never
+// round differently.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QUILLANE_X86 1
+#endif
+
+#include "MappingTable.h"
+#include "TBitmap32.h"
+
+namespace {
+
+int g_threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+
+// Runs fn(begin, end) over rows 0..rows-1, split across the stretch threads when
+// there is enough work to pay for starting them. fn must not throw.
+template <class Fn>
+void ParallelRows(int32_t rows, int64_t workPerRow, Fn&& fn)
+{
+    const int64_t total = int64_t(rows) * workPerRow;
+    int n = g_threads;
+    if (total < 200000)
+        n = 1;
+    n = std::min<int>(n, rows);
+    if (n <= 1) {
+        fn(0, rows);
+        return;
+    }
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(n - 1));
+    auto bound = [rows, n](int k) { return int32_t(int64_t(rows) * k / n); };
+    for (int k = 1; k < n; ++k)
+        workers.emplace_back([&fn, b = bound(k), e = bound(k + 1)] { fn(b, e); });
+    fn(0, bound(1));
+    for (auto& t : workers)
+        t.join();
+}
+
+void BlockCopy(TBitmap32& dst, const TRect& destRect, const TRect& clip, const TBitmap32& src,
+               const TRect& sourceRect)
+{
+    const int32_t sx = sourceRect.Left + clip.Left - destRect.Left;
+    const size_t bytes = size_t(clip.Width()) * 4;
+    for (int32_t y = clip.Top; y < clip.Bottom; ++y)
+        std::memcpy(dst.Scanline(y) + clip.Left, src.Scanline(sourceRect.Top + (y - destRect.Top)) + sx, bytes);
+}
+
+// Bilinear, two channels per 32-bit word (red-blue and alpha-green, 0x00FF00FF): every
+// product sum is at most 255 * 256, so no lane carries into the next.
+inline uint32_t Lerp2(uint32_t a, uint32_t b, uint32_t w)
+{
+    return (((a & 0x00FF00FFu) * w + (b & 0x00FF00FFu) * (256 - w)) >> 8 & 0x00FF00FFu) |
+           (((a >> 8 & 0x00FF00FFu) * w + (b >> 8 & 0x00FF00FFu) * (256 - w)) & 0xFF00FF00u);
+}
+
+void EnlargeLinear(TBitmap32& dst, const TRect& destRect, const TRect& clip, const TBitmap32& src,
+                   const TRect& sourceRect)
+{
+    const auto colMap = MakeLinearMap(destRect.Left, destRect.Right, clip.Left, clip.Right, sourceRect.Left,
+                                      sourceRect.Right);
+    const auto rowMap = MakeLinearMap(destRect.Top, destRect.Bottom, clip.Top, clip.Bottom, sourceRect.Top,
+                                      sourceRect.Bottom);
+    // A neighbour outside the source only ever has weight 0; reading the edge pixel in
+    // its place gives the same sums and never touches memory outside the source.
+    auto clampX = [&](int32_t x) { return std::clamp(x, sourceRect.Left, sourceRect.Right - 1); };
+    auto clampY = [&](int32_t y) { return std::clamp(y, sourceRect.Top, sourceRect.Bottom - 1); };
+    const int32_t cw = clip.Width();
+    ParallelRows(clip.Height(), cw, [&](int32_t jBegin, int32_t jEnd) {
+        for (int32_t j = jBegin; j < jEnd; ++j) {
+            const TLinearMapEntry ry = rowMap[size_t(j)];
+            const TColor32* upper = src.Scanline(clampY(ry.Pos));
+            const TColor32* lower = src.Scanline(clampY(ry.Pos + 1));
+            const auto wy = uint32_t(ry.Weight);
+            TColor32* out = dst.Scanline(clip.Top + j) + clip.Left;
+            int32_t lastC = INT32_MIN;
+            uint32_t l = 0, r = 0;
+            for (int32_t i = 0; i < cw; ++i) {
+                const TLinearMapEntry cx = colMap[size_t(i)];
+                if (cx.Pos != lastC) {
+                    lastC = cx.Pos;
+                    const int32_t c0 = clampX(cx.Pos), c1 = clampX(cx.Pos + 1);
+                    l = Lerp2(upper[c0], lower[c0], wy);
+                    r = Lerp2(upper[c1], lower[c1], wy);
+                }
+                out[i] = Lerp2(l, r, uint32_t(cx.Weight));
+            }
+        }
+    });
+}
+
+// The mapping tables flattened for the inner loops.
+struct TFlatTable {
+    std::vector<int32_t> start; // cluster k's entries are start[k] .. start[k+1]-1
+    std::vector<int32_t> pos;
+    std::vector<int32_t> weight;
+    int32_t minPos = INT32_MAX, maxPos = INT32_MIN;
+    bool plainWeights = true; // every weight in 0..256 (sums then fit 16 bits)
+};
+
+// Positions are kept inside the source span: the tables only point outside it in
+// degenerate cases (a cluster whose weights all round to zero), and reading there
+// would leave the buffer.
+TFlatTable Flatten(const TMappingTable& table, int32_t srcLo, int32_t srcHi)
+{
+    TFlatTable f;
+    f.start.reserve(table.size() + 1);
+    for (const TCluster& c : table) {
+        f.start.push_back(int32_t(f.pos.size()));
+        for (const TClusterEntry& e : c) {
+            const int32_t pos = std::clamp(e.Pos, srcLo, srcHi - 1);
+            f.pos.push_back(pos);
+            f.weight.push_back(e.Weight);
+            f.minPos = std::min(f.minPos, pos);
+            f.maxPos = std::max(f.maxPos, pos);
+            if (e.Weight < 0 || e.Weight > 256)
+                f.plainWeights = false;
+        }
+    }
+    f.start.push_back(int32_t(f.pos.size()));
+    return f;
+}
+
+// Vertical pass, exact in 16 bits: with weights 0..256 adding up to 256 each sum is at
+// most 255 * 256, and unsigned 16-bit arithmetic wraps consistently on the way there.
+// span = pixels of the accumulator row; rows[t] point at minX of each tap's row.
+void VerticalScalar16(uint16_t* acc, const uint8_t* const* rows, const int32_t* w, int taps, int32_t span)
+{
+    const int32_t n = span * 4;
+    for (int32_t x = 0; x < n; ++x) {
+        uint32_t s = 0;
+        for (int t = 0; t < taps; ++t)
+            s += uint32_t(w[t]) * rows[t][x];
+        acc[x] = uint16_t(s);
+    }
+}
+
+void HorizontalScalar16(TColor32* out, const uint16_t* acc, const TFlatTable& mx, int32_t count)
+{
+    for (int32_t k = 0; k < count; ++k) {
+        uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        for (int32_t e = mx.start[size_t(k)]; e < mx.start[size_t(k) + 1]; ++e) {
+            const uint16_t* a = acc + size_t(mx.pos[size_t(e)] - mx.minPos) * 4;
+            const auto w = uint32_t(mx.weight[size_t(e)]);
+            s0 += w * a[0], s1 += w * a[1], s2 += w * a[2], s3 += w * a[3];
+        }
+        out[k] = (s0 >> 16 & 0xFF) | (s1 >> 16 & 0xFF) << 8 | (s2 >> 16 & 0xFF) << 16 | (s3 >> 16 & 0xFF) << 24;
+    }
+}
+
+#ifdef QUILLANE_X86
+__attribute__((target("avx2"))) void VerticalAvx2(uint16_t* acc, const uint8_t* const* rows, const int32_t* w,
+                                                  int taps, int32_t span)
+{
+    const int32_t n = span * 4;
+    int32_t x = 0;
+    for (; x + 32 <= n; x += 32) {
+        __m256i s0 = _mm256_setzero_si256(), s1 = _mm256_setzero_si256();
+        for (int t = 0; t < taps; ++t) {
+            const __m256i wt = _mm256_set1_epi16(int16_t(w[t]));
+            const __m256i p0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + x)));
+            const __m256i p1 =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + x + 16)));
+            s0 = _mm256_add_epi16(s0, _mm256_mullo_epi16(p0, wt));
+            s1 = _mm256_add_epi16(s1, _mm256_mullo_epi16(p1, wt));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + x), s0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + x + 16), s1);
+    }
+    for (; x < n; ++x) {
+        uint32_t s = 0;
+        for (int t = 0; t < taps; ++t)
+            s += uint32_t(w[t]) * rows[t][x];
+        acc[x] = uint16_t(s);
+    }
+}
+
+__attribute__((target("avx2"))) void HorizontalAvx2(TColor32* out, const uint16_t* acc, const TFlatTable& mx,
+                                                    int32_t count)
+{
+    const __m128i mask = _mm_set1_epi32(0xFF);
+    const int32_t* start = mx.start.data();
+    const int32_t* pos = mx.pos.data();
+    const int32_t* weight = mx.weight.data();
+    const int32_t minPos = mx.minPos;
+    for (int32_t k = 0; k < count; ++k) {
+        __m128i s = _mm_setzero_si128();
+        for (int32_t e = start[k]; e < start[k + 1]; ++e) {
+            const __m128i a = _mm_cvtepu16_epi32(
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(acc + size_t(pos[e] - minPos) * 4)));
+            s = _mm_add_epi32(s, _mm_mullo_epi32(a, _mm_set1_epi32(weight[e])));
+        }
+        s = _mm_and_si128(_mm_srli_epi32(s, 16), mask);
+        s = _mm_packus_epi16(_mm_packus_epi32(s, s), s);
+        out[k] = uint32_t(_mm_cvtsi128_si32(s));
+    }
+}
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+// The plain formulas in 32-bit sums, for tables with weights outside 0..256 (which
+// the tent kernel does not produce, but the format of the sums allows).
+void ResampleGeneric(TBitmap32& dst, const TRect& clip, const TBitmap32& src, const TFlatTable& mx,
+                     const TFlatTable& my)
+{
+    const int32_t span = mx.maxPos - mx.minPos + 1;
+    const int32_t cw = clip.Width();
+    ParallelRows(clip.Height(), int64_t(span) * 4, [&](int32_t jBegin, int32_t jEnd) {
+        std::vector<int32_t> acc(static_cast<size_t>(span) * 4);
+        for (int32_t j = jBegin; j < jEnd; ++j) {
+            std::fill(acc.begin(), acc.end(), 0);
+            for (int32_t e = my.start[size_t(j)]; e < my.start[size_t(j) + 1]; ++e) {
+                const auto* row = reinterpret_cast<const uint8_t*>(src.Scanline(my.pos[size_t(e)]) + mx.minPos);
+                const int32_t w = my.weight[size_t(e)];
+                for (int32_t x = 0; x < span * 4; ++x)
+                    acc[size_t(x)] += w * row[x];
+            }
+            TColor32* out = dst.Scanline(clip.Top + j) + clip.Left;
+            for (int32_t k = 0; k < cw; ++k) {
+                uint32_t s[4] = {0, 0, 0, 0};
+                for (int32_t e = mx.start[size_t(k)]; e < mx.start[size_t(k) + 1]; ++e) {
+                    const int32_t* a = acc.data() + size_t(mx.pos[size_t(e)] - mx.minPos) * 4;
+                    const int32_t w = mx.weight[size_t(e)];
+                    for (int c = 0; c < 4; ++c)
+                        s[c] += uint32_t(w * a[c]);
+                }
+                out[k] = (s[0] >> 16 & 0xFF) | (s[1] >> 16 & 0xFF) << 8 | (s[2] >> 16 & 0xFF) << 16 |
+                         (s[3] >> 16 & 0xFF) << 24;
+            }
+        }
+    });
+}
+
+void ResampleSeparable(TBitmap32& dst, const TRect& destRect, const TRect& clip, const TBitmap32& src,
+                       const TRect& sourceRect)
+{
+    const TMappingTable mapX =
+        MakeMappingTable(destRect.Left, destRect.Right, clip.Left, clip.Right, sourceRect.Left, sourceRect.Right);
+    const TMappingTable mapY =
+        MakeMappingTable(destRect.Top, destRect.Bottom, clip.Top, clip.Bottom, sourceRect.Top, sourceRect.Bottom);
+    if (mapX.empty() || mapY.empty())
+        return;
+    const TFlatTable mx = Flatten(mapX, sourceRect.Left, sourceRect.Right);
+    const TFlatTable my = Flatten(mapY, sourceRect.Top, sourceRect.Bottom);
+    if (mx.pos.empty() || my.pos.empty())
+        return;
+    if (!mx.plainWeights || !my.plainWeights) {
+        ResampleGeneric(dst, clip, src, mx, my);
+        return;
+    }
+    const int32_t span = mx.maxPos - mx.minPos + 1;
+    const int32_t cw = clip.Width();
+    int maxTaps = 0;
+    for (size_t j = 0; j + 1 < my.start.size(); ++j)
+        maxTaps = std::max(maxTaps, my.start[j + 1] - my.start[j]);
+#ifdef QUILLANE_X86
+    const bool avx2 = HasAvx2();
+#endif
+    ParallelRows(clip.Height(), int64_t(span) * maxTaps + cw, [&](int32_t jBegin, int32_t jEnd) {
+        std::vector<uint16_t> acc(static_cast<size_t>(span) * 4);
+        std::vector<const uint8_t*> rows(static_cast<size_t>(maxTaps));
+        for (int32_t j = jBegin; j < jEnd; ++j) {
+            const int32_t e0 = my.start[size_t(j)];
+            const int taps = my.start[size_t(j) + 1] - e0;
+            for (int t = 0; t < taps; ++t)
+                rows[size_t(t)] = reinterpret_cast<const uint8_t*>(src.Scanline(my.pos[size_t(e0 + t)]) + mx.minPos);
+            TColor32* out = dst.Scanline(clip.Top + j) + clip.Left;
+#ifdef QUILLANE_X86
+            if (avx2) {
+                VerticalAvx2(acc.data(), rows.data(), my.weight.data() + e0, taps, span);
+                HorizontalAvx2(out, acc.data(), mx, cw);
+                continue;
+            }
+#endif
+            VerticalScalar16(acc.data(), rows.data(), my.weight.data() + e0, taps, span);
+            HorizontalScalar16(out, acc.data(), mx, cw);
+        }
+    });
+}
+
+} // namespace
+
+void SetStretchThreads(int threads) { g_threads = std::max(threads, 1); }
+int StretchThreads() { return g_threads; }
+
+void StretchCopy(TBitmap32& destination, const TRect& destRect, const TRect& clipRect, const TBitmap32& source,
+                 const TRect& sourceRect)
+{
+    if (source.Empty() || sourceRect.IsEmpty())
+        return;
+    const TRect clip = Intersect(Intersect(clipRect, destination.BoundsRect()), destRect);
+    if (clip.IsEmpty())
+        return;
+    const int32_t srcW = sourceRect.Width(), srcH = sourceRect.Height();
+    const int32_t dstW = destRect.Width(), dstH = destRect.Height();
+    if (dstW == srcW && dstH == srcH)
+        BlockCopy(destination, destRect, clip, source, sourceRect);
+    else if (dstW > srcW && dstH > srcH)
+        EnlargeLinear(destination, destRect, clip, source, sourceRect);
+    else
+        ResampleSeparable(destination, destRect, clip, source, sourceRect);
+}

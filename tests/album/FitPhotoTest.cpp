@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "FitPhoto.h"
+#include "FitReference.h"
+#include "JpegPicture.h"
+#include "MappingTable.h"
+#include "TBitmap32.h"
+#include "TestJpeg.h"
+
+namespace {
+
+TBitmap Noise(int32_t w, int32_t h, uint32_t seed)
+{
+    TBitmap b;
+    b.SetSize(w, h);
+    for (auto& p : b.Pixels) {
+        seed = seed * 1664525u + 1013904223u;
+        p = 0xFF000000u | (seed >> 8);
+    }
+    return b;
+}
+
+std::vector<uint32_t> ReferenceFit(const TBitmap& photo, int32_t tw, int32_t th)
+{
+    std::vector<uint32_t> frame(size_t(tw) * size_t(th), 0);
+    const TRect r = LetterboxRect(photo.Width, photo.Height, tw, th);
+    std::vector<uint32_t> src(photo.Pixels);
+    for (auto& p : src)
+        p |= 0xFF000000u;
+    reference::Stretch(frame, tw, th, src, photo.Width, photo.Height, r);
+    return frame;
+}
+
+TBitmap Fit(const TBitmap& photo, int32_t tw, int32_t th)
+{
+    TBitmap target;
+    target.SetSize(tw, th);
+    FitPhoto(TBitmapPicture(photo), target);
+    return target;
+}
+
+} // namespace
+
+TEST(LetterboxRect, PlacesThePhotoLikeTheWorkedTable)
+{
+    struct Case {
+        int32_t sw, sh, tw, th;
+        TRect expected;
+    } cases[] = {
+        {640, 480, 1024, 768, Rect(0, 0, 1024, 768)},     {800, 600, 1280, 1024, Rect(0, 32, 1280, 992)},
+        {480, 640, 1024, 768, Rect(224, 0, 800, 768)},    {1024, 900, 1024, 768, Rect(75, 0, 949, 768)},
+        {1024, 500, 1024, 768, Rect(0, 134, 1024, 634)},  {3000, 2000, 1920, 1080, Rect(150, 0, 1770, 1080)},
+        {1600, 1200, 1366, 768, Rect(171, 0, 1195, 768)}, {1023, 767, 1024, 768, Rect(0, 0, 1024, 768)},
+        {1000, 10, 1024, 768, Rect(0, 379, 1024, 389)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LetterboxRect(c.sw, c.sh, c.tw, c.th), c.expected) << c.sw << "x" << c.sh << " in " << c.tw << "x" << c.th;
+}
+
+TEST(MappingTable, ClustersMatchTheWorkedValues)
+{
+    using C = TCluster;
+    const TMappingTable reduce = MakeMappingTable(0, 1024, 0, 1024, 0, 1600);
+    ASSERT_EQ(reduce.size(), 1024u);
+    EXPECT_EQ(reduce[0], (C{{0, 59}, {0, 138}, {1, 59}}));
+    EXPECT_EQ(reduce[1], (C{{1, 105}, {2, 138}, {3, 13}}));
+    EXPECT_EQ(reduce[1023], (C{{1598, 59}, {1599, 138}, {1599, 59}}));
+
+    const TMappingTable half = MakeMappingTable(0, 1024, 0, 1024, 0, 2048);
+    EXPECT_EQ(half[0], (C{{0, 64}, {0, 128}, {1, 64}}));
+
+    const TMappingTable grow = MakeMappingTable(0, 1024, 0, 1024, 0, 1000);
+    EXPECT_EQ(grow[0], (C{{0, 256}}));
+    EXPECT_EQ(grow[1], (C{{0, 6}, {1, 250}}));
+
+    const TMappingTable same = MakeMappingTable(379, 389, 379, 389, 0, 10);
+    for (size_t k = 0; k < same.size(); ++k)
+        EXPECT_EQ(same[k], (C{{int32_t(k), 256}}));
+
+    // Degenerate axes: one source pixel, one destination pixel, no source.
+    EXPECT_EQ(MakeMappingTable(0, 5, 0, 5, 0, 1), TMappingTable(5, C{{0, 256}}));
+    EXPECT_EQ(MakeMappingTable(0, 1, 0, 1, 0, 10), TMappingTable(1, C{{5, 256}}));
+    EXPECT_TRUE(MakeMappingTable(0, 5, 0, 5, 0, 0).empty());
+
+    // Every cluster of a range of reductions and enlargements adds up to 256.
+    for (int32_t src : {2, 3, 7, 640, 1599, 4000})
+        for (int32_t dst : {2, 5, 333, 1080, 1440})
+            for (const TCluster& c : MakeMappingTable(0, dst, 0, dst, 0, src)) {
+                int32_t sum = 0;
+                for (const auto& e : c) {
+                    sum += e.Weight;
+                    EXPECT_GE(e.Pos, 0);
+                    EXPECT_LT(e.Pos, src);
+                }
+                EXPECT_EQ(sum, 256) << src << " -> " << dst;
+            }
+}
+
+TEST(MappingTable, EnlargementColumnMapStartsAndEndsLikeTheWorkedValues)
+{
+    const auto map = MakeLinearMap(0, 1024, 0, 1024, 0, 640);
+    ASSERT_EQ(map.size(), 1024u);
+    const std::vector<TLinearMapEntry> head(map.begin(), map.begin() + 6), tail(map.end() - 3, map.end());
+    EXPECT_EQ(head, (std::vector<TLinearMapEntry>{{0, 256}, {0, 96}, {1, 192}, {1, 32}, {2, 128}, {3, 224}}));
+    EXPECT_EQ(tail, (std::vector<TLinearMapEntry>{{637, 64}, {638, 160}, {638, 0}}));
+}
+
+TEST(FitPhoto, EveryPathGivesExactlyThePlainFormulas)
+{
+    struct Case {
+        int32_t sw, sh, tw, th;
+        const char* path;
+    } cases[] = {
+        {64, 40, 64, 90, "block copy"},
+        {37, 23, 200, 150, "enlarge"},
+        {1, 1, 9, 7, "enlarge one pixel"},
+        {1, 5, 30, 40, "enlarge one column"},
+        {400, 300, 160, 90, "reduce"},
+        {333, 97, 1000, 768, "enlarge one way only"},
+        {1000, 10, 1024, 768, "wider, equally high"},
+        {5, 999, 64, 48, "too thin to show"},
+        {9, 200, 64, 48, "tall sliver"},
+        {3000, 7, 50, 50, "very wide"},
+    };
+    for (int threads : {1, 2, 3}) {
+        SetStretchThreads(threads);
+        for (const auto& c : cases) {
+            const TBitmap photo = Noise(c.sw, c.sh, uint32_t(c.sw * 7 + c.th));
+            const TBitmap fitted = Fit(photo, c.tw, c.th);
+            ASSERT_EQ(fitted.Width, c.tw);
+            ASSERT_EQ(fitted.Height, c.th);
+            const auto expected = ReferenceFit(photo, c.tw, c.th);
+            size_t mismatches = 0, first = 0;
+            for (size_t i = 0; i < expected.size(); ++i)
+                if (fitted.Pixels[i] != expected[i] && mismatches++ == 0)
+                    first = i;
+            EXPECT_EQ(mismatches, 0u) << c.path << " threads " << threads << ": first at x=" << first % size_t(c.tw)
+                                      << " y=" << first / size_t(c.tw);
+        }
+    }
+    SetStretchThreads(2);
+}
+
+TEST(FitPhoto, AUniformPhotoStaysUniformOnBlackBars)
+{
+    struct Case {
+        int32_t sw, sh, tw, th;
+    } cases[] = {{64, 48, 64, 96}, {640, 480, 1024, 768}, {1600, 1200, 1366, 768}, {1000, 10, 1024, 768},
+                 {1, 1, 40, 30},   {1, 300, 200, 150},    {4000, 3, 64, 64},      {300, 1, 50, 50}};
+    for (const uint32_t colour : {0xFFFFFFFFu, 0xFF7F3A01u}) {
+        for (const auto& c : cases) {
+            const TBitmap fitted = Fit(testjpeg::Solid(c.sw, c.sh, colour), c.tw, c.th);
+            const TRect r = LetterboxRect(c.sw, c.sh, c.tw, c.th);
+            for (int32_t y = 0; y < c.th; ++y)
+                for (int32_t x = 0; x < c.tw; ++x) {
+                    const bool inside = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+                    ASSERT_EQ(fitted.Pixel(x, y), inside ? colour : 0u)
+                        << c.sw << "x" << c.sh << " in " << c.tw << "x" << c.th << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
+TEST(FitPhoto, AFailedDecodeLeavesTheTargetAsItWas)
+{
+    const std::vector<uint8_t> notJpeg = {'G', 'I', 'F', '8', '9', 'a'};
+    EXPECT_THROW(TJpegPicture(notJpeg.data(), notJpeg.size()), EJpegError);
+
+    // The header is fine but the data breaks mid-way: the error surfaces while drawing.
+    auto broken = testjpeg::Encode(testjpeg::Solid(40, 30, 0xFF2040FF));
+    size_t sos = 0;
+    for (size_t i = 0; i + 1 < broken.size(); ++i)
+        if (broken[i] == 0xFF && broken[i + 1] == 0xDA)
+            sos = i;
+    ASSERT_GT(sos, 0u);
+    broken[sos + 5] = 9; // a component id the frame does not have
+    TBitmap kept = testjpeg::Solid(8, 6, 0xFF010203);
+    EXPECT_THROW(FitPhoto(TJpegPicture(broken.data(), broken.size()), kept), EJpegError);
+    EXPECT_EQ(kept.Width, 8);
+    EXPECT_EQ(kept.Pixel(7, 5), 0xFF010203u);
+}
+
+TEST(TBitmap32, ResizeAndAlpha)
+{
+    TBitmap32 b;
+    EXPECT_TRUE(b.Empty());
+    EXPECT_TRUE(b.Resize(3, 2));
+    EXPECT_FALSE(b.Resize(3, 2));
+    EXPECT_EQ(b.Pixel(2, 1), 0u);
+    EXPECT_TRUE(b.Resize(-4, 7));
+    EXPECT_EQ(b.Width(), 0);
+    EXPECT_EQ(b.Height(), 0);
+    EXPECT_TRUE(b.Empty());
+
+    TBitmap photo = testjpeg::Solid(2, 2, 0x00123456);
+    b.LoadFromPicture(TBitmapPicture(photo));
+    EXPECT_EQ(b.Pixel(1, 1), 0xFF123456u);
+
+    // A picture without pixels leaves the frame black.
+    TBitmap target = testjpeg::Solid(4, 4, 0xFFFFFFFF);
+    FitPhoto(TBitmapPicture(TBitmap{}), target);
+    EXPECT_EQ(target.Width, 4);
+    for (uint32_t p : target.Pixels)
+        EXPECT_EQ(p, 0u);
+}
