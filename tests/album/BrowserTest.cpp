@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "AlbumTestUtil.h"
+#include "JpegDecoder.h"
+#include "Random.h"
+#include "uBrowser.h"
+
+namespace {
+
+// Photo i is a solid colour that survives JPEG well enough to tell the photos apart.
+const uint32_t Colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF};
+
+int PhotoShown(const TAlbumBrowser& b)
+{
+    const TBitmap& s = b.ScreenBitmap();
+    if (s.Empty())
+        return -1;
+    const uint32_t p = s.Pixel(s.Width / 2, s.Height / 2);
+    for (int i = 0; i < 5; ++i) {
+        const uint32_t c = Colours[i];
+        bool near = true;
+        for (int shift : {0, 8, 16})
+            near = near && std::abs(int((p >> shift) & 0xFF) - int((c >> shift) & 0xFF)) < 16;
+        if (near)
+            return i;
+    }
+    return -2;
+}
+
+struct TAlbumFixture {
+    TTempDir dir;
+    std::string path;
+    TAlbumFixture(int photos, uint8_t photoOrder, std::vector<uint8_t> effects = {}, uint8_t effectOrder = poForward,
+                  std::vector<uint8_t> music = {}, const std::string& musicExt = "", std::string name = "holiday.exe")
+    {
+        TAlbumSpec spec;
+        spec.Program = FakeProgram();
+        for (int i = 0; i < photos; ++i)
+            spec.Photos.push_back(SolidJpeg(Colours[i]));
+        spec.Music = std::move(music);
+        spec.Header = MakeHeader(1500, effects, photoOrder, effectOrder, musicExt);
+        spec.Title = "T\xE9l\xE9";          // Windows-1252, as old albums have it
+        spec.Description = "\xC3\xA9t\xC3\xA9"; // UTF-8
+        path = dir / name;
+        WriteBytes(path, BuildAlbum(spec));
+    }
+};
+
+// Counts announcements and remembers the index each one saw.
+struct TRecorder {
+    std::vector<int> seen;
+    void Attach(TAlbumBrowser& b)
+    {
+        b.OnChange = [this](TAlbumBrowser* sender) { seen.push_back(sender->CurrentIndex()); };
+    }
+};
+
+} // namespace
+
+TEST(AlbumBrowser, OpensWithPhotoZeroFittedAndNoAnnouncement)
+{
+    TAlbumFixture album(3, poForward);
+    TAlbumBrowser b(album.path, 40, 20);
+    ASSERT_TRUE(b.Opened());
+    EXPECT_EQ(b.PhotoCount(), 3);
+    EXPECT_EQ(b.Interval(), 1500);
+    EXPECT_EQ(b.CurrentIndex(), 0);
+    EXPECT_EQ(b.Title(), "T\xC3\xA9l\xC3\xA9");
+    EXPECT_EQ(b.Description(), "\xC3\xA9t\xC3\xA9");
+    ASSERT_EQ(b.ScreenBitmap().Width, 40);
+    ASSERT_EQ(b.ScreenBitmap().Height, 20);
+    EXPECT_EQ(PhotoShown(b), 0);
+    EXPECT_EQ(b.ScreenBitmap().Pixel(0, 10), 0u); // a pillarbox bar: the 16x12 photo is 27 wide
+    EXPECT_EQ(b.ScreenBitmap().Pixel(20, 10) >> 24, 0xFFu);
+}
+
+TEST(AlbumBrowser, MovesAtTheEndsAndInTheMiddle)
+{
+    struct Case {
+        int photos, start;
+        const char* op;
+        int expected; // -1: nothing happens
+    } cases[] = {
+        {3, 0, "First", -1},    {3, 1, "First", 0},     {3, 0, "Previous", -1}, {3, 2, "Previous", 1},
+        {3, 2, "Next", -1},     {3, 0, "Next", 1},      {3, 2, "Last", -1},     {3, 0, "Last", 2},
+        {3, 1, "GoTo 1", 1},    {3, 1, "GoTo -1", -1},  {3, 1, "GoTo 3", -1},   {3, 1, "GoTo 2", 2},
+        {1, 0, "First", -1},    {1, 0, "Previous", -1}, {1, 0, "Next", -1},     {1, 0, "Last", -1},
+        {1, 0, "GoTo 0", 0},    {0, 0, "Last", -1},     {0, 0, "GoTo 0", -1},   {0, 0, "Next", -1},
+    };
+    for (const auto& c : cases) {
+        TAlbumFixture album(c.photos, poForward);
+        TAlbumBrowser b(album.path, 32, 24);
+        b.GoTo(c.start);
+        TRecorder rec;
+        rec.Attach(b);
+        const std::string op = c.op;
+        if (op == "First")
+            b.First();
+        else if (op == "Previous")
+            b.Previous();
+        else if (op == "Next")
+            b.Next();
+        else if (op == "Last")
+            b.Last();
+        else
+            b.GoTo(std::stoi(op.substr(5)));
+        const std::string what = std::to_string(c.photos) + " photos at " + std::to_string(c.start) + ": " + op;
+        if (c.expected < 0) {
+            EXPECT_TRUE(rec.seen.empty()) << what;
+            EXPECT_EQ(b.CurrentIndex(), c.photos ? c.start : 0) << what;
+        } else {
+            EXPECT_EQ(rec.seen, std::vector<int>{c.expected}) << what;
+            EXPECT_EQ(PhotoShown(b), c.expected) << what;
+        }
+    }
+}
+
+TEST(AlbumBrowser, AdvanceFollowsThePhotoOrder)
+{
+    struct Case {
+        uint8_t order;
+        int photos, start, steps;
+        std::vector<int> expected;
+    } cases[] = {
+        {poForward, 3, 1, 3, {2, 0, 1}},  {poBackward, 3, 1, 3, {0, 2, 1}}, {poForward, 1, 0, 2, {}},
+        {poBackward, 1, 0, 2, {}},        {7, 3, 1, 2, {}},                 {poRandom, 1, 0, 2, {0, 0}},
+        {poRandom, 0, 0, 2, {}},
+    };
+    for (const auto& c : cases) {
+        TAlbumFixture album(c.photos, c.order);
+        TAlbumBrowser b(album.path, 32, 24);
+        b.GoTo(c.start);
+        TRecorder rec;
+        rec.Attach(b);
+        for (int i = 0; i < c.steps; ++i)
+            b.Advance();
+        EXPECT_EQ(rec.seen, c.expected) << "order " << int(c.order) << " with " << c.photos;
+    }
+
+    // Random order draws from the program-wide generator, the same photo may come again.
+    TAlbumFixture album(5, poRandom);
+    TAlbumBrowser b(album.path, 32, 24);
+    TRecorder rec;
+    rec.Attach(b);
+    SetRandSeed(12345);
+    std::vector<int> expected;
+    for (int i = 0; i < 12; ++i)
+        expected.push_back(Random(5));
+    SetRandSeed(12345);
+    for (int i = 0; i < 12; ++i)
+        b.Advance();
+    EXPECT_EQ(rec.seen, expected);
+    EXPECT_EQ(PhotoShown(b), expected.back());
+}
+
+TEST(AlbumBrowser, NextEffectFromTheStartOfTheRunInEveryOrder)
+{
+    struct Case {
+        uint8_t order;
+        std::vector<uint8_t> effects;
+        std::vector<int> expected;
+    } cases[] = {
+        {poForward, {7, 0, 9}, {7, 0, 9, 7, 0}},
+        {poBackward, {7, 0, 9}, {9, 0, 7, 9, 0}},
+        {poForward, {5}, {5, 5, 5}},
+        {poBackward, {5}, {5, 5, 5}},
+        {poForward, {}, {0, 0}},
+        {9, {4, 6}, {0, 0}}, // an unknown order has no position to return
+    };
+    for (const auto& c : cases) {
+        TAlbumFixture album(1, poForward, c.effects, c.order);
+        TAlbumBrowser b(album.path, 8, 8);
+        TAlbumBrowser::ResetEffectPositionForTest();
+        std::vector<int> got;
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            got.push_back(b.NextEffect());
+        EXPECT_EQ(got, c.expected) << "order " << int(c.order);
+        if (c.effects.empty()) {
+            EXPECT_EQ(TAlbumBrowser::EffectPosition(), -1);
+        }
+    }
+
+    TAlbumFixture album(1, poForward, {11, 12, 13, 14}, poRandom);
+    TAlbumBrowser b(album.path, 8, 8);
+    SetRandSeed(99);
+    std::vector<int> expected;
+    for (int i = 0; i < 8; ++i)
+        expected.push_back(11 + Random(4));
+    SetRandSeed(99);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(b.NextEffect(), expected[size_t(i)]);
+
+    // The position lives for the whole run: a forward album continues where it was.
+    TAlbumFixture forward(1, poForward, {1, 2, 3, 4}, poForward);
+    TAlbumBrowser::ResetEffectPositionForTest();
+    TAlbumBrowser first(forward.path, 8, 8);
+    EXPECT_EQ(first.NextEffect(), 1);
+    TAlbumBrowser second(forward.path, 8, 8);
+    EXPECT_EQ(second.NextEffect(), 2);
+}
+
+TEST(AlbumBrowser, AnEmptyEntryKeepsThePreviousPhotoButIsAnnounced)
+{
+    TTempDir dir;
+    TAlbumSpec spec;
+    spec.Program = FakeProgram();
+    spec.Photos = {SolidJpeg(Colours[0]), {}, SolidJpeg(Colours[2])};
+    spec.Header = MakeHeader(1000, {});
+    WriteBytes(dir / "a.exe", BuildAlbum(spec));
+    TAlbumBrowser b(dir / "a.exe", 32, 24);
+    TRecorder rec;
+    rec.Attach(b);
+    b.Next();
+    EXPECT_EQ(rec.seen, std::vector<int>{1});
+    EXPECT_EQ(PhotoShown(b), 0);
+    TBitmap thumb = testjpeg::Solid(3, 3, 0xFF123456);
+    b.GetThumbnail(1, &thumb);
+    EXPECT_EQ(thumb.Width, 3);
+    b.Next();
+    EXPECT_EQ(PhotoShown(b), 2);
+}
+
+TEST(AlbumBrowser, NotAnAlbum)
+{
+    TTempDir dir;
+    WriteBytes(dir / "plain.exe", FakeProgram(500));
+    TAlbumBrowser b(dir / "plain.exe", 32, 24);
+    EXPECT_FALSE(b.Opened());
+    EXPECT_EQ(b.PhotoCount(), 0);
+    EXPECT_EQ(b.Interval(), 0);
+    EXPECT_EQ(b.Title(), "");
+    EXPECT_TRUE(b.ScreenBitmap().Empty());
+    TRecorder rec;
+    rec.Attach(b);
+    b.Last();
+    b.GoTo(0);
+    b.Advance();
+    EXPECT_TRUE(rec.seen.empty());
+    EXPECT_EQ(b.NextEffect(), 0);
+    EXPECT_EQ(b.ExtractMusic(dir / "plain.exe"), "");
+    TCanvas canvas(4, 4);
+    b.PaintTo(canvas);
+    TBitmap copy = testjpeg::Solid(2, 2, 1);
+    b.CopyCurrentTo(&copy);
+    EXPECT_EQ(copy.Width, 2);
+}
+
+TEST(AlbumBrowser, PaintCopyAndThumbnails)
+{
+    TAlbumFixture album(2, poForward);
+    TAlbumBrowser b(album.path, 32, 24);
+    TCanvas canvas(40, 30);
+    int changed = 0;
+    canvas.OnChanged = [&] { ++changed; };
+    b.PaintTo(canvas);
+    EXPECT_EQ(changed, 1);
+    {
+        TCanvasLock lock(canvas);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 32; ++x)
+                ASSERT_EQ(canvas.Image().Pixel(x, y), b.ScreenBitmap().Pixel(x, y));
+    }
+    TBitmap copy;
+    b.CopyCurrentTo(&copy);
+    EXPECT_EQ(copy.Pixels, b.ScreenBitmap().Pixels);
+    b.CopyCurrentTo(nullptr);
+
+    TBitmap thumb;
+    b.GetThumbnail(1, &thumb);
+    EXPECT_EQ(thumb.Width, 16);
+    EXPECT_EQ(thumb.Height, 12);
+    b.GetThumbnail(1, &thumb, 4);
+    EXPECT_EQ(thumb.Width, 4);
+    EXPECT_EQ(thumb.Height, 3);
+    TBitmap untouched = testjpeg::Solid(1, 1, 7);
+    b.GetThumbnail(2, &untouched);
+    b.GetThumbnail(-1, &untouched);
+    EXPECT_EQ(untouched.Pixel(0, 0), 7u);
+}
+
+TEST(AlbumBrowser, ThumbnailsOnSeveralThreadsWhileTheUserMoves)
+{
+    TAlbumFixture album(5, poForward);
+    TAlbumBrowser b(album.path, 64, 48);
+    std::vector<TBitmap> reference(5);
+    for (int i = 0; i < 5; ++i)
+        b.GetThumbnail(i, &reference[size_t(i)]);
+    std::atomic<int> mismatches{0};
+    auto worker = [&] {
+        for (int round = 0; round < 20; ++round)
+            for (int i = 0; i < 5; ++i) {
+                TBitmap t;
+                b.GetThumbnail(i, &t);
+                if (t.Pixels != reference[size_t(i)].Pixels)
+                    ++mismatches;
+            }
+    };
+    std::thread t1(worker), t2(worker);
+    for (int round = 0; round < 20; ++round)
+        b.Advance();
+    t1.join();
+    t2.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(AlbumBrowser, ExtractMusicNamesAndSafety)
+{
+    const std::vector<uint8_t> music = {'M', 'T', 'h', 'd', 0, 0, 0, 6};
+    struct Case {
+        std::string exe, ext, expectedName;
+    } cases[] = {
+        {"holiday.exe", ".mid", "holiday.mid"},
+        {"holiday", ".mid", "hol.mid"},      // no extension: still four characters go
+        {"ab", ".ogg", ".ogg"}, // a short name never reaches into the folder's own name
+        {"trip.exe", ".abcdefghi", "trip.abcdefghi"},
+        {"trip.exe", "/../../x", "trip....x"}, // separators cannot lead out of the folder
+        {"x.exe", "..", "x.."},
+        {"abcd", "..", "quillane-music.."}, // the name alone would be ".."
+    };
+    for (const auto& c : cases) {
+        TTempDir tmp;
+        setenv("TMPDIR", tmp.Path().c_str(), 1);
+        TAlbumFixture album(1, poForward, {}, poForward, music, c.ext, c.exe);
+        TAlbumBrowser b(album.path, 8, 8);
+        const std::string path = b.ExtractMusic("/some/where/" + c.exe);
+        EXPECT_EQ(path, tmp / c.expectedName) << c.exe << " " << c.ext;
+        EXPECT_EQ(ReadBytes(path), music) << c.exe << " " << c.ext;
+        std::filesystem::remove(path);
+    }
+
+    TTempDir tmp;
+    setenv("TMPDIR", tmp.Path().c_str(), 1);
+    TAlbumFixture album(1, poForward, {}, poForward, music, ".mid");
+    TAlbumBrowser b(album.path, 8, 8);
+    // A file already there is used unchanged.
+    WriteBytes(tmp / "holiday.mid", {'o', 'l', 'd'});
+    EXPECT_EQ(b.ExtractMusic("holiday.exe"), tmp / "holiday.mid");
+    EXPECT_EQ(ReadBytes(tmp / "holiday.mid"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    // A planted symbolic link is not written through.
+    WriteBytes(tmp / "victim", {'v'});
+    ASSERT_EQ(symlink((tmp / "victim").c_str(), (tmp / "trap.mid").c_str()), 0);
+    EXPECT_EQ(b.ExtractMusic("trap.exe"), tmp / "trap.mid");
+    EXPECT_EQ(ReadBytes(tmp / "victim"), std::vector<uint8_t>{'v'});
+    // The temporary directory ends without a slash or with one alike.
+    setenv("TMPDIR", (tmp.Path().string() + "/").c_str(), 1);
+    EXPECT_EQ(b.ExtractMusic("fresh.exe"), tmp / "fresh.mid");
+
+    TAlbumFixture silent(1, poForward, {}, poForward, {}, ".mid");
+    TAlbumBrowser quiet(silent.path, 8, 8);
+    EXPECT_EQ(quiet.ExtractMusic("holiday.exe"), "");
+    unsetenv("TMPDIR");
+}
