@@ -1,30 +1,161 @@
-// Placeholder until the transition engine lands: shows the picture at once.
 #include "uEffect.h"
+
+#include <algorithm>
+
+#include "AnimateThread.h"
+#include "Blit.h"
+#include "FrameMetrics.h"
+#include "FramePlan.h"
+#include "Random.h"
 
 TCustomEffect::TCustomEffect(TCanvas& canvas, int32_t width, int32_t height)
     : m_canvas(canvas), m_width(width), m_height(height), m_picture(std::make_unique<TBitmap>())
 {
 }
 
-TCustomEffect::~TCustomEffect() = default;
+TCustomEffect::~TCustomEffect()
+{
+    if (m_thread) {
+        // Nothing more is drawn; its Finish runs during the wait and hands the thread
+        // over to be joined.
+        m_stopping.store(true);
+        TAnimateThread* thread = m_thread.get();
+        thread->Terminate();
+        thread->WaitFor();
+    }
+    m_thread.reset();
+    m_endedThread.reset();
+}
 
 void TCustomEffect::SetPicture(const TBitmap* bitmap)
 {
     if (!bitmap || bitmap->Empty())
         m_picture.reset();
+    else if (m_picture)
+        *m_picture = *bitmap;
     else
         m_picture = std::make_unique<TBitmap>(*bitmap);
 }
 
 void TCustomEffect::Start()
 {
-    if (m_running || !m_picture)
+    if (m_running.load() || !m_picture || m_picture->Empty())
         return;
+    m_running.store(true);
+    try {
+        SetProgress(0);
+        ReapEndedThread();
+        m_thread = std::make_unique<TAnimateThread>(*this);
+        m_thread->Start();
+    } catch (...) {
+        m_thread.reset();
+        m_running.store(false);
+        throw;
+    }
+}
+
+void TCustomEffect::Stop()
+{
+    if (!m_running.load() || m_stopping.load())
+        return;
+    m_stopping.store(true);
+    try {
+        if (TAnimateThread* thread = m_thread.get()) {
+            thread->Terminate();
+            thread->WaitFor();
+        } else {
+            Finish();
+        }
+        ReapEndedThread();
+    } catch (...) {
+        m_stopping.store(false);
+        throw;
+    }
+    m_stopping.store(false);
+}
+
+void TCustomEffect::ReapEndedThread()
+{
+    // The thread has handed over Finish; joining it waits only for its last return.
+    m_endedThread.reset();
+}
+
+void TCustomEffect::StepFrame()
+{
+    // A frame handed over while Stop waits is not drawn: after Stop nothing changes.
+    if (m_stopping.load())
+        return;
+    SetProgress(std::min(100, int32_t(m_progress.load()) + int32_t(Step)));
+}
+
+void TCustomEffect::Finish()
+{
+    // Runs on the UI thread while the animation thread still exists (it is inside its
+    // hand-off), so it must not be joined here; whoever waits next joins it.
+    m_endedThread = std::move(m_thread);
+    m_running.store(false);
+}
+
+void TCustomEffect::SetProgress(int32_t value)
+{
+    value = std::clamp(value, 0, 100);
+    if (!m_running.load() || value == m_progress.load())
+        return;
+    m_progress.store(uint8_t(value));
+    RenderFrame();
+}
+
+void TCustomEffect::RenderFrameAt(int32_t p)
+{
+    m_progress.store(uint8_t(std::clamp(p, 0, 100)));
+    RenderFrame();
+}
+
+void TCustomEffect::RenderFrame()
+{
     {
         TCanvasLock lock(m_canvas);
-        m_canvas.Image() = *m_picture;
+        const int32_t p = m_progress.load();
+        const FrameMetrics metrics = FrameMetrics::Compute(m_width, m_height, p, Step);
+        const uint8_t id = EffectType;
+        if (id >= 1 && id <= 35 && m_picture) {
+            // Built at every progress, 0 and 100 included, even where its final element
+            // is not drawn: the random transitions draw their numbers in every frame.
+            const FramePlan plan = BuildFramePlan(id, metrics, Random);
+            DrawPlan(m_canvas.Image(), plan, p);
+        }
     }
     m_canvas.Changed();
 }
 
-void TCustomEffect::Stop() {}
+void TCustomEffect::DrawPlan(TBitmap& screen, const FramePlan& plan, int32_t p)
+{
+    const TBitmap& picture = *m_picture;
+    for (const TEarlyPiece& piece : plan.Early) {
+        if (const CopyPiece* copy = std::get_if<CopyPiece>(&piece)) {
+            StretchCopy(screen, copy->Dest, picture, copy->Source);
+        } else {
+            const MirrorPiece& mirror = std::get<MirrorPiece>(piece);
+            const TRect source = Intersect(mirror.Source, Rect(0, 0, picture.Width, picture.Height));
+            if (mirror.Dest.IsEmpty() || source.IsEmpty())
+                continue;
+            TRect dest = mirror.Dest;
+            if (mirror.Direction == TFlip::LeftToRight) {
+                --dest.Left;
+                ++dest.Right;
+            } else {
+                --dest.Top;
+                ++dest.Bottom;
+            }
+            StretchCopy(screen, dest, picture, source, mirror.Direction);
+        }
+    }
+    if (p >= 100) {
+        Draw(screen, 0, 0, picture);
+    } else if (p > 0) {
+        if (const CopyPiece* copy = std::get_if<CopyPiece>(&plan.Final))
+            StretchCopy(screen, copy->Dest, picture, copy->Source);
+        else if (const TRegion* region = std::get_if<TRegion>(&plan.Final))
+            Draw(screen, 0, 0, picture, region);
+    }
+}
