@@ -1,25 +1,20 @@
 #include "NotifySink.h"
 
-#include <QMetaObject>
-#include <QObject>
+#include <QCoreApplication>
+#include <QEvent>
 
-TNotifySink::TNotifySink(QObject* receiver, std::function<void()> handler)
-    : m_receiver(receiver), m_handler(std::move(handler))
-{
-}
+#include "NoticeEvent.h"
+#include "NotifyWindow.h"
 
 void TNotifySink::Post()
 {
+    // The event is made before the lock is taken, and the window takes the same lock
+    // before it looks at the event: that orders the two threads in a way
+    // ThreadSanitizer can see (Qt's own locks are invisible to it).
+    QEvent* notice = new QEvent(NoticeEventType);
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_receiver)
-        return;
-    // The functor holds a copy of the handler; Qt drops it unrun if the receiver dies.
-    QMetaObject::invokeMethod(m_receiver, m_handler, Qt::QueuedConnection);
-}
-
-void TNotifySink::Detach()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_receiver = nullptr;
-    m_handler = nullptr;
+    if (m_window)
+        QCoreApplication::postEvent(m_window, notice);
+    else
+        delete notice;
 }

@@ -523,11 +523,15 @@ private:
             return true;
         }
         case TStatusItem::Position: {
+            bool atEnd;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_atEnd)
-                    return MusicStatus(TStatusItem::Length, value);
+                atEnd = m_atEnd;
             }
+            // (Never call into the mixer with m_mutex held: its finished-hook takes
+            // m_mutex with the mixer's lock held.)
+            if (atEnd)
+                return MusicStatus(TStatusItem::Length, value);
             if (!m_started) {
                 value = 0;
                 return true;

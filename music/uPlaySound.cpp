@@ -1,7 +1,7 @@
 #include "uPlaySound.h"
 
-#include <QCoreApplication>
-#include <QObject>
+#include "NotifyWindow.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -33,10 +33,7 @@ TPlaySound::~TPlaySound()
 void TPlaySound::Create()
 {
     // The hidden window: notices posted to it are handled on the UI thread.
-    m_notifyWindow = new QObject();
-    if (QCoreApplication* app = QCoreApplication::instance())
-        m_notifyWindow->moveToThread(app->thread());
-    m_sink = std::make_shared<TNotifySink>(m_notifyWindow, [this] { HandleNotify(); });
+    m_notifyWindow = new TNotifyWindow([this] { HandleNotify(); });
     m_deviceOpen = OpenDevice();
     m_playing = false;
     // The mixer was opened by the constructor (absent when there is none).
@@ -45,7 +42,7 @@ void TPlaySound::Create()
 
 bool TPlaySound::OpenDevice()
 {
-    if (!m_device || !m_device->Open(m_fileName, m_sink)) {
+    if (!m_device || !m_device->Open(m_fileName, m_notifyWindow->Sink())) {
         m_deviceId = 0;
         return false;
     }
@@ -148,10 +145,8 @@ void TPlaySound::SetVolume(uint8_t level)
 
 void TPlaySound::Destroy()
 {
-    // No notice may reach HandleNotify from here on: detach the sink first, then drop
-    // the hidden window together with any notice already posted to it.
-    if (m_sink)
-        m_sink->Detach();
+    // No notice may reach HandleNotify from here on: the hidden window goes first,
+    // with every notice already posted to it.
     delete m_notifyWindow;
     m_notifyWindow = nullptr;
     CloseDevice();

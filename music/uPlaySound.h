@@ -6,7 +6,7 @@
 #include "MediaDevice.h"
 #include "VolumeMixer.h"
 
-class QObject;
+class TNotifyWindow;
 
 // Plays one music file behind the slide show, starting a MIDI piece again whenever it
 // ends, and sets the loudspeaker volume in 16 steps (0 to 15). Lives on the UI thread:
@@ -51,10 +51,9 @@ private:
     std::unique_ptr<IVolumeMixer> m_mixer;
     bool m_playing = false;
     uint16_t m_deviceId = 0;
-    QObject* m_notifyWindow = nullptr;
+    TNotifyWindow* m_notifyWindow = nullptr;
     uint8_t m_volume = 0;
     bool m_deviceOpen = false;
 
     std::unique_ptr<IMediaDevice> m_device;
-    std::shared_ptr<TNotifySink> m_sink;
 };
