@@ -1,0 +1,93 @@
+#include <QBuffer>
+#include <QImage>
+#include <cstdio>
+#include <iostream>
+
+#include "Commands.h"
+#include "FitPhoto.h"
+#include "JpegPicture.h"
+#include "Orientation.h"
+#include "ToolSupport.h"
+
+namespace {
+
+bool EndsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+int RunFit(const std::vector<std::string>& args)
+{
+    const TParsedArgs a = ParseArgs(args, {}, {});
+    if (a.positional.size() != 4)
+        throw EToolError("give PHOTO.jpg WIDTH HEIGHT OUT");
+    const std::string& photoPath = a.positional[0];
+    const auto width = int32_t(ParseInteger(a.positional[1], 1, 16384, "WIDTH"));
+    const auto height = int32_t(ParseInteger(a.positional[2], 1, 16384, "HEIGHT"));
+    const std::string& out = a.positional[3];
+    const bool png = EndsWith(out, ".png"), ppm = EndsWith(out, ".ppm");
+    if (!png && !ppm)
+        throw EToolError("OUT must end in .png or .ppm, not " + out);
+
+    std::vector<uint8_t> data = ReadWholeFile(photoPath, "photo");
+    if (!LooksLikeJpeg(data.data(), data.size()))
+        throw EToolError("photo " + photoPath + " is not a JPEG file");
+    // The album stores turned photos upright; show what the player would show.
+    std::vector<uint8_t> upright = UprightJpeg(data.data(), data.size(), ("photo " + photoPath).c_str());
+    if (!upright.empty())
+        data.swap(upright);
+    TBitmap frame;
+    frame.SetSize(width, height);
+    try {
+        FitPhoto(TJpegPicture(data.data(), data.size()), frame);
+    } catch (const EJpegError& e) {
+        throw EToolError("photo " + photoPath + " cannot be decoded: " + e.what());
+    }
+
+    std::vector<uint8_t> bytes;
+    if (ppm) {
+        const std::string head = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+        bytes.assign(head.begin(), head.end());
+        bytes.reserve(bytes.size() + frame.Pixels.size() * 3);
+        for (const uint32_t p : frame.Pixels) {
+            bytes.push_back(uint8_t(p >> 16));
+            bytes.push_back(uint8_t(p >> 8));
+            bytes.push_back(uint8_t(p));
+        }
+    } else {
+        QImage image(width, height, QImage::Format_RGB888);
+        for (int32_t y = 0; y < height; ++y) {
+            uchar* line = image.scanLine(y);
+            const uint32_t* src = frame.Scanline(y);
+            for (int32_t x = 0; x < width; ++x) {
+                line[3 * x] = uchar(src[x] >> 16);
+                line[3 * x + 1] = uchar(src[x] >> 8);
+                line[3 * x + 2] = uchar(src[x]);
+            }
+        }
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG"))
+            throw std::runtime_error("cannot encode the PNG picture");
+        bytes.assign(encoded.begin(), encoded.end());
+    }
+    TAtomicFile file(out);
+    file.Write(bytes.data(), bytes.size());
+    file.Commit();
+    std::cout << out << ": " << width << " x " << height << "\n";
+    return 0;
+}
+
+} // namespace
+
+const TCommand FitCommand = {
+    "fit", "write the frame the player shows for a photo on a given screen",
+    "Usage: quillane-album fit PHOTO.jpg WIDTH HEIGHT OUT\n"
+    "\n"
+    "Writes exactly the frame that the player shows for this photo on a WIDTH x HEIGHT\n"
+    "screen (scaled with its aspect ratio kept, centred on black), as RGB. OUT ending in\n"
+    ".png writes PNG, ending in .ppm a binary PPM (P6). A photo with an EXIF orientation\n"
+    "is shown upright, as an album stores it.\n",
+    RunFit,
+};

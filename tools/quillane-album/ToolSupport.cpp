@@ -1,0 +1,208 @@
+#include "ToolSupport.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& withValue,
+                      const std::set<std::string>& flags)
+{
+    TParsedArgs parsed;
+    bool onlyPositional = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (onlyPositional || a.size() < 2 || a[0] != '-') {
+            parsed.positional.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            onlyPositional = true;
+            continue;
+        }
+        std::string name = a, value;
+        bool inlineValue = false;
+        if (const size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = a.substr(0, eq);
+            value = a.substr(eq + 1);
+            inlineValue = true;
+        }
+        if (flags.count(name)) {
+            if (inlineValue)
+                throw EToolError("option " + name + " takes no value");
+            parsed.flags.insert(name);
+        } else if (withValue.count(name)) {
+            if (!inlineValue) {
+                if (i + 1 >= args.size())
+                    throw EToolError("option " + name + " needs a value");
+                value = args[++i];
+            }
+            if (parsed.values.count(name))
+                throw EToolError("option " + name + " given twice");
+            parsed.values[name] = value;
+        } else {
+            throw EToolError("unknown option " + a);
+        }
+    }
+    return parsed;
+}
+
+int64_t ParseInteger(const std::string& text, int64_t min, int64_t max, const std::string& what)
+{
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        throw EToolError(what + " must be a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
+                         ", not \"" + text + "\"");
+    const int64_t v = std::stoll(text);
+    if (v < min || v > max)
+        throw EToolError(what + " must be from " + std::to_string(min) + " to " + std::to_string(max) + ", not " +
+                         text);
+    return v;
+}
+
+uint64_t FileSize(const std::string& path, const std::string& what)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw EToolError(what + " " + path + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        throw EToolError(what + " " + path + " is not a regular file");
+    return uint64_t(st.st_size);
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path, const std::string& what)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw EToolError(what + " " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw EToolError(what + " " + path + " is not a regular file");
+    }
+    std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int e = n < 0 ? errno : EIO;
+            ::close(fd);
+            throw EToolError(what + " " + path + ": " + (n < 0 ? std::strerror(e) : "changed while reading"));
+        }
+        done += size_t(n);
+    }
+    ::close(fd);
+    return data;
+}
+
+namespace {
+// The temporary file in progress, for the interrupt handler (one at a time).
+char g_tempPath[4096];
+std::atomic<bool> g_tempActive{false};
+
+extern "C" void RemoveTempAndExit(int sig)
+{
+    if (g_tempActive.load())
+        ::unlink(g_tempPath);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+} // namespace
+
+TAtomicFile::TAtomicFile(const std::string& path, unsigned mode) : m_path(path), m_mode(mode)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty())
+        throw EToolError("output " + path + " names a folder, not a file");
+    std::string pattern = (dir == "/" ? "" : dir) + "/." + name + ".part-XXXXXX";
+    if (pattern.size() >= sizeof g_tempPath)
+        throw EToolError("output path is too long: " + path);
+    m_fd = ::mkstemp(pattern.data());
+    if (m_fd < 0)
+        throw EToolError("cannot write in " + dir + ": " + std::strerror(errno));
+    m_tempPath = pattern;
+    std::memcpy(g_tempPath, m_tempPath.c_str(), m_tempPath.size() + 1);
+    g_tempActive = true;
+    ::signal(SIGINT, RemoveTempAndExit);
+    ::signal(SIGTERM, RemoveTempAndExit);
+    ::signal(SIGHUP, RemoveTempAndExit);
+}
+
+TAtomicFile::~TAtomicFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_tempPath.empty())
+        ::unlink(m_tempPath.c_str());
+    g_tempActive = false;
+}
+
+void TAtomicFile::Write(const void* data, size_t size)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw std::runtime_error("cannot write " + m_path + ": " + std::strerror(n < 0 ? errno : EIO));
+        p += n;
+        size -= size_t(n);
+    }
+}
+
+void TAtomicFile::Commit()
+{
+    if (::fchmod(m_fd, m_mode) != 0 || ::fsync(m_fd) != 0)
+        throw std::runtime_error("cannot write " + m_path + ": " + std::strerror(errno));
+    if (::close(m_fd) != 0) {
+        m_fd = -1;
+        throw std::runtime_error("cannot write " + m_path + ": " + std::strerror(errno));
+    }
+    m_fd = -1;
+    if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
+        throw std::runtime_error("cannot create " + m_path + ": " + std::strerror(errno));
+    m_tempPath.clear();
+    g_tempActive = false;
+}
+
+std::string OwnDirectory()
+{
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return ".";
+    std::string path(buf, size_t(n));
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string JsonString(const std::string& utf8)
+{
+    std::string out = "\"";
+    for (const char ch : utf8) {
+        const auto c = uint8_t(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    return out + "\"";
+}

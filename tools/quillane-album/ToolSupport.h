@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A failure the user can fix (a wrong argument, a file that is not a photo): the
+// message names the culprit; the tool exits with status 2.
+class EToolError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Options of one subcommand: "--name value", "--name=value" and "-o value"; flags take
+// no value; everything else (and all after "--") is positional.
+struct TParsedArgs {
+    std::map<std::string, std::string> values;
+    std::set<std::string> flags;
+    std::vector<std::string> positional;
+    bool Has(const std::string& name) const { return values.count(name) || flags.count(name); }
+    std::string Get(const std::string& name, const std::string& fallback = {}) const
+    {
+        auto it = values.find(name);
+        return it == values.end() ? fallback : it->second;
+    }
+};
+TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& withValue,
+                      const std::set<std::string>& flags);
+
+// A whole decimal number in min..max, or EToolError naming the option.
+int64_t ParseInteger(const std::string& text, int64_t min, int64_t max, const std::string& what);
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path, const std::string& what);
+uint64_t FileSize(const std::string& path, const std::string& what);
+
+// Writes a file so that it appears whole or not at all: a temporary file in the same
+// folder, renamed over the target at the end. Removed on failure and on Ctrl+C.
+class TAtomicFile {
+public:
+    TAtomicFile(const std::string& path, unsigned mode = 0644);
+    ~TAtomicFile(); // removes the temporary file unless committed
+    TAtomicFile(const TAtomicFile&) = delete;
+    TAtomicFile& operator=(const TAtomicFile&) = delete;
+    void Write(const void* data, size_t size);
+    void Commit();
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    std::string m_tempPath;
+    int m_fd = -1;
+    unsigned m_mode;
+};
+
+// The folder of this executable (for the player beside it).
+std::string OwnDirectory();
+
+std::string JsonString(const std::string& utf8);
