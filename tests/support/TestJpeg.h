@@ -28,7 +28,7 @@ extern "C" inline void TestJpegErrorExit(j_common_ptr cinfo)
 
 // bitmap: 0xAARRGGBB pixels. Gray takes the green channel.
 inline std::vector<uint8_t> Encode(const TBitmap& bitmap, TKind kind = TKind::Rgb, int quality = 90,
-                                   bool progressive = false)
+                                   bool progressive = false, const std::vector<uint8_t>& app1 = {})
 {
     jpeg_compress_struct cinfo{};
     TEncodeError err{};
@@ -68,6 +68,8 @@ inline std::vector<uint8_t> Encode(const TBitmap& bitmap, TKind kind = TKind::Rg
     if (progressive)
         jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
+    if (!app1.empty())
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, app1.data(), unsigned(app1.size()));
     while (cinfo.next_scanline < cinfo.image_height) {
         const uint32_t* src = bitmap.Scanline(int32_t(cinfo.next_scanline));
         for (int32_t x = 0; x < bitmap.Width; ++x) {
@@ -96,6 +98,33 @@ inline std::vector<uint8_t> Encode(const TBitmap& bitmap, TKind kind = TKind::Rg
     jpeg_destroy_compress(&cinfo);
     std::free(out);
     return result;
+}
+
+// An EXIF block holding only the orientation tag (little- or big-endian TIFF).
+inline std::vector<uint8_t> ExifOrientation(int orientation, bool bigEndian = false)
+{
+    std::vector<uint8_t> b = {'E', 'x', 'i', 'f', 0, 0};
+    auto put16 = [&](int v) {
+        if (bigEndian)
+            b.push_back(uint8_t(v >> 8)), b.push_back(uint8_t(v));
+        else
+            b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8));
+    };
+    auto put32 = [&](uint32_t v) {
+        bigEndian ? (put16(int(v >> 16)), put16(int(v & 0xFFFF))) : (put16(int(v & 0xFFFF)), put16(int(v >> 16)));
+    };
+    b.push_back(bigEndian ? 'M' : 'I');
+    b.push_back(bigEndian ? 'M' : 'I');
+    put16(42);
+    put32(8);      // IFD0 right after the header
+    put16(1);      // one entry
+    put16(0x0112); // orientation
+    put16(3);      // SHORT
+    put32(1);
+    put16(orientation);
+    put16(0);
+    put32(0); // no next IFD
+    return b;
 }
 
 // A bitmap filled with one colour.
