@@ -7,7 +7,7 @@
 TASButton::TASButton(QWidget* parent) : QWidget(parent)
 {
     for (auto& picture : m_pictures)
-        picture = std::make_unique<TJpegPicture>();
+        picture = std::make_unique<TPanelPicture>();
     setFocusPolicy(Qt::NoFocus);
     resize(30, 30);
 }
@@ -38,7 +38,7 @@ void TASButton::SetAlpha(uint8_t alpha)
     update();
 }
 
-void TASButton::SetPicture(TASButtonPicture slot, const TJpegPicture* source)
+void TASButton::SetPicture(TASButtonPicture slot, const TPanelPicture* source)
 {
     AssignImage(source, slot);
     update();
@@ -49,19 +49,19 @@ void TASButton::SetPicture(TASButtonPicture slot, const TJpegPicture* source)
 void TASButton::LoadPicture(TASButtonPicture slot, const QString& fileName)
 {
     if (!m_pictures[slot])
-        m_pictures[slot] = std::make_unique<TJpegPicture>();
+        m_pictures[slot] = std::make_unique<TPanelPicture>();
     m_pictures[slot]->LoadFromFile(fileName);
     update();
 }
 
-void TASButton::AssignImage(const TJpegPicture* source, TASButtonPicture slot)
+void TASButton::AssignImage(const TPanelPicture* source, TASButtonPicture slot)
 {
     if (!source) {
         m_pictures[slot].reset();
         return;
     }
     if (!m_pictures[slot])
-        m_pictures[slot] = std::make_unique<TJpegPicture>();
+        m_pictures[slot] = std::make_unique<TPanelPicture>();
     m_pictures[slot]->Assign(*source);
 }
 
@@ -83,7 +83,7 @@ void TASButton::paintEvent(QPaintEvent*)
     DrawImage(painter, m_pictures[slot].get());
 }
 
-void TASButton::DrawImage(QPainter& painter, const TJpegPicture* picture)
+void TASButton::DrawImage(QPainter& painter, const TPanelPicture* picture)
 {
     // A missing state falls back once to the resting picture of the checked state.
     if (!picture || picture->Empty())

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "JpegPicture.h"
+#include "PanelPicture.h"
 
 enum TASButtonStyle { syNormal = 0, syCheck = 1 };
 
@@ -47,18 +47,18 @@ public:
     TMouseState MouseState() const { return m_mouseState; }
 
     // The slot's picture object, or null once null was assigned to it.
-    const TJpegPicture* Picture(TASButtonPicture slot) const { return m_pictures[slot].get(); }
+    const TPanelPicture* Picture(TASButtonPicture slot) const { return m_pictures[slot].get(); }
     // The picture properties: copies `source` into the slot (null frees the slot's
     // object) and repaints; bmpNormal also sizes the button to its picture.
-    void SetPicture(TASButtonPicture slot, const TJpegPicture* source);
+    void SetPicture(TASButtonPicture slot, const TPanelPicture* source);
     // Loading a stored look: decodes straight into the slot's object, without resizing.
     void LoadPicture(TASButtonPicture slot, const QString& fileName);
 
     std::function<void(QObject* sender)> OnClick;
 
 protected:
-    virtual void DrawImage(QPainter& painter, const TJpegPicture* picture);
-    virtual void AssignImage(const TJpegPicture* source, TASButtonPicture slot);
+    virtual void DrawImage(QPainter& painter, const TPanelPicture* picture);
+    virtual void AssignImage(const TPanelPicture* source, TASButtonPicture slot);
     // A press followed by a release inside the button: toggles a syCheck button, then
     // fires OnClick.
     virtual void Click();
@@ -87,5 +87,5 @@ private:
     // enter/leave to a widget that has the mouse grabbed, so we find them ourselves.
     bool m_pointerInside = false;
     bool m_pressed = false; // a left press that a release may turn into a click
-    std::array<std::unique_ptr<TJpegPicture>, bmpSlotCount> m_pictures;
+    std::array<std::unique_ptr<TPanelPicture>, bmpSlotCount> m_pictures;
 };

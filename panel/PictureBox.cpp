@@ -7,7 +7,7 @@
 
 TPictureBox::TPictureBox(QWidget* parent) : QWidget(parent) {}
 
-void TPictureBox::SetPicture(const TJpegPicture& picture)
+void TPictureBox::SetPicture(const TPanelPicture& picture)
 {
     m_picture = picture;
     if (!m_picture.Empty())

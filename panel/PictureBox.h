@@ -2,7 +2,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "JpegPicture.h"
+#include "PanelPicture.h"
 
 // A plain picture on the panel (its background): drawn at its natural size, the box
 // sizing itself to it, and reporting presses, moves and releases of any button.
@@ -11,8 +11,8 @@ class TPictureBox : public QWidget {
 public:
     explicit TPictureBox(QWidget* parent = nullptr);
 
-    const TJpegPicture& Picture() const { return m_picture; }
-    void SetPicture(const TJpegPicture& picture);
+    const TPanelPicture& Picture() const { return m_picture; }
+    void SetPicture(const TPanelPicture& picture);
 
     std::function<void(Qt::MouseButton button, int x, int y)> OnMouseDown;
     std::function<void(int x, int y)> OnMouseMove;
@@ -26,5 +26,5 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    TJpegPicture m_picture;
+    TPanelPicture m_picture;
 };

@@ -87,7 +87,7 @@ TdlgPhotoIndex::TdlgPhotoIndex(TPanelHost& host, QWidget* parent) : TMagneticFor
     ImageFace = new TPictureBox(this);
     ImageFace->move(0, 0);
     {
-        TJpegPicture background;
+        TPanelPicture background;
         Guarded([&] { background.LoadFromFile(Asset(QStringLiteral("background"))); });
         ImageFace->SetPicture(background);
         if (background.Empty())

@@ -32,7 +32,7 @@ protected:
     void Fill(std::initializer_list<TASButtonPicture> which, int w = 20, int h = 20)
     {
         for (TASButtonPicture slot : which) {
-            TJpegPicture picture;
+            TPanelPicture picture;
             picture.SetImage(Solid(w, h, SlotColour[slot]));
             button->SetPicture(slot, &picture);
         }
@@ -155,7 +155,7 @@ TEST_F(ASButtonTest, CentresSmallerPicturesAndCutsLargerOnes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.button.width() << "x" << c.button.height());
-        TJpegPicture picture;
+        TPanelPicture picture;
         picture.SetImage(Solid(c.picture.width(), c.picture.height(), SlotColour[bmpNormal]));
         button->SetPicture(bmpNormal, &picture);
         EXPECT_EQ(button->size(), c.picture) << "bmpNormal sizes the button";
@@ -180,7 +180,7 @@ TEST_F(ASButtonTest, CentresSmallerPicturesAndCutsLargerOnes)
 
 TEST_F(ASButtonTest, KeepsItsOwnCopyOfAPicture)
 {
-    TJpegPicture picture;
+    TPanelPicture picture;
     picture.SetImage(Solid(20, 20, SlotColour[bmpNormal]));
     button->SetPicture(bmpNormal, &picture);
     picture.SetImage(Solid(20, 20, SlotColour[bmpDown]));

@@ -142,7 +142,7 @@ TEST_F(PhotoIndexTest, EveryButtonHasItsPicturesAtItsSize)
         for (int slot = 0; slot < bmpSlotCount; ++slot) {
             const bool present =
                 std::find(c.pictures.begin(), c.pictures.end(), TASButtonPicture(slot)) != c.pictures.end();
-            const TJpegPicture* picture = c.button->Picture(TASButtonPicture(slot));
+            const TPanelPicture* picture = c.button->Picture(TASButtonPicture(slot));
             ASSERT_NE(picture, nullptr);
             EXPECT_EQ(!picture->Empty(), present) << "slot " << slot;
             if (present) {

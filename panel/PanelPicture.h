@@ -5,12 +5,12 @@
 
 class QPainter;
 
-// A JPEG picture as a button or the background holds it: decoded once, when it is
+// A JPEG picture as a panel button or the panel background holds it: decoded once, when it is
 // loaded, and drawn at its natural size. An empty picture has no pixels and draws
 // nothing.
-class TJpegPicture {
+class TPanelPicture {
 public:
-    TJpegPicture() = default;
+    TPanelPicture() = default;
 
     bool Empty() const { return m_image.isNull(); }
     int Width() const { return m_image.width(); }
@@ -25,7 +25,7 @@ public:
     void LoadFromFile(const QString& fileName);
     // Takes already decoded pixels (drawn by our own code, or in tests).
     void SetImage(const QImage& image);
-    void Assign(const TJpegPicture& source) { m_image = source.m_image; }
+    void Assign(const TPanelPicture& source) { m_image = source.m_image; }
     void Clear() { m_image = QImage(); }
 
     // Draws at (x, y) at the natural size, opaque; whatever lies outside the painter's

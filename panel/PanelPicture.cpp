@@ -1,4 +1,4 @@
-#include "JpegPicture.h"
+#include "PanelPicture.h"
 
 #include <QFile>
 #include <QPainter>
@@ -6,7 +6,7 @@
 
 #include "JpegDecoder.h"
 
-void TJpegPicture::LoadFromData(const QByteArray& jpeg)
+void TPanelPicture::LoadFromData(const QByteArray& jpeg)
 {
     QImage image;
     DecodeJpeg(
@@ -22,7 +22,7 @@ void TJpegPicture::LoadFromData(const QByteArray& jpeg)
     m_image = image;
 }
 
-void TJpegPicture::LoadFromFile(const QString& fileName)
+void TPanelPicture::LoadFromFile(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -31,12 +31,12 @@ void TJpegPicture::LoadFromFile(const QString& fileName)
     LoadFromData(file.readAll());
 }
 
-void TJpegPicture::SetImage(const QImage& image)
+void TPanelPicture::SetImage(const QImage& image)
 {
     m_image = image.isNull() ? QImage() : image.convertToFormat(QImage::Format_RGB32);
 }
 
-void TJpegPicture::Draw(QPainter& painter, int x, int y) const
+void TPanelPicture::Draw(QPainter& painter, int x, int y) const
 {
     if (!m_image.isNull())
         painter.drawImage(x, y, m_image);
