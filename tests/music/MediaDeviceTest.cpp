@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -82,6 +83,11 @@ TEST_F(MediaDevice, UnplayableFilesDoNotOpen)
         random[i] = uint8_t((i * 7919) >> 3);
     const std::vector<uint8_t> midi = MakeMidi(3);
     const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', '\n'};
+    auto withMagic = [&](const char* magic) {
+        std::vector<uint8_t> bytes(magic, magic + std::strlen(magic));
+        bytes.insert(bytes.end(), random.begin(), random.end());
+        return bytes;
+    };
     const std::string cases[] = {
         "",
         QDir(dir.path()).filePath("missing.mid").toStdString(),
@@ -93,6 +99,11 @@ TEST_F(MediaDevice, UnplayableFilesDoNotOpen)
         WriteBytes(dir, "text.ogg", text),
         WriteBytes(dir, "random.mp3", std::vector<uint8_t>(random.begin() + 1, random.end())),
         WriteBytes(dir, "notes.txt", text),
+        // The right first bytes, then garbage.
+        WriteBytes(dir, "bad.ogg", withMagic("OggS")),
+        WriteBytes(dir, "bad.flac", withMagic("fLaC")),
+        WriteBytes(dir, "bad.mp3", withMagic("\xFF\xFB\x90\x00")),
+        WriteBytes(dir, "bad.wav", [] { auto w = MakeWav(100); w[20] = 0x34; w[21] = 0x12; return w; }()), // format 0x1234
     };
     for (const std::string& name : cases) {
         TRealRig rig(name);
