@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "AudioQuiet.h"
+#include "VolumeScale.h"
 
 namespace {
 
@@ -16,7 +17,6 @@ public:
     bool FindVolumeControl() override
     {
         snd_mixer_handle_events(m_handle);
-        m_elem = nullptr;
         // The names the loudspeaker volume goes by on common cards, best first.
         for (const char* name : {"Master", "Speaker", "PCM"}) {
             snd_mixer_selem_id_t* id;
@@ -24,12 +24,18 @@ public:
             snd_mixer_selem_id_set_index(id, 0);
             snd_mixer_selem_id_set_name(id, name);
             snd_mixer_elem_t* elem = snd_mixer_find_selem(m_handle, id);
+            long min, max;
             if (elem && snd_mixer_selem_has_playback_volume(elem) &&
-                snd_mixer_selem_get_playback_volume_range(elem, &m_min, &m_max) == 0 && m_max > m_min) {
+                snd_mixer_selem_get_playback_volume_range(elem, &min, &max) == 0 && max > min) {
+                if (elem != m_elem || min != m_min || max != m_max)
+                    m_scale = TVolumeScale(min, max);
                 m_elem = elem;
+                m_min = min;
+                m_max = max;
                 return true;
             }
         }
+        m_elem = nullptr;
         return false;
     }
 
@@ -38,16 +44,10 @@ public:
         if (!m_elem)
             return false;
         long raw;
-        if (snd_mixer_selem_get_playback_volume(m_elem, SND_MIXER_SCHN_FRONT_LEFT, &raw) < 0 &&
-            snd_mixer_selem_get_playback_volume(m_elem, SND_MIXER_SCHN_MONO, &raw) < 0)
+        // Channel 0: front left, or the only one of a mono control.
+        if (snd_mixer_selem_get_playback_volume(m_elem, SND_MIXER_SCHN_FRONT_LEFT, &raw) < 0)
             return false;
-        // A control with few steps cannot hold every value: while it still holds what
-        // we set, report what we set.
-        if (m_haveSet && raw == m_setRaw) {
-            value = m_setValue;
-            return true;
-        }
-        value = uint32_t(((raw - m_min) * 65535 + (m_max - m_min) / 2) / (m_max - m_min));
+        value = m_scale.FromRaw(raw);
         return true;
     }
 
@@ -55,14 +55,9 @@ public:
     {
         if (!m_elem)
             return false;
-        if (value > 65535)
-            value = 65535;
-        const long raw = m_min + long((int64_t(value) * (m_max - m_min) + 32767) / 65535);
-        if (snd_mixer_selem_set_playback_volume_all(m_elem, raw) < 0)
+        if (snd_mixer_selem_set_playback_volume_all(m_elem, m_scale.ToRaw(value)) < 0)
             return false;
-        m_haveSet = true;
-        m_setRaw = raw;
-        m_setValue = value;
+        m_scale.Set(value);
         return true;
     }
 
@@ -70,9 +65,7 @@ private:
     snd_mixer_t* m_handle;
     snd_mixer_elem_t* m_elem = nullptr;
     long m_min = 0, m_max = 0;
-    bool m_haveSet = false;
-    long m_setRaw = 0;
-    uint32_t m_setValue = 0;
+    TVolumeScale m_scale{0, 1};
 };
 
 } // namespace
