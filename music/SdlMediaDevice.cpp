@@ -353,7 +353,9 @@ private:
                 PostNoticeLocked();
             }
         }
-        if (done < frames && m_synth)
+        // Once the last voice has died away the mixer's silence stands as it is, so a
+        // stopped piece costs no synthesis.
+        if (done < frames && m_synth && (done > 0 || fluid_synth_get_active_voice_count(m_synth) > 0))
             fluid_synth_write_s16(m_synth, frames - done, out + 2 * done, 0, 2, out + 2 * done, 1, 2);
     }
 
