@@ -10,6 +10,27 @@ namespace {
 // pixels: the source pixel under the destination pixel's centre.
 inline int32_t Sample(int64_t i, int64_t n, int64_t m) { return int32_t(((2 * i + 1) * m) / (2 * n)); }
 
+// Copies n pixels. Region clips cut rows into many short runs (5-pixel strips), where a
+// call to memcpy per run costs more than the copy itself: short runs move 4 pixels at a
+// time with fixed-size copies the compiler turns into single vector moves.
+inline void CopyPixels(uint32_t* d, const uint32_t* s, int32_t n)
+{
+    if (n >= 64) {
+        std::memcpy(d, s, size_t(n) * sizeof(uint32_t));
+        return;
+    }
+    if (n < 4) {
+        for (int32_t i = 0; i < n; ++i)
+            d[i] = s[i];
+        return;
+    }
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        std::memcpy(d + i, s + i, 16);
+    if (i < n)
+        std::memcpy(d + n - 4, s + n - 4, 16);
+}
+
 } // namespace
 
 void StretchCopy(TBitmap& dst, const TRect& dstRect, const TBitmap& src, const TRect& srcRect, TFlip flip,
@@ -48,7 +69,7 @@ void StretchCopy(TBitmap& dst, const TRect& dstRect, const TBitmap& src, const T
 
     const auto copyRun = [&](uint32_t* d, const uint32_t* s, int32_t x0, int32_t x1) {
         if (shiftX) {
-            std::memcpy(d + x0, s + x0 + shift, size_t(x1 - x0) * sizeof(uint32_t));
+            CopyPixels(d + x0, s + x0 + shift, x1 - x0);
         } else {
             for (int32_t x = x0; x < x1; ++x) {
                 const int32_t c = columns[size_t(x - xa)];
