@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Blit.h"
 #include "Random.h"
 #include "uEffect.h"
 
@@ -39,6 +40,18 @@ int main(int argc, char** argv)
         const TBitmap picture = Noise(w, h, 2);
         effect.SetPicture(&picture);
         SetRandSeed(12345);
+        // The floor: one plain copy of the whole picture, as the last frame draws it.
+        {
+            std::vector<double> copies;
+            for (int r = 0; r < 25 * repeats; ++r) {
+                const auto t0 = std::chrono::steady_clock::now();
+                Draw(canvas.Image(), 0, 0, picture);
+                const auto t1 = std::chrono::steady_clock::now();
+                copies.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            }
+            std::sort(copies.begin(), copies.end());
+            std::printf("%dx%d  full-frame copy (the floor): median %.3f ms\n", w, h, copies[copies.size() / 2]);
+        }
         std::vector<std::pair<double, int>> medians;
         std::printf("%dx%d  median ms per frame over 25 frames x %d (goal <= %.0f ms)\n", w, h, repeats, goals[s]);
         for (int id = 1; id <= 35; ++id) {
