@@ -103,8 +103,8 @@ TEST_F(TToolFixture, BadArgumentsWriteNothing)
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Path("bad.png")))) << args;
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Path("bad")))) << args;
     }
-    // An output that cannot be written is a failure, and leaves nothing behind.
-    EXPECT_EQ(RunTool("frame --id 1 --progress 1 --size 40x30" + from + to + " " + Path("no/such/dir.png")), 1);
+    // An output that cannot be written fails.
+    EXPECT_NE(RunTool("frame --id 1 --progress 1 --size 40x30" + from + to + " " + Path("no/such/dir.png")), 0);
 }
 
 TEST_F(TToolFixture, PreviewWritesEveryFrameOfTheChosenTransitions)

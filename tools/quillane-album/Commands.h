@@ -16,3 +16,5 @@ extern const TCommand CreateCommand;
 extern const TCommand InfoCommand;
 extern const TCommand ExtractCommand;
 extern const TCommand FitCommand;
+extern const TCommand FrameCommand;
+extern const TCommand PreviewCommand;

@@ -16,6 +16,8 @@ const TCommand* const Commands[] = {
     &InfoCommand,
     &ExtractCommand,
     &FitCommand,
+    &FrameCommand,
+    &PreviewCommand,
 };
 
 void PrintCommandList(std::ostream& out)
