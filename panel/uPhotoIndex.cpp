@@ -50,6 +50,8 @@ QLabel* MakeLabel(QWidget* parent, int left, int top, int width, int height, con
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, ToQColor(color));
     label->setPalette(palette);
+    // Its own text colour whatever background role the windows around it use.
+    label->setForegroundRole(QPalette::WindowText);
     label->setAutoFillBackground(false);
     label->setText(text);
     return label;
@@ -77,6 +79,8 @@ TdlgPhotoIndex::TdlgPhotoIndex(TPanelHost& host, QWidget* parent) : TMagneticFor
     // Nothing under the panel learns of its mouse input: a press here is no click on
     // the photo.
     setAttribute(Qt::WA_NoMousePropagation);
+    // Not the main window's background role: the panel's colours are its own.
+    setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));

@@ -60,6 +60,7 @@ protected:
     {
         screen = std::make_unique<QWidget>();
         screen->resize(1024, 768);
+        screen->setBackgroundRole(QPalette::Button); // as the main window has it
         panel = new TdlgPhotoIndex(host, screen.get());
         host.Panel = panel;
         screen->show();
@@ -335,7 +336,14 @@ TEST_F(PhotoIndexTest, ShowingFillsTitleAndDescriptionInTheirFont)
     EXPECT_TRUE(panel->Label1->font().bold());
     EXPECT_EQ(panel->LabelVolume->font().pixelSize(), 13);
     EXPECT_EQ(panel->Label2->font().pixelSize(), 11);
-    EXPECT_EQ(panel->LabelVolume->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+    // Drawn white on the dark strip, whatever roles the main window uses.
+    const QImage shot = panel->grab().toImage();
+    int brightest = 0;
+    for (int y = 33; y < 53; ++y)
+        for (int x = 48; x < 48 + panel->Label1->width(); ++x)
+            brightest = std::max(brightest, qGray(shot.pixel(x, y)));
+    EXPECT_EQ(brightest, 255);
+    EXPECT_EQ(panel->LabelVolume->palette().color(panel->LabelVolume->foregroundRole()), QColor(0, 255, 0));
 }
 
 } // namespace
