@@ -34,9 +34,10 @@ inline std::vector<uint8_t> MakeWav(int ms)
 {
     const uint32_t rate = 22050, frames = rate * uint32_t(ms) / 1000, bytes = frames * 2;
     std::vector<uint8_t> out;
+    out.reserve(44 + bytes);
     auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i))); };
     auto put16 = [&](uint16_t v) { out.push_back(uint8_t(v)); out.push_back(uint8_t(v >> 8)); };
-    auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    auto tag = [&](const char* t) { for (int i = 0; i < 4; ++i) out.push_back(uint8_t(t[i])); };
     tag("RIFF"); put32(36 + bytes); tag("WAVE");
     tag("fmt "); put32(16); put16(1); put16(1); put32(rate); put32(rate * 2); put16(2); put16(16);
     tag("data"); put32(bytes);
