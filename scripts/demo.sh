@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target quillane-player quillane-album make-demo-photos -j "$(nproc)"
+cmake --build build --target quillane-player quillane-album make-demo-photos make-demo-music -j "$(nproc)"
 
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$PWD/build/xdg-runtime}"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
@@ -15,6 +15,7 @@ demo=build/demo
 rm -rf "$demo"
 mkdir -p "$demo/photos"
 ./build/bin/make-demo-photos "$demo/photos" >/dev/null
+./build/bin/make-demo-music "$demo/tune.mid"
 
 # An album is the player with the album appended; strip first, since stripping an
 # album would cut the album off.
@@ -22,7 +23,7 @@ strip -o "$demo/quillane-player" build/bin/quillane-player
 ./build/bin/quillane-album create -o "$demo/holiday" --player "$demo/quillane-player" \
   --title "Quillane demo" --description "Eight pictures painted by the project itself" \
   --interval 3000 --photo-order forward --effects 1-35 --effect-order random \
-  "$demo"/photos/*.jpg
+  --music "$demo/tune.mid" "$demo"/photos/*.jpg
 echo
 ./build/bin/quillane-album info "$demo/holiday"
 echo
