@@ -17,6 +17,18 @@ void TRealClock::Sleep(uint32_t ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+void TRealClock::SleepUnless(uint32_t ms, const std::function<bool()>& stop)
+{
+    std::unique_lock lock(m_mutex);
+    m_cv.wait_for(lock, std::chrono::milliseconds(ms), stop);
+}
+
+void TRealClock::Wake()
+{
+    std::lock_guard lock(m_mutex);
+    m_cv.notify_all();
+}
+
 uint32_t TVirtualClock::GetTickCount()
 {
     std::lock_guard lock(m_mutex);
@@ -25,11 +37,23 @@ uint32_t TVirtualClock::GetTickCount()
 
 void TVirtualClock::Sleep(uint32_t ms)
 {
+    SleepUnless(ms, [] { return false; });
+}
+
+void TVirtualClock::Wake()
+{
+    std::lock_guard lock(m_mutex);
+    m_cv.notify_all();
+}
+
+void TVirtualClock::SleepUnless(uint32_t ms, const std::function<bool()>& stop)
+{
     std::unique_lock lock(m_mutex);
     m_sleeps.push_back(ms);
     ++m_sleepCount;
-    if (m_automatic) {
-        m_now += ms;
+    if (m_automatic || stop()) {
+        if (m_automatic)
+            m_now += ms;
         lock.unlock();
         WakeInbox();
         return;
@@ -42,8 +66,8 @@ void TVirtualClock::Sleep(uint32_t ms)
     lock.unlock();
     WakeInbox();
     lock.lock();
-    m_cv.wait(lock, [&] { return m_automatic || m_now >= wake; });
-    if (m_now < wake)
+    m_cv.wait(lock, [&] { return m_automatic || m_now >= wake || stop(); });
+    if (m_automatic && m_now < wake)
         m_now = wake;
     --m_sleepers;
     m_cv.notify_all();

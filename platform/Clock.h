@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -12,12 +13,22 @@ public:
     virtual ~IClock() = default;
     virtual uint32_t GetTickCount() = 0; // milliseconds, wrapping at 2^32
     virtual void Sleep(uint32_t ms) = 0;
+    // Sleeps ms, or less when stop() turns true; whoever makes it true calls Wake()
+    // afterwards. stop() is evaluated under the clock's lock.
+    virtual void SleepUnless(uint32_t ms, const std::function<bool()>& stop) = 0;
+    virtual void Wake() = 0;
 };
 
 class TRealClock final : public IClock {
 public:
     uint32_t GetTickCount() override;
     void Sleep(uint32_t ms) override;
+    void SleepUnless(uint32_t ms, const std::function<bool()>& stop) override;
+    void Wake() override;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
 };
 
 // A clock that moves only when told. In manual mode Sleep blocks until Advance has
@@ -34,6 +45,8 @@ public:
 
     uint32_t GetTickCount() override;
     void Sleep(uint32_t ms) override;
+    void SleepUnless(uint32_t ms, const std::function<bool()>& stop) override;
+    void Wake() override;
 
     void Advance(uint32_t ms);
     // Switching to automatic also wakes every sleeper (time moves to its wake-up), so

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include "Clock.h"
 #include "ErrorBox.h"
 #include "Inbox.h"
 
@@ -12,6 +13,18 @@ TWorkerThread::~TWorkerThread()
     // a half-destroyed object otherwise); this is the last safety net.
     Terminate();
     WaitFor();
+}
+
+void TWorkerThread::Terminate()
+{
+    m_terminated.store(true);
+    Clock().Wake();
+}
+
+bool TWorkerThread::Pause(uint32_t ms)
+{
+    Clock().SleepUnless(ms, [this] { return Terminated(); });
+    return !Terminated();
 }
 
 void TWorkerThread::Start()

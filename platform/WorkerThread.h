@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 // A worker thread with a stop flag, in the manner of the framework's thread class:
@@ -15,7 +16,8 @@ public:
     TWorkerThread& operator=(const TWorkerThread&) = delete;
 
     void Start();
-    void Terminate() { m_terminated.store(true); }
+    // Asks the thread to stop; a Pause under way ends at once.
+    void Terminate();
     bool Terminated() const { return m_terminated.load(); }
     bool Finished() const { return m_finished.load(); }
     // Waits for Execute to return (serving the inbox on the UI thread) and joins.
@@ -26,6 +28,9 @@ protected:
     virtual void Execute() = 0;
     // From inside Execute: run this thread at the lowest priority there is.
     static void SetLowestPriority();
+    // From inside Execute: sleeps ms on the program's clock, or less when the thread
+    // is asked to stop. Returns whether the thread may go on.
+    bool Pause(uint32_t ms);
 
 private:
     std::thread m_thread;

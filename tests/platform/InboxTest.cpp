@@ -214,4 +214,36 @@ TEST(VirtualClock, TicksAreCountedWhileTheInboxIsServed)
     EXPECT_TRUE(ticker.Finished());
 }
 
+// A worker pausing on a clock that never moves still stops at once when asked.
+TEST(VirtualClock, PauseEndsOnAStopRequest)
+{
+    TVirtualClock clock;
+    TClockScope clockScope(clock);
+    class TPauser : public TWorkerThread {
+    public:
+        std::atomic<int> passes{0};
+        ~TPauser() override
+        {
+            Terminate();
+            WaitFor();
+        }
+
+    protected:
+        void Execute() override
+        {
+            while (Pause(100))
+                ++passes;
+        }
+    } pauser;
+    pauser.Start();
+    clock.WaitForSleepers(1);
+    clock.Advance(100);
+    ServeUntil([&] { return clock.SleepCount() >= 2; }); // asleep again, for good
+    pauser.Terminate();
+    pauser.WaitFor();
+    EXPECT_TRUE(pauser.Finished());
+    EXPECT_EQ(pauser.passes.load(), 1);
+    EXPECT_EQ(clock.GetTickCount(), 100u);
+}
+
 QUILLANE_QT_TEST_MAIN
