@@ -156,7 +156,12 @@ void TAlbumBrowser::CopyCurrentTo(TBitmap* bitmap)
 
 void TAlbumBrowser::GetThumbnail(int32_t index, TBitmap* bitmap, int scaleDenom)
 {
-    if (m_opened && bitmap && index >= 0 && index < PhotoCount())
+    if (!m_opened || !bitmap || index < 0 || index >= PhotoCount())
+        return;
+    // At full size through the overridable DecodePhoto, like every other decode.
+    if (scaleDenom == 1)
+        DecodePhoto(*bitmap, m_photos[size_t(index)], true);
+    else
         DecodeEntry(*bitmap, m_photos[size_t(index)], true, scaleDenom);
 }
 
