@@ -1,6 +1,8 @@
 #include "InitThread.h"
 
-#include "Clock.h"
+#include <chrono>
+#include <thread>
+
 #include "Inbox.h"
 #include "Messages.h"
 #include "PanelHost.h"
@@ -34,6 +36,8 @@ void TInitThread::Execute()
             if (m_panelHandle)
                 m_panelHandle(i, bitmap);
         });
-        Clock().Sleep(1);
+        // A pause that leaves the processor to the user interface and the
+        // transitions; no time is counted here, so it is a plain sleep.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

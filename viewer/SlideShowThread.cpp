@@ -1,6 +1,5 @@
 #include "SlideShowThread.h"
 
-#include "Clock.h"
 #include "Inbox.h"
 #include "uBrowser.h"
 #include "uEffect.h"
@@ -21,7 +20,10 @@ void TSlideShowThread::Execute()
 {
     int32_t countdown = m_browser.Interval();
     while (!Terminated()) {
-        Clock().Sleep(TickMs);
+        // A stop request ends the pause at once, so switching the slide show off
+        // never keeps the user waiting for the rest of a tick.
+        if (!Pause(TickMs))
+            break;
         // One read per tick; a late read only shifts the count by a tick.
         const bool running = m_effect.Running();
         if (!running)

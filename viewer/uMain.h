@@ -63,6 +63,8 @@ public:
     TdlgPhotoIndex* Panel() const { return m_panel; }
     TCanvas& Canvas() { return m_canvas; }
     QTimer* TimerShowPanel() const { return m_timerShowPanel; }
+    TSlideShowThread* SlideShowThread() const { return m_slideShowThread.get(); }
+    TInitThread* ThumbnailThread() const { return m_thumbnailThread.get(); }
 
     // The window's handlers.
     void FormCreate();

@@ -1,0 +1,2 @@
+#include "ViewerTestMain.h"
+QUILLANE_VIEWER_TEST_MAIN

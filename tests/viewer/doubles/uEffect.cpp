@@ -1,0 +1,56 @@
+#include "uEffect.h"
+
+#include <string>
+
+#include "TestLog.h"
+
+TCustomEffect* TCustomEffect::Instance = nullptr;
+
+TCustomEffect::TCustomEffect(TCanvas& canvas, int32_t, int32_t) : m_canvas(canvas)
+{
+    Instance = this;
+    Log("effect created");
+}
+
+TCustomEffect::~TCustomEffect()
+{
+    Log(Running() ? "effect released while running" : "effect released");
+    if (Instance == this)
+        Instance = nullptr;
+}
+
+void TCustomEffect::SetPicture(const TBitmap* bitmap)
+{
+    if (!bitmap || bitmap->Empty())
+        m_picture.reset();
+    else
+        m_picture = std::make_unique<TBitmap>(*bitmap);
+    Log("effect picture");
+}
+
+void TCustomEffect::Start()
+{
+    if (Running() || !m_picture) {
+        Log("effect start ignored");
+        return;
+    }
+    Log("effect start " + std::to_string(EffectType));
+    m_running.store(true);
+}
+
+void TCustomEffect::Stop()
+{
+    Log("effect stop");
+    if (Running())
+        Finish();
+}
+
+void TCustomEffect::Finish()
+{
+    if (m_picture) {
+        TCanvasLock lock(m_canvas);
+        m_canvas.Image() = *m_picture;
+    }
+    m_running.store(false);
+    m_canvas.Changed();
+}

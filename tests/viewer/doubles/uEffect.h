@@ -1,0 +1,40 @@
+#pragma once
+// Stand-in transition engine for the main window's tests: the members the main window
+// uses, recording each call. A started transition runs until the test finishes it.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "Bitmap.h"
+#include "Canvas.h"
+
+class TCustomEffect {
+public:
+    TCustomEffect(TCanvas& canvas, int32_t width, int32_t height);
+    virtual ~TCustomEffect();
+    TCustomEffect(const TCustomEffect&) = delete;
+    TCustomEffect& operator=(const TCustomEffect&) = delete;
+
+    uint8_t EffectType = 51;
+    void SetPicture(const TBitmap* bitmap);
+    void Start();
+    void Stop();
+    bool Running() const { return m_running.load(); }
+
+    // Test side.
+    static TCustomEffect* Instance; // the engine the main window made last
+    const TBitmap* Picture() const { return m_picture.get(); }
+    void SetRunning(bool running) { m_running.store(running); }
+    // The last frame: the picture on the canvas, the transition over.
+    void Finish();
+
+private:
+    TCanvas& m_canvas;
+    std::unique_ptr<TBitmap> m_picture;
+    std::atomic<bool> m_running{false};
+};
+
+class TEffect : public TCustomEffect {
+public:
+    using TCustomEffect::TCustomEffect;
+};
