@@ -1,2 +1,539 @@
+#include <QExposeEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "ErrorCapture.h"
+#include "Inbox.h"
+#include "InitThread.h"
+#include "Messages.h"
+#include "QtBitmap.h"
+#include "SlideShowThread.h"
+#include "TestAlbum.h"
+#include "TestLog.h"
 #include "ViewerTestMain.h"
+#include "uBrowser.h"
+#include "uEffect.h"
+#include "uMain.h"
+#include "uPhotoIndex.h"
+#include "uPlaySound.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Large enough for the panel (482 wide) to leave most of the photo free.
+constexpr int ScreenWidth = 640;
+constexpr int ScreenHeight = 480;
+
+class TLoggedBrowser : public TAlbumBrowser {
+public:
+    using TAlbumBrowser::TAlbumBrowser;
+    ~TLoggedBrowser() override { Log("browser released"); }
+};
+
+std::vector<QColor> FirstColours(size_t n) { return {Colours.begin(), Colours.begin() + long(n)}; }
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    TVirtualClock clock; // the slide show moves only when a test ticks it
+    TClockScope clockScope{clock};
+    TErrorCapture errors;
+    std::string albumPath;
+    std::unique_ptr<TfmMain> fm;
+
+    void SetUp() override
+    {
+        TestLog().clear();
+        OnTestLog = nullptr;
+        TPlaySound::InitialVolume = 10;
+        TAlbumBrowser::ResetEffectPositionForTest();
+    }
+
+    void TearDown() override
+    {
+        fm.reset();
+        OnTestLog = nullptr;
+        EXPECT_TRUE(errors.Errors().empty()) << errors.Errors().front();
+    }
+
+    static TTestAlbum Album(size_t photos, std::string music = "MThd music")
+    {
+        TTestAlbum album;
+        album.Photos = FirstColours(photos);
+        album.Effects = {7, 0, 12};
+        album.Music = std::move(music);
+        return album;
+    }
+
+    void Create(const TTestAlbum& album, std::vector<std::string> arguments = {})
+    {
+        albumPath = WriteAlbum((dir.path() + "/holiday.bin").toStdString(), album);
+        TViewerStart start;
+        start.ExeFileName = albumPath;
+        start.Arguments = std::move(arguments);
+        start.ScreenGeometry = QRect(0, 0, ScreenWidth, ScreenHeight);
+        start.ScreenPixels = QSize(ScreenWidth, ScreenHeight);
+        start.MakeBrowser = [](const std::string& fileName, int32_t width, int32_t height) {
+            return std::make_unique<TLoggedBrowser>(fileName, width, height);
+        };
+        fm = std::make_unique<TfmMain>(std::move(start));
+        fm->CreatePanel();
+    }
+
+    // Shows the window and lets the thumbnail thread finish; the panel is shown.
+    void Start(const TTestAlbum& album, std::vector<std::string> arguments = {})
+    {
+        Create(album, std::move(arguments));
+        ASSERT_TRUE(fm->Opened());
+        fm->show();
+        ServeUntil([&] { return fm->ThumbnailThread()->Finished(); });
+        fm->TimerShowPanelTimer();
+    }
+
+    TdlgPhotoIndex& Panel() { return *fm->Panel(); }
+    TEffect& Effect() { return *fm->Effect(); }
+    int Index() { return fm->Browser()->CurrentIndex(); }
+    void Command(uint32_t code, intptr_t argument = 0) { fm->SendToMain(WM_VIEWERCOMMAND, code, argument); }
+
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(fm->windowHandle(), key, modifiers);
+    }
+
+    // A tick of the slide-show thread; a step it hands over is served here.
+    void Tick()
+    {
+        clock.WaitForSleepers(1);
+        const size_t n = clock.SleepCount();
+        clock.Advance(TSlideShowThread::TickMs);
+        ServeUntil([&] { return clock.SleepCount() > n; });
+    }
+
+    void FinishTransition()
+    {
+        if (Effect().Running())
+            Effect().Finish();
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, StartUpShowsPhotoZeroRunsTheSlideShowAndSetsUpMusic)
+{
+    Create(Album(3));
+    ASSERT_TRUE(fm->Opened());
+    fm->show();
+    EXPECT_EQ(fm->geometry(), QRect(0, 0, ScreenWidth, ScreenHeight));
+    EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[0]));
+    EXPECT_TRUE(fm->SlideShowOn());
+    EXPECT_TRUE(Panel().btnSlideShow->Checked());
+    EXPECT_TRUE(fm->TimerShowPanel()->isActive());
+    EXPECT_FALSE(Panel().isVisible());
+
+    ServeUntil([&] { return fm->ThumbnailThread()->Finished(); });
+    const std::string music = QDir::tempPath().toStdString() + "/holiday.mid";
+    EXPECT_EQ(TestLog(), (std::vector<std::string>{"effect created", "music created " + music, "music play"}));
+    EXPECT_TRUE(fm->MusicOn());
+    EXPECT_FALSE(fm->MusicFromCommandLine());
+    EXPECT_TRUE(Panel().btnSound->Checked());
+    EXPECT_EQ(Panel().LabelVolume->text(), "10");
+    EXPECT_EQ(Panel().ThumbList->Count(), 3);
+
+    fm->TimerShowPanelTimer();
+    EXPECT_TRUE(fm->PanelShown());
+    EXPECT_TRUE(Panel().isVisible());
+    EXPECT_TRUE(Panel().TimerHide->isActive());
+    EXPECT_FALSE(fm->TimerShowPanel()->isActive());
+    EXPECT_EQ(Index(), 0);
+}
+
+TEST_F(MainWindowTest, WithoutAnAlbumNothingIsMade)
+{
+    const std::string path = (dir.path() + "/plain.bin").toStdString();
+    std::ofstream(path) << "a program without an album behind it";
+    TViewerStart start;
+    start.ExeFileName = path;
+    start.ScreenGeometry = QRect(0, 0, ScreenWidth, ScreenHeight);
+    start.ScreenPixels = QSize(ScreenWidth, ScreenHeight);
+    fm = std::make_unique<TfmMain>(std::move(start));
+    EXPECT_FALSE(fm->Opened());
+    EXPECT_FALSE(fm->isVisible());
+}
+
+// Without music the panel's music controls go, yet F3 and the keypad keys still reach
+// the player; without photos there is no music set-up at all, and the music commands
+// do nothing.
+TEST_F(MainWindowTest, AlbumWithoutMusicOrPhotos)
+{
+    Start(Album(2, /*music=*/""));
+    EXPECT_EQ(TestLog(), (std::vector<std::string>{"effect created", "music created ", }));
+    for (QWidget* control : {static_cast<QWidget*>(Panel().btnSound), static_cast<QWidget*>(Panel().btnIncVolume),
+                             static_cast<QWidget*>(Panel().btnDecVolume), static_cast<QWidget*>(Panel().LabelVolume)})
+        EXPECT_TRUE(control->isHidden());
+    EXPECT_FALSE(fm->MusicOn());
+    Key(Qt::Key_F3);
+    Key(Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(TestLog().back(), "music volume 11");
+    EXPECT_EQ(TestLog()[TestLog().size() - 2], "music play");
+    fm.reset();
+
+    TestLog().clear();
+    Start(Album(0));
+    EXPECT_EQ(fm->Music(), nullptr);
+    Command(cmdMusic, 1);
+    Command(cmdVolume, 1);
+    EXPECT_FALSE(fm->MusicOn());
+    EXPECT_EQ(TestLog(), std::vector<std::string>{"effect created"});
+}
+
+// The viewer commands from a state in the middle of a running slide show.
+TEST_F(MainWindowTest, CommandTable)
+{
+    Start(Album(3));
+    struct TCase {
+        uint32_t code;
+        intptr_t argument;
+        int index;
+        bool slideShow;
+    };
+    const TCase cases[] = {
+        {cmdFirst, 0, 0, false},
+        {cmdPrevious, 0, 0, false},
+        {cmdNext, 0, 2, false},
+        {cmdLast, 0, 2, false},
+        {cmdSlideShow, 0, 1, false},
+        {cmdSlideShow, 256, 1, false}, // only the low byte counts
+        {cmdSlideShow, 1, 1, true},
+        {cmdSlideShow, 0x301, 1, true},
+        {0, 1, 1, true}, // no such command
+        {9, 1, 1, true},
+        {WM_VIEWERCOMMAND, 1, 1, true},
+    };
+    for (const TCase& c : cases) {
+        fm->WMGoToPhoto(1);
+        Command(cmdSlideShow, 1);
+        FinishTransition();
+        const bool musicOn = fm->MusicOn();
+        const int height = Panel().height();
+        Command(c.code, c.argument);
+        FinishTransition();
+        EXPECT_EQ(Index(), c.index) << "command " << c.code << " " << c.argument;
+        EXPECT_EQ(fm->SlideShowOn(), c.slideShow) << "command " << c.code << " " << c.argument;
+        EXPECT_EQ(Panel().btnSlideShow->Checked(), c.slideShow) << "command " << c.code;
+        EXPECT_EQ(fm->MusicOn(), musicOn);
+        EXPECT_EQ(Panel().height(), height);
+        EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[size_t(c.index)])) << "command " << c.code;
+    }
+}
+
+TEST_F(MainWindowTest, MusicAndVolumeCommands)
+{
+    Start(Album(2));
+    struct TCase {
+        uint32_t code;
+        intptr_t argument;
+        bool musicOn;
+        int volume;
+    };
+    TPlaySound& music = *fm->Music();
+    music.SetVolume(14);
+    const TCase cases[] = {
+        {cmdMusic, 0, false, 14},   {cmdMusic, 1, true, 14},    {cmdMusic, 256, false, 14},
+        {cmdMusic, 0x1FF, true, 14}, {cmdVolume, 1, true, 15},  {cmdVolume, 1, true, 15}, // stays at 15
+        {cmdVolume, 0x100, true, 14}, {cmdVolume, 0, true, 13},
+    };
+    for (const TCase& c : cases) {
+        Command(c.code, c.argument);
+        EXPECT_EQ(fm->MusicOn(), c.musicOn) << c.code << " " << c.argument;
+        EXPECT_EQ(music.Playing(), c.musicOn) << c.code << " " << c.argument;
+        EXPECT_EQ(Panel().btnSound->Checked(), c.musicOn);
+        EXPECT_EQ(music.Volume(), c.volume) << c.code << " " << c.argument;
+        if (c.code == cmdVolume)
+            EXPECT_EQ(Panel().LabelVolume->text(), QString::number(c.volume));
+    }
+    // Down at 0 stays at 0, and the label is still written.
+    music.SetVolume(0);
+    Panel().LabelVolume->setText("x");
+    Command(cmdVolume, 0);
+    EXPECT_EQ(music.Volume(), 0);
+    EXPECT_EQ(Panel().LabelVolume->text(), "0");
+}
+
+// Real key presses, as the window system delivers them; some while a widget of the
+// panel has the focus, which ignores them and lets them travel on to its parents.
+TEST_F(MainWindowTest, KeyTable)
+{
+    Start(Album(3));
+    Command(cmdSlideShow, 0);
+    struct TCase {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool panelFocused;
+        int index;
+        bool slideShow;
+        bool musicOn;
+        int volume;
+        bool panelShown;
+        bool photoIndexChecked;
+        int panelHeight;
+    };
+    const TCase cases[] = {
+        {Qt::Key_PageDown, {}, false, 1, false, true, 10, true, false, 57},
+        {Qt::Key_PageDown, {}, true, 2, false, true, 10, true, false, 57},
+        {Qt::Key_PageUp, {}, true, 1, false, true, 10, true, false, 57},
+        {Qt::Key_End, {}, false, 2, false, true, 10, true, false, 57},
+        {Qt::Key_Home, {}, true, 0, false, true, 10, true, false, 57},
+        {Qt::Key_F2, {}, true, 0, true, true, 10, true, false, 57},  // the inverse of the flag
+        {Qt::Key_F2, {}, false, 0, false, true, 10, true, false, 57},
+        {Qt::Key_F3, {}, true, 0, false, false, 10, true, false, 57},
+        {Qt::Key_F3, {}, false, 0, false, true, 10, true, false, 57},
+        {Qt::Key_Plus, Qt::KeypadModifier, true, 0, false, true, 11, true, false, 57},
+        {Qt::Key_Minus, Qt::KeypadModifier, false, 0, false, true, 10, true, false, 57},
+        {Qt::Key_Plus, {}, false, 0, false, true, 10, true, false, 57}, // main keyboard: nothing
+        {Qt::Key_F5, {}, true, 0, false, true, 10, true, true, 287},
+        {Qt::Key_F5, {}, false, 0, false, true, 10, true, false, 57},
+        {Qt::Key_F4, {}, true, 0, false, true, 10, false, false, 57},
+        {Qt::Key_F4, {}, false, 0, false, true, 10, true, false, 57},
+        {Qt::Key_F1, {}, false, 0, false, true, 10, true, false, 57},
+    };
+    Panel().ThumbList->setFocusPolicy(Qt::StrongFocus);
+    fm->setFocusPolicy(Qt::StrongFocus);
+    for (const TCase& c : cases) {
+        QWidget* focus = c.panelFocused ? static_cast<QWidget*>(Panel().ThumbList) : fm.get();
+        focus->setFocus();
+        Key(c.key, c.modifiers);
+        FinishTransition();
+        const std::string name = QTest::toString(c.key) + std::string(c.panelFocused ? " on the panel" : "");
+        EXPECT_EQ(Index(), c.index) << name;
+        EXPECT_EQ(fm->SlideShowOn(), c.slideShow) << name;
+        EXPECT_EQ(fm->MusicOn(), c.musicOn) << name;
+        EXPECT_EQ(fm->Music()->Volume(), c.volume) << name;
+        EXPECT_EQ(fm->PanelShown(), c.panelShown) << name;
+        EXPECT_EQ(Panel().isVisible(), c.panelShown) << name;
+        EXPECT_EQ(Panel().TimerHide->isActive(), c.panelShown) << name;
+        EXPECT_EQ(Panel().btnPhotoIndex->Checked(), c.photoIndexChecked) << name;
+        EXPECT_EQ(Panel().height(), c.panelHeight) << name;
+    }
+}
+
+// Esc during a transition stops it first, then the window closes and shuts down.
+TEST_F(MainWindowTest, EscapeStopsARunningTransitionThenCloses)
+{
+    Start(Album(3));
+    Key(Qt::Key_PageDown); // animated: the slide show was on
+    ASSERT_TRUE(Effect().Running());
+    TestLog().clear();
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(fm->isVisible());
+    ASSERT_GE(TestLog().size(), 2u);
+    EXPECT_EQ(TestLog()[0], "effect stop");
+    EXPECT_EQ(TestLog()[1], "effect released");
+    EXPECT_EQ(fm->Browser(), nullptr);
+    // Whatever still arrives after shut-down does nothing.
+    Command(cmdNext);
+    Key(Qt::Key_F2);
+    fm->FormPaint();
+}
+
+TEST_F(MainWindowTest, PageButtonsFollowThePhoto)
+{
+    struct TCase {
+        size_t photos;
+        int goTo;
+        bool firstAndPrevious;
+        bool nextAndLast;
+    };
+    const TCase cases[] = {{3, 0, false, true}, {3, 1, true, true}, {3, 2, true, false}, {1, 0, false, false}};
+    for (const TCase& c : cases) {
+        Start(Album(c.photos));
+        fm->WMGoToPhoto(uintptr_t(c.goTo));
+        EXPECT_EQ(Panel().btnFirst->isEnabled(), c.firstAndPrevious) << c.photos << " " << c.goTo;
+        EXPECT_EQ(Panel().btnPrevious->isEnabled(), c.firstAndPrevious) << c.photos << " " << c.goTo;
+        EXPECT_EQ(Panel().btnNext->isEnabled(), c.nextAndLast) << c.photos << " " << c.goTo;
+        EXPECT_EQ(Panel().btnLast->isEnabled(), c.nextAndLast) << c.photos << " " << c.goTo;
+        EXPECT_EQ(Panel().ThumbList->Selected(), c.goTo);
+        fm.reset();
+    }
+}
+
+// While the slide show runs a change of photo goes to the engine with the next
+// transition of the album's list (7, 0, 12); id 0, or the slide show off, paints at
+// once. A step by hand is still animated, then the slide show is off.
+TEST_F(MainWindowTest, ChangesGoToTheEngineOnlyDuringTheSlideShow)
+{
+    Start(Album(4));
+    TestLog().clear();
+    Command(cmdNext); // by hand, slide show on: animated with the first id
+    EXPECT_EQ(TestLog(), (std::vector<std::string>{"effect picture", "effect start 7"}));
+    EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[0])); // not painted directly
+    ASSERT_NE(Effect().Picture(), nullptr);
+    EXPECT_TRUE(ShowsColour(*Effect().Picture(), Colours[1]));
+    EXPECT_FALSE(fm->SlideShowOn());
+    EXPECT_FALSE(Panel().btnSlideShow->Checked());
+    Effect().Finish();
+    EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[1]));
+
+    TestLog().clear();
+    Command(cmdNext); // slide show off: painted at once, the engine untouched
+    EXPECT_TRUE(TestLog().empty());
+    EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[2]));
+
+    Command(cmdSlideShow, 1);
+    Command(cmdPrevious); // the next id is 0: painted at once
+    EXPECT_EQ(Effect().EffectType, 0);
+    EXPECT_TRUE(TestLog().empty());
+    EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[1]));
+}
+
+// The slide show, ticked by hand: each step is animated, the main window's selection
+// of the new thumbnail never comes back as WM_GOTOPHOTO (which would stop the slide
+// show), and the count holds while the transition runs.
+TEST_F(MainWindowTest, SlideShowStepsThroughTheAlbum)
+{
+    TTestAlbum album = Album(3);
+    album.Interval = 300;
+    album.Effects = {5};
+    Start(album);
+    for (int step = 1; step <= 4; ++step) {
+        for (int i = 0; i < 3; ++i)
+            Tick();
+        EXPECT_EQ(Index(), step % 3) << step;
+        EXPECT_TRUE(fm->SlideShowOn()) << step;
+        EXPECT_EQ(Panel().ThumbList->Selected(), step % 3);
+        ASSERT_TRUE(Effect().Running()) << step;
+        for (int i = 0; i < 5; ++i)
+            Tick(); // a long transition: the count holds
+        EXPECT_EQ(Index(), step % 3) << step;
+        FinishTransition();
+        EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[size_t(step % 3)])) << step;
+    }
+}
+
+// F2 off and on again starts a new count at the full interval.
+TEST_F(MainWindowTest, SlideShowOffAndOnStartsAFullCount)
+{
+    TTestAlbum album = Album(3);
+    album.Interval = 1000;
+    Start(album);
+    for (int i = 0; i < 8; ++i)
+        Tick();
+    Key(Qt::Key_F2);
+    Key(Qt::Key_F2);
+    ASSERT_TRUE(fm->SlideShowOn());
+    for (int i = 0; i < 9; ++i)
+        Tick();
+    EXPECT_EQ(Index(), 0);
+    Tick();
+    EXPECT_EQ(Index(), 1);
+}
+
+// Switching the slide show off while its thread waits with a step handed over: no
+// deadlock, and the step is dropped, since the user has just moved by hand.
+TEST_F(MainWindowTest, SlideShowOffWhileAStepIsHandedOver)
+{
+    TTestAlbum album = Album(3);
+    album.Interval = 100;
+    Start(album);
+    clock.WaitForSleepers(1);
+    clock.Advance(TSlideShowThread::TickMs);
+    WaitForPendingCalls(1); // the step waits in the inbox
+    Key(Qt::Key_End);
+    EXPECT_FALSE(fm->SlideShowOn());
+    EXPECT_EQ(fm->SlideShowThread(), nullptr);
+    FinishTransition();
+    EXPECT_EQ(Index(), 2);
+    EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[2]));
+}
+
+// Shut-down while the thumbnail thread waits inside its music set-up: a wait serves it,
+// and everything is released in its order; the extracted music goes.
+TEST_F(MainWindowTest, ShutDownWhileTheThumbnailThreadIsInsideASend)
+{
+    Create(Album(3));
+    const std::string music = QDir::tempPath().toStdString() + "/holiday.mid";
+    std::vector<std::string> states;
+    OnTestLog = [&](const std::string& entry) {
+        if (entry == "effect released")
+            states.push_back(std::string("slide show ") + (fm->SlideShowThread() ? "alive" : "gone"));
+        if (entry == "browser released")
+            states.push_back(std::string("thumbnails ") + (fm->ThumbnailThread() ? "alive" : "gone"));
+        if (entry == "music released")
+            states.push_back(std::string("music file ") + (fs::exists(music) ? "kept" : "deleted"));
+    };
+    fm->show();
+    WaitForPendingCalls(1); // WM_SETUPMUSIC, not served yet
+    TestLog().clear();
+    fm->close();
+    // The music set-up is served by the first wait, for the slide-show thread.
+    EXPECT_EQ(TestLog(), (std::vector<std::string>{"music created " + music, "music play", "effect released",
+                                                   "browser released", "music stop", "music released"}));
+    EXPECT_EQ(states, (std::vector<std::string>{"slide show gone", "thumbnails gone", "music file deleted"}));
+    EXPECT_EQ(fm->Music(), nullptr);
+}
+
+// A music file named on the command line (all arguments joined by single blanks) is
+// played instead of the album's and never deleted; nothing is extracted.
+TEST_F(MainWindowTest, CommandLineMusicIsNeverDeleted)
+{
+    const std::string song = (dir.path() + "/my song.wav").toStdString();
+    std::ofstream(song) << "RIFF";
+    Start(Album(2), {(dir.path() + "/my").toStdString(), "song.wav"});
+    EXPECT_TRUE(fm->MusicFromCommandLine());
+    EXPECT_EQ(fm->Music()->FileName(), song);
+    EXPECT_TRUE(fm->MusicOn());
+    fm->close();
+    EXPECT_TRUE(fs::exists(song));
+    EXPECT_FALSE(fs::exists(QDir::tempPath().toStdString() + "/holiday.mid"));
+}
+
+// A click on the photo and the hide timer toggle the panel; mouse movement anywhere
+// restarts the hide timer while the panel shows.
+TEST_F(MainWindowTest, PanelShowsAndHides)
+{
+    Start(Album(2));
+    ASSERT_TRUE(fm->PanelShown());
+    QTest::mouseClick(fm.get(), Qt::LeftButton, {}, QPoint(ScreenWidth - 2, ScreenHeight - 2));
+    EXPECT_FALSE(fm->PanelShown());
+    EXPECT_FALSE(Panel().isVisible());
+    EXPECT_FALSE(Panel().TimerHide->isActive());
+    fm->MainFormClick(); // what the panel's hide timer does
+    EXPECT_TRUE(fm->PanelShown());
+    EXPECT_TRUE(Panel().TimerHide->isActive());
+
+    Panel().TimerHide->setTimerType(Qt::PreciseTimer);
+    Panel().TimerHide->setInterval(100000);
+    Panel().TimerHide->start();
+    QTest::qWait(20); // some of the hide time passes
+    const int before = Panel().TimerHide->remainingTime();
+    QTest::mouseMove(fm->windowHandle(), QPoint(10, 10));
+    EXPECT_GT(Panel().TimerHide->remainingTime(), before);
+}
+
+// A system repaint draws the current photo afresh; presenting the canvas does not.
+TEST_F(MainWindowTest, ExposeRepaintsThePhotoPresentingDoesNot)
+{
+    Start(Album(2));
+    {
+        TCanvasLock lock(fm->Canvas());
+        std::fill(fm->Canvas().Image().Pixels.begin(), fm->Canvas().Image().Pixels.end(), 0xFF808080u);
+    }
+    fm->Canvas().Changed();
+    QImage shown = fm->grab().toImage();
+    EXPECT_EQ(shown.pixel(ScreenWidth / 2, ScreenHeight / 2), 0xFF808080u);
+    EXPECT_FALSE(CanvasShows(fm->Canvas(), Colours[0]));
+
+    QExposeEvent expose{QRegion(0, 0, ScreenWidth, ScreenHeight)};
+    QCoreApplication::sendEvent(fm->windowHandle(), &expose);
+    shown = fm->grab().toImage(); // the paint that follows
+    EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[0]));
+    EXPECT_TRUE(ShowsColour(FromQImage(shown), Colours[0]));
+}
+
 QUILLANE_VIEWER_TEST_MAIN
