@@ -197,4 +197,20 @@ TEST_F(MediaDevice, PlayAfterStopGoesOnWhereItStopped)
     }
 }
 
+TEST_F(MediaDevice, PlayerGoesWhilePlayingOrWithItsEndNoticeQueued)
+{
+    const std::string cases[] = {WriteBytes(dir, "short.mid", MakeMidi(1)), WriteBytes(dir, "tone.wav", MakeWav(100))};
+    for (const std::string& name : cases) {
+        for (bool waitForEnd : {false, true}) {
+            TRealRig rig(name);
+            ASSERT_TRUE(rig.player->Play()) << name;
+            if (waitForEnd)
+                ASSERT_TRUE(WaitFor([&] { return rig.Status(TStatusItem::Mode) == MODE_STOP; }, false)) << name;
+            rig.player.reset(); // the audio thread may be posting right now
+            QCoreApplication::sendPostedEvents(); // whatever was queued finds no player
+            EXPECT_EQ(rig.seeks, 0) << name;
+        }
+    }
+}
+
 QUILLANE_QT_TEST_MAIN
