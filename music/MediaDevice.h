@@ -24,6 +24,7 @@ public:
     virtual bool Play() = 0;
     // Stops, keeping the position.
     virtual bool Stop() = 0;
+    // Goes to the start; a running play stops there, without a notice.
     virtual bool SeekToStart() = 0;
     // Length and position in milliseconds, mode MODE_STOP or MODE_PLAY; false on failure.
     virtual bool Status(TStatusItem item, uint32_t& value) = 0;
