@@ -120,6 +120,14 @@ TEST_F(MediaDevice, FilesOpenByTheirContentWhateverTheirName)
         WriteBytes(dir, "piece", MakeMidi(2)),
         WriteBytes(dir, "tone.wav", MakeWav(100)),
         WriteBytes(dir, "tone.mid", MakeWav(100)),
+        WriteBytes(dir, "piece.rmi", [] {
+            const std::vector<uint8_t> smf = MakeMidi(2);
+            const uint32_t n = uint32_t(smf.size());
+            std::vector<uint8_t> riff = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D', 'd', 'a', 't', 'a',
+                                         uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+            riff.insert(riff.end(), smf.begin(), smf.end());
+            return riff;
+        }()),
     };
     for (const std::string& name : cases) {
         TRealRig rig(name);
@@ -204,8 +212,9 @@ TEST_F(MediaDevice, PlayerGoesWhilePlayingOrWithItsEndNoticeQueued)
         for (bool waitForEnd : {false, true}) {
             TRealRig rig(name);
             ASSERT_TRUE(rig.player->Play()) << name;
-            if (waitForEnd)
+            if (waitForEnd) {
                 ASSERT_TRUE(WaitFor([&] { return rig.Status(TStatusItem::Mode) == MODE_STOP; }, false)) << name;
+            }
             rig.player.reset(); // the audio thread may be posting right now
             QCoreApplication::sendPostedEvents(); // whatever was queued finds no player
             EXPECT_EQ(rig.seeks, 0) << name;
