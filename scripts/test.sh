@@ -10,6 +10,9 @@ cmake -S . -B build-tsan -G Ninja -DQUILLANE_SANITIZE=thread -DQUILLANE_BENCH=OF
 cmake --build build-tsan --target tsan_tests -j "$jobs"
 (cd build-tsan && ctest -L tsan --output-on-failure -j "$jobs")
 
+# The Debian package: contents, declared runtime packages, a stripped player, installing.
+bash scripts/package-check.sh
+
 cmake -S . -B build-asan -G Ninja -DQUILLANE_SANITIZE=address -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest --output-on-failure -j "$jobs")

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a plain release build and checks it: the files it
+# carries, the runtime packages it declares, a stripped player, and — when run as root
+# on a Debian machine — that it installs with apt-get and that an album made by the
+# installed quillane-album opens in the installed player.
+# QUILLANE_PACKAGE_INSTALL=0 skips the install step.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build-pkg
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQUILLANE_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+rm -f "$build"/quillane_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/quillane_*.deb)
+echo "package: $deb"
+
+fail() { echo "package check FAILED: $*" >&2; exit 1; }
+
+contents=$(dpkg-deb -c "$deb")
+has_tool=0
+[ -x "$build/bin/quillane-album" ] && has_tool=1
+for f in ./usr/bin/quillane-player ./usr/share/man/man1/quillane-album.1.gz; do
+  grep -q " $f\$" <<<"$contents" || fail "missing $f"
+done
+if [ $has_tool = 1 ]; then
+  grep -q " ./usr/bin/quillane-album\$" <<<"$contents" || fail "missing ./usr/bin/quillane-album"
+fi
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for p in libqt6widgets6 libqt6gui6 libqt6dbus6 libsdl2-mixer-2.0-0 libfluidsynth3 timgm6mb-soundfont \
+         libasound2 libjpeg62-turbo libturbojpeg0; do
+  grep -Eq "(^|, )$p( |,|\$)" <<<"$depends" || fail "Depends lacks $p: $depends"
+done
+
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+file "$unpacked/usr/bin/quillane-player" | grep -q ', stripped' || fail "the packaged player is not stripped"
+man -l "$unpacked/usr/share/man/man1/quillane-album.1.gz" >/dev/null 2>&1 || fail "the manual page does not format"
+
+if [ "${QUILLANE_PACKAGE_INSTALL:-1}" = 1 ] && [ "$(id -u)" -eq 0 ] && [ $has_tool = 1 ]; then
+  installed_before=0
+  dpkg-query -W -f='${Status}' quillane 2>/dev/null | grep -q "install ok installed" && installed_before=1
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "./$deb" >/dev/null
+  cleanup_pkg() { [ $installed_before = 1 ] || apt-get remove -y -qq quillane >/dev/null; rm -rf "$unpacked"; }
+  trap cleanup_pkg EXIT
+  [ -x /usr/bin/quillane-player ] && [ -x /usr/bin/quillane-album ] || fail "apt-get install left no programs"
+  work="$unpacked/album"
+  mkdir -p "$work"
+  convert -size 64x48 gradient:red-blue "$work/a.jpg"
+  convert -size 48x64 gradient:green-yellow "$work/b.jpg"
+  /usr/bin/quillane-album create -o "$work/demo" --title "Installed" --interval 500 "$work/a.jpg" "$work/b.jpg"
+  /usr/bin/quillane-album info "$work/demo" --json | grep -q '"photo_count": *2' || fail "the installed tool wrote a wrong album"
+  # A working album keeps playing until it is closed; one without an album ends at once.
+  set +e
+  XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy timeout 4 "$work/demo" >/dev/null 2>&1
+  rc=$?
+  set -e
+  [ $rc = 124 ] || fail "the album made from the installed tool did not play (exit $rc)"
+  echo "package installed with apt-get; an album made by the installed tool plays"
+fi
+echo "package check passed"
