@@ -1,6 +1,7 @@
 #include "uBrowser.h"
 
 #include <QDir>
+#include <QImage>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,8 +11,10 @@
 #include "AlbumReader.h"
 #include "AlbumText.h"
 #include "FitPhoto.h"
+#include "FitRect.h"
 #include "JpegDecoder.h"
 #include "JpegPicture.h"
+#include "QtBitmap.h"
 #include "Random.h"
 
 namespace {
@@ -165,6 +168,39 @@ void TAlbumBrowser::GetThumbnail(int32_t index, TBitmap* bitmap, int scaleDenom)
         DecodeEntry(*bitmap, m_photos[size_t(index)], true, scaleDenom);
 }
 
+void DecodeThumbnail(const uint8_t* data, size_t size, TBitmap& bitmap, int32_t boxWidth, int32_t boxHeight)
+{
+    const TJpegSize full = ReadJpegSize(data, size, 1);
+    const TRect fit = FitRect(full.Width, full.Height, boxWidth, boxHeight);
+    if (fit.IsEmpty()) {
+        DecodeJpeg(data, size, bitmap, 1);
+        return;
+    }
+    int scaleDenom = 1;
+    for (int denom : {8, 4, 2}) {
+        const TJpegSize reduced = ReadJpegSize(data, size, denom);
+        if (reduced.Width >= fit.Width() && reduced.Height >= fit.Height()) {
+            scaleDenom = denom;
+            break;
+        }
+    }
+    TBitmap decoded;
+    DecodeJpeg(data, size, decoded, scaleDenom);
+    if (decoded.Width == fit.Width() && decoded.Height == fit.Height()) {
+        bitmap = std::move(decoded);
+        return;
+    }
+    // An area-averaging shrink: every decoded pixel counts, so detail does not alias.
+    bitmap = FromQImage(
+        ToQImage(decoded).scaled(fit.Width(), fit.Height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+void TAlbumBrowser::SetThumbnailBox(int32_t boxWidth, int32_t boxHeight)
+{
+    m_thumbnailBoxWidth = boxWidth;
+    m_thumbnailBoxHeight = boxHeight;
+}
+
 void TAlbumBrowser::DecodePhoto(TBitmap& bitmap, const TPhotoEntry& entry, bool asThumbnail)
 {
     DecodeEntry(bitmap, entry, asThumbnail, 1);
@@ -176,7 +212,10 @@ void TAlbumBrowser::DecodeEntry(TBitmap& bitmap, const TPhotoEntry& entry, bool 
         return;
     const std::vector<uint8_t> data = m_file->ReadExact(entry.Offset, entry.Size, "a photo's data");
     if (asThumbnail) {
-        DecodeJpeg(data.data(), data.size(), bitmap, scaleDenom);
+        if (scaleDenom == 1 && m_thumbnailBoxWidth > 0 && m_thumbnailBoxHeight > 0)
+            DecodeThumbnail(data.data(), data.size(), bitmap, m_thumbnailBoxWidth, m_thumbnailBoxHeight);
+        else
+            DecodeJpeg(data.data(), data.size(), bitmap, scaleDenom);
         return;
     }
     const TJpegPicture picture(data.data(), data.size());

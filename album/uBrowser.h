@@ -10,6 +10,14 @@
 #include "Bitmap.h"
 #include "Canvas.h"
 
+// A photo shrunk to fit a box of boxWidth x boxHeight: the bitmap comes out at exactly
+// the size FitRect gives the photo's full width and height, as if the full-size decode
+// had been shrunk. To get there fast it is decoded at the smallest of libjpeg's scales
+// (1/8, 1/4, 1/2) that still covers that size, and only that is resampled. A photo
+// that fits the box keeps its size; a degenerate box gives the full-size decode.
+// Throws EJpegError as DecodeJpeg does.
+void DecodeThumbnail(const uint8_t* data, size_t size, TBitmap& bitmap, int32_t boxWidth, int32_t boxHeight);
+
 // The album carried in the player's own file: header, title, description, photo
 // table, the current photo (decoded and fitted to the screen) and the moves through
 // the album. One per run, owned by the main window.
@@ -41,6 +49,11 @@ public:
     void CopyCurrentTo(TBitmap* bitmap);
     // scaleDenom 2, 4 or 8 decodes at that fraction of the photo's size (faster).
     void GetThumbnail(int32_t index, TBitmap* bitmap, int scaleDenom = 1);
+    // From now on GetThumbnail (at scale 1) gives each photo at exactly the size that
+    // FitRect gives its full size in a box of boxWidth x boxHeight (DecodeThumbnail),
+    // instead of at its own size; 0 x 0, the start, is the photo's own size. Set it
+    // before the thumbnail thread starts.
+    void SetThumbnailBox(int32_t boxWidth, int32_t boxHeight);
     std::string ExtractMusic(const std::string& exeFileName);
 
     virtual void DecodePhoto(TBitmap& bitmap, const TPhotoEntry& entry, bool asThumbnail);
@@ -70,4 +83,6 @@ private:
     TBitmap m_screenBitmap;
     int32_t m_screenWidth = 0;
     int32_t m_screenHeight = 0;
+    int32_t m_thumbnailBoxWidth = 0;
+    int32_t m_thumbnailBoxHeight = 0;
 };

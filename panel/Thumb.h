@@ -5,16 +5,11 @@
 
 #include "Bitmap.h"
 #include "Colors.h"
+#include "FitRect.h"
 #include "Rect.h"
 
 class QPainter;
 class TThumbList;
-
-// Fits a w x h picture into a bw x bh box: a smaller picture keeps its size and is
-// centred, a larger one is shrunk with its aspect ratio kept and centred on the other
-// axis. The result lies inside (0, 0, bw, bh). A picture or box without area fits as
-// an empty rectangle.
-TRect FitRect(int32_t w, int32_t h, int32_t bw, int32_t bh);
 
 // One cell of the thumbnail grid. Cells are windowless: the list paints and hit-tests
 // them, so ten thousand of them cost no more to show than the dozen on screen. A cell

@@ -12,6 +12,8 @@ static void InitPanelResources() { Q_INIT_RESOURCE(assets); }
 
 namespace {
 constexpr int Label2RightEdge = 424;
+constexpr int ThumbSize = 100;
+static_assert(ThumbSize - 11 == PanelThumbnailBox, "the thumbnail thread decodes for this cell size");
 
 QString Asset(const QString& name) { return QStringLiteral(":/panel/%1.jpg").arg(name); }
 
@@ -135,8 +137,8 @@ TdlgPhotoIndex::TdlgPhotoIndex(TPanelHost& host, QWidget* parent) : TMagneticFor
     ThumbList->setFrameShape(QFrame::NoFrame);
     ThumbList->setGeometry(16, 57, 450, 215);
     ThumbList->SetColor(clWhite);
-    ThumbList->SetThumbWidth(100);
-    ThumbList->SetThumbHeight(100);
+    ThumbList->SetThumbWidth(ThumbSize);
+    ThumbList->SetThumbHeight(ThumbSize);
     ThumbList->SetSortType(stTop);
     ThumbList->SetSeg(4);
     ThumbList->SetFocusColor(clNavy);

@@ -100,6 +100,8 @@ void TfmMain::FormCreate()
     if (!m_browser->Opened())
         QCoreApplication::exit(1);
     m_browser->OnChange = [this](TAlbumBrowser* sender) { BrowserChange(sender); };
+    // Thumbnails come decoded straight to the size the panel's cells keep.
+    m_browser->SetThumbnailBox(PanelThumbnailBox, PanelThumbnailBox);
     m_musicFromCommandLine = false;
     m_slideShowOn = false;
     m_musicOn = false;
