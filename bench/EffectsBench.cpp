@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Blit.h"
+#include "FramePlan.h"
 #include "Random.h"
 #include "uEffect.h"
 
@@ -73,6 +74,22 @@ int main(int argc, char** argv)
         std::sort(medians.rbegin(), medians.rend());
         std::printf("  slowest: id %d %.3f ms, id %d %.3f ms, id %d %.3f ms\n\n", medians[0].second,
                     medians[0].first, medians[1].second, medians[1].first, medians[2].second, medians[2].first);
+    }
+    // Building the regions alone (no drawing), at 4K where they hold the most pieces:
+    // the many-rectangle ids must stay well under a millisecond.
+    std::printf("3840x2160  region building alone, median ms over 25 frames x %d\n", repeats);
+    for (int id = 12; id <= 35; ++id) {
+        std::vector<double> times;
+        for (int r = 0; r < repeats; ++r)
+            for (int p = 4; p <= 100; p += 4) {
+                const FrameMetrics m = FrameMetrics::Compute(3840, 2160, p, 4);
+                const auto t0 = std::chrono::steady_clock::now();
+                const TRegion region = TransitionRegion(uint8_t(id), m, Random);
+                const auto t1 = std::chrono::steady_clock::now();
+                times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            }
+        std::sort(times.begin(), times.end());
+        std::printf("  id %2d  %7.3f ms\n", id, times[times.size() / 2]);
     }
     return 0;
 }
