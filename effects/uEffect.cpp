@@ -39,7 +39,7 @@ void TCustomEffect::SetPicture(const TBitmap* bitmap)
 
 void TCustomEffect::Start()
 {
-    if (m_running.load() || !m_picture || m_picture->Empty())
+    if (m_running.load() || !m_picture)
         return;
     m_running.store(true);
     try {
