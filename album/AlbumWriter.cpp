@@ -101,7 +101,8 @@ TAlbumHeader MakeHeader(uint16_t interval, const std::vector<uint8_t>& effects, 
     h.Interval = interval;
     std::memcpy(h.MusicExt, musicExt.data(), std::min(musicExt.size(), sizeof h.MusicExt));
     h.EffectCount = uint8_t(std::min<size_t>(effects.size(), 255));
-    std::memcpy(h.Effects, effects.data(), h.EffectCount);
+    if (h.EffectCount > 0) // an empty vector's data() may be null, which memcpy must not get
+        std::memcpy(h.Effects, effects.data(), h.EffectCount);
     h.EffectOrder = effectOrder;
     return h;
 }
