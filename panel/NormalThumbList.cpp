@@ -61,6 +61,20 @@ void TThumbList::SetColor(TColor color)
     viewport()->update();
 }
 
+void TThumbList::SetFlatScrollBars()
+{
+    const QString style = QStringLiteral(
+        "QScrollBar { background: #eceef1; border: none; margin: 0; }"
+        "QScrollBar:vertical { width: 12px; } QScrollBar:horizontal { height: 12px; }"
+        "QScrollBar::handle { background: #b4bac3; border-radius: 4px; margin: 2px; }"
+        "QScrollBar::handle:vertical { min-height: 24px; } QScrollBar::handle:horizontal { min-width: 24px; }"
+        "QScrollBar::handle:hover { background: #58b8ff; } QScrollBar::handle:pressed { background: #2f8fd8; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
+    verticalScrollBar()->setStyleSheet(style);
+    horizontalScrollBar()->setStyleSheet(style);
+}
+
 int32_t TThumbList::ClientWidth() const { return viewport()->width(); }
 int32_t TThumbList::ClientHeight() const { return viewport()->height(); }
 int32_t TThumbList::HorzScrollPosition() const { return horizontalScrollBar()->value(); }

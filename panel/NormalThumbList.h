@@ -45,6 +45,9 @@ public:
     TColor Color() const { return m_color; }
     void SetColor(TColor color);
 
+    // Thin flat scroll bars whose handle lights up under the pointer.
+    void SetFlatScrollBars();
+
     int32_t Count() const { return int32_t(m_cells.size()); }
     TThumb& Thumb(int32_t index) { return m_cells[size_t(index)]; }
     const TThumb& Thumb(int32_t index) const { return m_cells[size_t(index)]; }

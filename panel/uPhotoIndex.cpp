@@ -135,6 +135,7 @@ TdlgPhotoIndex::TdlgPhotoIndex(TPanelHost& host, QWidget* parent) : TMagneticFor
 
     ThumbList = new TThumbList(this);
     ThumbList->setFrameShape(QFrame::NoFrame);
+    ThumbList->SetFlatScrollBars();
     ThumbList->setGeometry(16, 57, 450, 215);
     ThumbList->SetColor(clWhite);
     ThumbList->SetThumbWidth(ThumbSize);
