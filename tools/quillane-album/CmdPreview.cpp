@@ -1,9 +1,9 @@
 #include <QDir>
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 
 #include "Commands.h"
+#include "FramePlan.h"
 #include "Random.h"
 #include "ToolSupport.h"
 #include "TransitionSupport.h"
@@ -78,8 +78,9 @@ int RunPreview(const std::vector<std::string>& args)
             std::snprintf(name, sizeof name, "effect-%02d-frame-%02d.png", int(id), ++frame);
             WritePng(canvas.Image(), QDir(dir).filePath(QString::fromLatin1(name)).toStdString());
         }
+        std::printf("%s/effect-%02d-frame-01..%02d.png  %d %s\n", a.positional[0].c_str(), int(id), frame, int(id),
+                    TransitionName(id));
     }
-    std::cout << a.positional[0] << ": " << ids.size() << " transitions, 25 frames each\n";
     return 0;
 }
 
