@@ -328,19 +328,17 @@ void TThumbList::scrollContentsBy(int, int)
 
 void TThumbList::SetHover(TThumb* thumb)
 {
-    if (thumb == m_hover)
-        return;
-    if (m_hover)
-        m_hover->m_mouseInside = false;
-    m_hover = thumb;
-    if (m_hover)
-        m_hover->m_mouseInside = true;
-    if (!m_dragging) {
+    if (thumb != m_hover) {
         if (m_hover)
-            viewport()->setCursor(Qt::PointingHandCursor);
-        else
-            viewport()->unsetCursor();
+            m_hover->m_mouseInside = false;
+        m_hover = thumb;
+        if (m_hover)
+            m_hover->m_mouseInside = true;
     }
+    // A hand over a cell; during a drag the sign that nothing here takes a drop.
+    const Qt::CursorShape shape = m_dragging ? Qt::ForbiddenCursor : m_hover ? Qt::PointingHandCursor : Qt::ArrowCursor;
+    if (shape != viewport()->cursor().shape())
+        viewport()->setCursor(shape);
 }
 
 void TThumbList::mousePressEvent(QMouseEvent* event)
@@ -391,7 +389,6 @@ void TThumbList::mouseMoveEvent(QMouseEvent* event)
             // A drag that nothing in the player accepts: it shows as such and ends with
             // the release.
             m_dragging = true;
-            viewport()->setCursor(Qt::ForbiddenCursor);
         }
     }
     SetHover(ThumbAt(pos));
@@ -403,10 +400,7 @@ void TThumbList::mouseReleaseEvent(QMouseEvent* event)
     TThumb* thumb = m_capture;
     if (event->button() == Qt::LeftButton) {
         const bool dragged = m_dragging;
-        if (m_dragging) {
-            m_dragging = false;
-            viewport()->unsetCursor();
-        }
+        m_dragging = false;
         const QPoint pos = event->position().toPoint();
         const bool click = thumb && m_clickArmed && !dragged &&
                            QRect(thumb->Left(), thumb->Top(), thumb->Width(), thumb->Height()).contains(pos);
@@ -417,7 +411,6 @@ void TThumbList::mouseReleaseEvent(QMouseEvent* event)
     }
     if (event->buttons() == Qt::NoButton)
         m_capture = nullptr;
-    m_hover = nullptr;
     SetHover(ThumbAt(event->position().toPoint()));
 }
 

@@ -154,12 +154,22 @@ TEST_F(ThumbListTest, ClickAndDoubleClickEvents)
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(doubleClicks, 1);
 
-    // A selected cell dragged more than 5 pixels starts a drag: no click.
+    // A selected cell dragged more than 5 pixels starts a drag that nothing takes: no
+    // click, and the pointer says so until the release.
     Press(list->viewport(), Centre(1));
+    Move(list->viewport(), Centre(1) + QPoint(5, -5));
+    EXPECT_EQ(list->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(list->Thumb(1).MouseInside());
     Move(list->viewport(), Centre(1) + QPoint(6, 0));
+    EXPECT_EQ(list->viewport()->cursor().shape(), Qt::ForbiddenCursor);
     Release(list->viewport(), Centre(1) + QPoint(6, 0));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(list->ItemIndex(), 1);
+    EXPECT_EQ(list->viewport()->cursor().shape(), Qt::PointingHandCursor);
+
+    Move(list->viewport(), QPoint(440, 200), Qt::NoButton); // off the cells
+    EXPECT_FALSE(list->Thumb(1).MouseInside());
+    EXPECT_EQ(list->viewport()->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(ThumbListTest, ScrollsTheSelectionIntoView)
