@@ -1,6 +1,15 @@
 #include "FitPhoto.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "MulDiv.h"
+#include "StretchJob.h"
 
 TRect LetterboxRect(int32_t sw, int32_t sh, int32_t tw, int32_t th)
 {
@@ -18,13 +27,149 @@ TRect LetterboxRect(int32_t sw, int32_t sh, int32_t tw, int32_t th)
     return Rect(left, top, left + w, top + h);
 }
 
+namespace {
+
+// The frame is built in a buffer of its own and handed to the target whole, so a photo
+// that fails to decode leaves the target as it was. The target's previous pixels become
+// the next frame's buffer: one screen-sized allocation for the whole slide show.
+std::mutex g_frameMutex;
+std::vector<uint32_t> g_spareFrame;
+
+std::vector<uint32_t> TakeFrame(size_t n)
+{
+    std::vector<uint32_t> frame;
+    {
+        std::lock_guard lock(g_frameMutex);
+        if (g_spareFrame.size() == n)
+            frame.swap(g_spareFrame);
+    }
+    if (frame.size() != n)
+        frame.assign(n, 0u);
+    return frame;
+}
+
+void GiveFrame(std::vector<uint32_t>&& frame)
+{
+    std::lock_guard lock(g_frameMutex);
+    g_spareFrame = std::move(frame);
+}
+
+// Black (alpha 0) everywhere the stretch does not write.
+void ClearOutside(TBitmap32& f, const TRect& clip)
+{
+    for (int32_t y = 0; y < f.Height(); ++y) {
+        TColor32* row = f.Scanline(y);
+        if (clip.IsEmpty() || y < clip.Top || y >= clip.Bottom) {
+            std::memset(row, 0, size_t(f.Width()) * 4);
+        } else {
+            std::memset(row, 0, size_t(clip.Left) * 4);
+            std::memset(row + clip.Right, 0, size_t(f.Width() - clip.Right) * 4);
+        }
+    }
+}
+
+// Decodes the photo on this thread while helpers stretch every destination row whose
+// source rows are final; once the decode is done this thread joins them.
+void DrawAndStretch(TBitmap32& p, const TPicture& photo, const TStretchJob& job)
+{
+    const int threads = StretchThreads();
+    const int32_t rows = job.Rows();
+    if (threads <= 1 || int64_t(rows) * job.WorkPerRow() < 200000) {
+        p.DrawPicture(photo, {});
+        RunStretchJob(job);
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable ready;
+    int32_t decoded = 0;
+    bool failed = false;
+    std::atomic<int32_t> next{0};
+    const int32_t chunk = std::clamp<int32_t>(rows / (threads * 16), 1, 16);
+    auto work = [&] {
+        for (;;) {
+            const int32_t begin = next.fetch_add(chunk);
+            if (begin >= rows)
+                return;
+            const int32_t end = std::min(rows, begin + chunk);
+            const int32_t need = job.SourceRowsNeeded(end - 1);
+            {
+                std::unique_lock lock(mutex);
+                ready.wait(lock, [&] { return decoded >= need || failed; });
+                if (failed)
+                    return;
+            }
+            job.RunRows(begin, end);
+        }
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (int k = 1; k < threads; ++k)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer helpers (or none): this thread does more after the decode.
+    }
+    int32_t published = 0;
+    auto publish = [&](int32_t n) {
+        {
+            std::lock_guard lock(mutex);
+            decoded = n;
+        }
+        published = n;
+        ready.notify_all();
+    };
+    try {
+        p.DrawPicture(photo, [&](int32_t n) {
+            if (n - published >= 8)
+                publish(n);
+        });
+    } catch (...) {
+        {
+            std::lock_guard lock(mutex);
+            failed = true;
+        }
+        ready.notify_all();
+        for (auto& t : helpers)
+            t.join();
+        throw;
+    }
+    publish(p.Height());
+    work();
+    for (auto& t : helpers)
+        t.join();
+}
+
+} // namespace
+
 void FitPhoto(const TPicture& photo, TBitmap& target)
 {
+    const int32_t tw = std::max(target.Width, 0), th = std::max(target.Height, 0);
     TBitmap32 p, f;
     p.StretchFilter = sfLinear;
-    p.LoadFromPicture(photo);
-    const TRect r = LetterboxRect(p.Width(), p.Height(), target.Width, target.Height);
-    f.Resize(target.Width, target.Height);
-    p.StretchTo(f, r);
-    f.ExportToBitmap(target);
+    p.SizeFor(photo);
+    const TRect r = LetterboxRect(p.Width(), p.Height(), tw, th);
+
+    std::vector<uint32_t> frame = TakeFrame(tw > 0 && th > 0 ? size_t(tw) * size_t(th) : 0);
+    f.Borrow(frame.data(), tw, th);
+    TRect clip;
+    const std::unique_ptr<TStretchJob> job =
+        p.Empty() || f.Empty() ? nullptr : MakeStretchJob(f, r, f.BoundsRect(), p, p.BoundsRect(), &clip);
+    ClearOutside(f, clip);
+    try {
+        if (job)
+            DrawAndStretch(p, photo, *job);
+        else
+            p.DrawPicture(photo, {});
+    } catch (...) {
+        GiveFrame(std::move(frame));
+        throw;
+    }
+    if (f.Empty()) {
+        frame.clear();
+        target.SetSize(0, 0);
+        return;
+    }
+    target.Pixels.swap(frame);
+    target.Width = tw;
+    target.Height = th;
+    GiveFrame(std::move(frame));
 }

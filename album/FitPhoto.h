@@ -13,5 +13,6 @@ TRect LetterboxRect(int32_t sw, int32_t sh, int32_t tw, int32_t th);
 // Scales the photo into the target (which keeps its size) with its aspect ratio kept,
 // centred on black: the bars are 0 (black, alpha 0), the photo has alpha 255.
 // Errors (a photo that does not decode, no memory) propagate; the target is then left
-// as it was.
+// as it was. On success the target's pixel storage is replaced (same size), so a QImage
+// made on its old pixels must be made again.
 void FitPhoto(const TPicture& photo, TBitmap& target);

@@ -5,11 +5,16 @@ TJpegPicture::TJpegPicture(const uint8_t* data, size_t size)
 {
 }
 
-void TJpegPicture::DrawTo(TColor32* pixels) const
+void TJpegPicture::DrawTo(TColor32* pixels) const { DrawRows(pixels, {}); }
+
+void TJpegPicture::DrawRows(TColor32* pixels, const std::function<void(int32_t)>& rowsDone) const
 {
-    DecodeJpeg(m_data, m_bytes, [&](int32_t w, int32_t h) {
-        if (w != m_size.Width || h != m_size.Height)
-            throw EJpegError("JPEG: the photo's size changed between reading its header and decoding it");
-        return pixels;
-    });
+    DecodeJpeg(
+        m_data, m_bytes,
+        [&](int32_t w, int32_t h) {
+            if (w != m_size.Width || h != m_size.Height)
+                throw EJpegError("JPEG: the photo's size changed between reading its header and decoding it");
+            return pixels;
+        },
+        1, rowsDone);
 }

@@ -15,6 +15,7 @@ public:
     int32_t Width() const override { return m_size.Width; }
     int32_t Height() const override { return m_size.Height; }
     void DrawTo(TColor32* pixels) const override;
+    void DrawRows(TColor32* pixels, const std::function<void(int32_t)>& rowsDone) const override;
     bool DrawsOpaque() const override { return true; }
 
 private:

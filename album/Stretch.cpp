@@ -1,7 +1,10 @@
 // The three stretch cases of the fit: block copy, bilinear enlargement and separable
 // tent resampling. Every path gives exactly the integer results of the plain formulas;
 // the fast paths only reorder work (rows split across threads, SIMD lanes) and never
-// round differently.
+// round differently. Each case is a job of independent destination rows, so rows can
+// be spread over threads, or started while the photo is still being decoded.
+#include "StretchJob.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -14,44 +17,10 @@
 #endif
 
 #include "MappingTable.h"
-#include "TBitmap32.h"
 
 namespace {
 
 int g_threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-
-// Runs fn(begin, end) over rows 0..rows-1, split across the stretch threads when
-// there is enough work to pay for starting them. fn must not throw.
-template <class Fn>
-void ParallelRows(int32_t rows, int64_t workPerRow, Fn&& fn)
-{
-    const int64_t total = int64_t(rows) * workPerRow;
-    int n = g_threads;
-    if (total < 200000)
-        n = 1;
-    n = std::min<int>(n, rows);
-    if (n <= 1) {
-        fn(0, rows);
-        return;
-    }
-    std::vector<std::thread> workers;
-    workers.reserve(size_t(n - 1));
-    auto bound = [rows, n](int k) { return int32_t(int64_t(rows) * k / n); };
-    for (int k = 1; k < n; ++k)
-        workers.emplace_back([&fn, b = bound(k), e = bound(k + 1)] { fn(b, e); });
-    fn(0, bound(1));
-    for (auto& t : workers)
-        t.join();
-}
-
-void BlockCopy(TBitmap32& dst, const TRect& destRect, const TRect& clip, const TBitmap32& src,
-               const TRect& sourceRect)
-{
-    const int32_t sx = sourceRect.Left + clip.Left - destRect.Left;
-    const size_t bytes = size_t(clip.Width()) * 4;
-    for (int32_t y = clip.Top; y < clip.Bottom; ++y)
-        std::memcpy(dst.Scanline(y) + clip.Left, src.Scanline(sourceRect.Top + (y - destRect.Top)) + sx, bytes);
-}
 
 // Bilinear, two channels per 32-bit word (red-blue and alpha-green, 0x00FF00FF): every
 // product sum is at most 255 * 256, so no lane carries into the next.
@@ -59,41 +28,6 @@ inline uint32_t Lerp2(uint32_t a, uint32_t b, uint32_t w)
 {
     return (((a & 0x00FF00FFu) * w + (b & 0x00FF00FFu) * (256 - w)) >> 8 & 0x00FF00FFu) |
            (((a >> 8 & 0x00FF00FFu) * w + (b >> 8 & 0x00FF00FFu) * (256 - w)) & 0xFF00FF00u);
-}
-
-void EnlargeLinear(TBitmap32& dst, const TRect& destRect, const TRect& clip, const TBitmap32& src,
-                   const TRect& sourceRect)
-{
-    const auto colMap = MakeLinearMap(destRect.Left, destRect.Right, clip.Left, clip.Right, sourceRect.Left,
-                                      sourceRect.Right);
-    const auto rowMap = MakeLinearMap(destRect.Top, destRect.Bottom, clip.Top, clip.Bottom, sourceRect.Top,
-                                      sourceRect.Bottom);
-    // A neighbour outside the source only ever has weight 0; reading the edge pixel in
-    // its place gives the same sums and never touches memory outside the source.
-    auto clampX = [&](int32_t x) { return std::clamp(x, sourceRect.Left, sourceRect.Right - 1); };
-    auto clampY = [&](int32_t y) { return std::clamp(y, sourceRect.Top, sourceRect.Bottom - 1); };
-    const int32_t cw = clip.Width();
-    ParallelRows(clip.Height(), cw, [&](int32_t jBegin, int32_t jEnd) {
-        for (int32_t j = jBegin; j < jEnd; ++j) {
-            const TLinearMapEntry ry = rowMap[size_t(j)];
-            const TColor32* upper = src.Scanline(clampY(ry.Pos));
-            const TColor32* lower = src.Scanline(clampY(ry.Pos + 1));
-            const auto wy = uint32_t(ry.Weight);
-            TColor32* out = dst.Scanline(clip.Top + j) + clip.Left;
-            int32_t lastC = INT32_MIN;
-            uint32_t l = 0, r = 0;
-            for (int32_t i = 0; i < cw; ++i) {
-                const TLinearMapEntry cx = colMap[size_t(i)];
-                if (cx.Pos != lastC) {
-                    lastC = cx.Pos;
-                    const int32_t c0 = clampX(cx.Pos), c1 = clampX(cx.Pos + 1);
-                    l = Lerp2(upper[c0], lower[c0], wy);
-                    r = Lerp2(upper[c1], lower[c1], wy);
-                }
-                out[i] = Lerp2(l, r, uint32_t(cx.Weight));
-            }
-        }
-    });
 }
 
 // The mapping tables flattened for the inner loops.
@@ -210,29 +144,154 @@ bool HasAvx2()
 }
 #endif
 
-// The plain formulas in 32-bit sums, for tables with weights outside 0..256 (which
-// the tent kernel does not produce, but the format of the sums allows).
-void ResampleGeneric(TBitmap32& dst, const TRect& clip, const TBitmap32& src, const TFlatTable& mx,
-                     const TFlatTable& my)
-{
-    const int32_t span = mx.maxPos - mx.minPos + 1;
-    const int32_t cw = clip.Width();
-    ParallelRows(clip.Height(), int64_t(span) * 4, [&](int32_t jBegin, int32_t jEnd) {
-        std::vector<int32_t> acc(static_cast<size_t>(span) * 4);
-        for (int32_t j = jBegin; j < jEnd; ++j) {
+
+class TBlockCopyJob : public TStretchJob {
+public:
+    TBlockCopyJob(TBitmap32& dst, const TRect& destRect, const TRect& clip, const TBitmap32& src,
+                  const TRect& sourceRect)
+        : m_dst(dst), m_src(src), m_clip(clip), m_srcX(sourceRect.Left + clip.Left - destRect.Left),
+          m_srcY(sourceRect.Top + clip.Top - destRect.Top)
+    {
+        m_need.resize(size_t(clip.Height()));
+        for (int32_t j = 0; j < clip.Height(); ++j)
+            m_need[size_t(j)] = m_srcY + j + 1;
+    }
+    int64_t WorkPerRow() const override { return m_clip.Width(); }
+    void RunRows(int32_t begin, int32_t end) const override
+    {
+        const size_t bytes = size_t(m_clip.Width()) * 4;
+        for (int32_t j = begin; j < end; ++j)
+            std::memcpy(m_dst.Scanline(m_clip.Top + j) + m_clip.Left, m_src.Scanline(m_srcY + j) + m_srcX, bytes);
+    }
+
+private:
+    TBitmap32& m_dst;
+    const TBitmap32& m_src;
+    TRect m_clip;
+    int32_t m_srcX, m_srcY;
+};
+
+class TEnlargeJob : public TStretchJob {
+public:
+    TEnlargeJob(TBitmap32& dst, const TRect& destRect, const TRect& clip, const TBitmap32& src,
+                const TRect& sourceRect)
+        : m_dst(dst), m_src(src), m_clip(clip), m_sourceRect(sourceRect),
+          m_colMap(MakeLinearMap(destRect.Left, destRect.Right, clip.Left, clip.Right, sourceRect.Left,
+                                 sourceRect.Right)),
+          m_rowMap(MakeLinearMap(destRect.Top, destRect.Bottom, clip.Top, clip.Bottom, sourceRect.Top,
+                                 sourceRect.Bottom))
+    {
+        m_need.resize(m_rowMap.size());
+        int32_t need = 0;
+        for (size_t j = 0; j < m_rowMap.size(); ++j) {
+            need = std::max(need, ClampY(m_rowMap[j].Pos + 1) + 1);
+            m_need[j] = need;
+        }
+    }
+    int64_t WorkPerRow() const override { return m_clip.Width(); }
+    // A neighbour outside the source only ever has weight 0; reading the edge pixel in
+    // its place gives the same sums and never touches memory outside the source.
+    int32_t ClampX(int32_t x) const { return std::clamp(x, m_sourceRect.Left, m_sourceRect.Right - 1); }
+    int32_t ClampY(int32_t y) const { return std::clamp(y, m_sourceRect.Top, m_sourceRect.Bottom - 1); }
+    void RunRows(int32_t begin, int32_t end) const override
+    {
+        const int32_t cw = m_clip.Width();
+        for (int32_t j = begin; j < end; ++j) {
+            const TLinearMapEntry ry = m_rowMap[size_t(j)];
+            const TColor32* upper = m_src.Scanline(ClampY(ry.Pos));
+            const TColor32* lower = m_src.Scanline(ClampY(ry.Pos + 1));
+            const auto wy = uint32_t(ry.Weight);
+            TColor32* out = m_dst.Scanline(m_clip.Top + j) + m_clip.Left;
+            int32_t lastC = INT32_MIN;
+            uint32_t l = 0, r = 0;
+            for (int32_t i = 0; i < cw; ++i) {
+                const TLinearMapEntry cx = m_colMap[size_t(i)];
+                if (cx.Pos != lastC) {
+                    lastC = cx.Pos;
+                    const int32_t c0 = ClampX(cx.Pos), c1 = ClampX(cx.Pos + 1);
+                    l = Lerp2(upper[c0], lower[c0], wy);
+                    r = Lerp2(upper[c1], lower[c1], wy);
+                }
+                out[i] = Lerp2(l, r, uint32_t(cx.Weight));
+            }
+        }
+    }
+
+private:
+    TBitmap32& m_dst;
+    const TBitmap32& m_src;
+    TRect m_clip, m_sourceRect;
+    std::vector<TLinearMapEntry> m_colMap, m_rowMap;
+};
+
+class TResampleJob : public TStretchJob {
+public:
+    TResampleJob(TBitmap32& dst, const TRect& clip, const TBitmap32& src, TFlatTable mx, TFlatTable my)
+        : m_dst(dst), m_src(src), m_clip(clip), m_mx(std::move(mx)), m_my(std::move(my))
+    {
+        m_span = m_mx.maxPos - m_mx.minPos + 1;
+        m_need.resize(m_my.start.size() - 1);
+        int32_t need = 0;
+        for (size_t j = 0; j + 1 < m_my.start.size(); ++j) {
+            m_maxTaps = std::max(m_maxTaps, m_my.start[j + 1] - m_my.start[j]);
+            for (int32_t e = m_my.start[j]; e < m_my.start[j + 1]; ++e)
+                need = std::max(need, m_my.pos[size_t(e)] + 1);
+            m_need[j] = need;
+        }
+#ifdef QUILLANE_X86
+        m_avx2 = HasAvx2();
+#endif
+    }
+    int64_t WorkPerRow() const override { return int64_t(m_span) * m_maxTaps + m_clip.Width(); }
+    void RunRows(int32_t begin, int32_t end) const override
+    {
+        if (!m_mx.plainWeights || !m_my.plainWeights) {
+            RunGeneric(begin, end);
+            return;
+        }
+        std::vector<uint16_t> acc(static_cast<size_t>(m_span) * 4 + 32);
+        std::vector<const uint8_t*> rows(static_cast<size_t>(m_maxTaps));
+        const int32_t cw = m_clip.Width();
+        for (int32_t j = begin; j < end; ++j) {
+            const int32_t e0 = m_my.start[size_t(j)];
+            const int taps = m_my.start[size_t(j) + 1] - e0;
+            for (int t = 0; t < taps; ++t)
+                rows[size_t(t)] =
+                    reinterpret_cast<const uint8_t*>(m_src.Scanline(m_my.pos[size_t(e0 + t)]) + m_mx.minPos);
+            TColor32* out = m_dst.Scanline(m_clip.Top + j) + m_clip.Left;
+#ifdef QUILLANE_X86
+            if (m_avx2) {
+                VerticalAvx2(acc.data(), rows.data(), m_my.weight.data() + e0, taps, m_span);
+                HorizontalAvx2(out, acc.data(), m_mx, cw);
+                continue;
+            }
+#endif
+            VerticalScalar16(acc.data(), rows.data(), m_my.weight.data() + e0, taps, m_span);
+            HorizontalScalar16(out, acc.data(), m_mx, cw);
+        }
+    }
+
+private:
+    // The plain formulas in 32-bit sums, for tables with weights outside 0..256 (which
+    // the tent kernel does not produce, but the format of the sums allows).
+    void RunGeneric(int32_t begin, int32_t end) const
+    {
+        const int32_t cw = m_clip.Width();
+        std::vector<int32_t> acc(static_cast<size_t>(m_span) * 4);
+        for (int32_t j = begin; j < end; ++j) {
             std::fill(acc.begin(), acc.end(), 0);
-            for (int32_t e = my.start[size_t(j)]; e < my.start[size_t(j) + 1]; ++e) {
-                const auto* row = reinterpret_cast<const uint8_t*>(src.Scanline(my.pos[size_t(e)]) + mx.minPos);
-                const int32_t w = my.weight[size_t(e)];
-                for (int32_t x = 0; x < span * 4; ++x)
+            for (int32_t e = m_my.start[size_t(j)]; e < m_my.start[size_t(j) + 1]; ++e) {
+                const auto* row = reinterpret_cast<const uint8_t*>(m_src.Scanline(m_my.pos[size_t(e)]) + m_mx.minPos);
+                const int32_t w = m_my.weight[size_t(e)];
+                for (int32_t x = 0; x < m_span * 4; ++x)
                     acc[size_t(x)] += w * row[x];
             }
-            TColor32* out = dst.Scanline(clip.Top + j) + clip.Left;
+            TColor32* out = m_dst.Scanline(m_clip.Top + j) + m_clip.Left;
             for (int32_t k = 0; k < cw; ++k) {
                 uint32_t s[4] = {0, 0, 0, 0};
-                for (int32_t e = mx.start[size_t(k)]; e < mx.start[size_t(k) + 1]; ++e) {
-                    const int32_t* a = acc.data() + size_t(mx.pos[size_t(e)] - mx.minPos) * 4;
-                    const int32_t w = mx.weight[size_t(e)];
+                for (int32_t e = m_mx.start[size_t(k)]; e < m_mx.start[size_t(k) + 1]; ++e) {
+                    const int32_t* a = acc.data() + size_t(m_mx.pos[size_t(e)] - m_mx.minPos) * 4;
+                    const int32_t w = m_mx.weight[size_t(e)];
                     for (int c = 0; c < 4; ++c)
                         s[c] += uint32_t(w * a[c]);
                 }
@@ -240,75 +299,81 @@ void ResampleGeneric(TBitmap32& dst, const TRect& clip, const TBitmap32& src, co
                          (s[3] >> 16 & 0xFF) << 24;
             }
         }
-    });
-}
-
-void ResampleSeparable(TBitmap32& dst, const TRect& destRect, const TRect& clip, const TBitmap32& src,
-                       const TRect& sourceRect)
-{
-    const TMappingTable mapX =
-        MakeMappingTable(destRect.Left, destRect.Right, clip.Left, clip.Right, sourceRect.Left, sourceRect.Right);
-    const TMappingTable mapY =
-        MakeMappingTable(destRect.Top, destRect.Bottom, clip.Top, clip.Bottom, sourceRect.Top, sourceRect.Bottom);
-    if (mapX.empty() || mapY.empty())
-        return;
-    const TFlatTable mx = Flatten(mapX, sourceRect.Left, sourceRect.Right);
-    const TFlatTable my = Flatten(mapY, sourceRect.Top, sourceRect.Bottom);
-    if (mx.pos.empty() || my.pos.empty())
-        return;
-    if (!mx.plainWeights || !my.plainWeights) {
-        ResampleGeneric(dst, clip, src, mx, my);
-        return;
     }
-    const int32_t span = mx.maxPos - mx.minPos + 1;
-    const int32_t cw = clip.Width();
-    int maxTaps = 0;
-    for (size_t j = 0; j + 1 < my.start.size(); ++j)
-        maxTaps = std::max(maxTaps, my.start[j + 1] - my.start[j]);
-#ifdef QUILLANE_X86
-    const bool avx2 = HasAvx2();
-#endif
-    ParallelRows(clip.Height(), int64_t(span) * maxTaps + cw, [&](int32_t jBegin, int32_t jEnd) {
-        std::vector<uint16_t> acc(static_cast<size_t>(span) * 4);
-        std::vector<const uint8_t*> rows(static_cast<size_t>(maxTaps));
-        for (int32_t j = jBegin; j < jEnd; ++j) {
-            const int32_t e0 = my.start[size_t(j)];
-            const int taps = my.start[size_t(j) + 1] - e0;
-            for (int t = 0; t < taps; ++t)
-                rows[size_t(t)] = reinterpret_cast<const uint8_t*>(src.Scanline(my.pos[size_t(e0 + t)]) + mx.minPos);
-            TColor32* out = dst.Scanline(clip.Top + j) + clip.Left;
-#ifdef QUILLANE_X86
-            if (avx2) {
-                VerticalAvx2(acc.data(), rows.data(), my.weight.data() + e0, taps, span);
-                HorizontalAvx2(out, acc.data(), mx, cw);
-                continue;
-            }
-#endif
-            VerticalScalar16(acc.data(), rows.data(), my.weight.data() + e0, taps, span);
-            HorizontalScalar16(out, acc.data(), mx, cw);
-        }
-    });
-}
+
+    TBitmap32& m_dst;
+    const TBitmap32& m_src;
+    TRect m_clip;
+    TFlatTable m_mx, m_my;
+    int32_t m_span = 0;
+    int m_maxTaps = 0;
+    bool m_avx2 = false;
+};
 
 } // namespace
 
 void SetStretchThreads(int threads) { g_threads = std::max(threads, 1); }
 int StretchThreads() { return g_threads; }
 
+std::unique_ptr<TStretchJob> MakeStretchJob(TBitmap32& destination, const TRect& destRect, const TRect& clipRect,
+                                            const TBitmap32& source, const TRect& sourceRect, TRect* clipOut)
+{
+    if (clipOut)
+        *clipOut = TRect{};
+    if (source.Empty() || sourceRect.IsEmpty())
+        return nullptr;
+    const TRect clip = Intersect(Intersect(clipRect, destination.BoundsRect()), destRect);
+    if (clip.IsEmpty())
+        return nullptr;
+    const int32_t srcW = sourceRect.Width(), srcH = sourceRect.Height();
+    const int32_t dstW = destRect.Width(), dstH = destRect.Height();
+    std::unique_ptr<TStretchJob> job;
+    if (dstW == srcW && dstH == srcH) {
+        job = std::make_unique<TBlockCopyJob>(destination, destRect, clip, source, sourceRect);
+    } else if (dstW > srcW && dstH > srcH) {
+        job = std::make_unique<TEnlargeJob>(destination, destRect, clip, source, sourceRect);
+    } else {
+        const TMappingTable mapX = MakeMappingTable(destRect.Left, destRect.Right, clip.Left, clip.Right,
+                                                    sourceRect.Left, sourceRect.Right);
+        const TMappingTable mapY = MakeMappingTable(destRect.Top, destRect.Bottom, clip.Top, clip.Bottom,
+                                                    sourceRect.Top, sourceRect.Bottom);
+        if (mapX.empty() || mapY.empty())
+            return nullptr;
+        TFlatTable mx = Flatten(mapX, sourceRect.Left, sourceRect.Right);
+        TFlatTable my = Flatten(mapY, sourceRect.Top, sourceRect.Bottom);
+        if (mx.pos.empty() || my.pos.empty())
+            return nullptr;
+        job = std::make_unique<TResampleJob>(destination, clip, source, std::move(mx), std::move(my));
+    }
+    if (clipOut)
+        *clipOut = clip;
+    return job;
+}
+
+void RunStretchJob(const TStretchJob& job)
+{
+    const int32_t rows = job.Rows();
+    int n = g_threads;
+    if (int64_t(rows) * job.WorkPerRow() < 200000)
+        n = 1;
+    n = std::min<int>(n, rows);
+    std::vector<std::thread> workers;
+    auto bound = [rows, n](int k) { return int32_t(int64_t(rows) * k / n); };
+    try {
+        for (int k = 1; k < n; ++k)
+            workers.emplace_back([&job, b = bound(k), e = bound(k + 1)] { job.RunRows(b, e); });
+    } catch (const std::system_error&) {
+        // No thread to be had: this thread does the rest.
+        job.RunRows(bound(int(workers.size()) + 1), rows);
+    }
+    job.RunRows(0, n > 1 ? bound(1) : rows);
+    for (auto& t : workers)
+        t.join();
+}
+
 void StretchCopy(TBitmap32& destination, const TRect& destRect, const TRect& clipRect, const TBitmap32& source,
                  const TRect& sourceRect)
 {
-    if (source.Empty() || sourceRect.IsEmpty())
-        return;
-    const TRect clip = Intersect(Intersect(clipRect, destination.BoundsRect()), destRect);
-    if (clip.IsEmpty())
-        return;
-    const int32_t srcW = sourceRect.Width(), srcH = sourceRect.Height();
-    const int32_t dstW = destRect.Width(), dstH = destRect.Height();
-    if (dstW == srcW && dstH == srcH)
-        BlockCopy(destination, destRect, clip, source, sourceRect);
-    else if (dstW > srcW && dstH > srcH)
-        EnlargeLinear(destination, destRect, clip, source, sourceRect);
-    else
-        ResampleSeparable(destination, destRect, clip, source, sourceRect);
+    if (auto job = MakeStretchJob(destination, destRect, clipRect, source, sourceRect))
+        RunStretchJob(*job);
 }

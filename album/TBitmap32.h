@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 
 #include "Bitmap.h"
@@ -27,6 +28,13 @@ public:
     virtual void DrawTo(TColor32* pixels) const = 0;
     // True when DrawTo already writes alpha 255 everywhere (saves a pass).
     virtual bool DrawsOpaque() const { return false; }
+    // Like DrawTo, telling rowsDone(n) whenever the first n rows are final (a decoder
+    // does so as it goes; others once at the end).
+    virtual void DrawRows(TColor32* pixels, const std::function<void(int32_t)>& rowsDone) const
+    {
+        DrawTo(pixels);
+        rowsDone(Height());
+    }
 };
 
 // A TBitmap shown as a picture (tests, tools).
@@ -68,6 +76,12 @@ public:
     bool Resize(int32_t width, int32_t height);
     // The picture at its own size, alpha 255.
     void LoadFromPicture(const TPicture& picture);
+    // LoadFromPicture in two steps, so work on the top rows can start while the rest
+    // is drawn: SizeFor allocates (contents undefined until drawn), DrawPicture draws.
+    void SizeFor(const TPicture& picture);
+    void DrawPicture(const TPicture& picture, const std::function<void(int32_t)>& rowsDone);
+    // Makes this buffer a view on pixels owned elsewhere (they must outlive it).
+    void Borrow(TColor32* bits, int32_t width, int32_t height);
     // Stretches the whole buffer into destRect of destination (clipped to it).
     void StretchTo(TBitmap32& destination, const TRect& destRect) const;
     // The pixels, 1:1, into a platform bitmap of the same size.
@@ -79,7 +93,9 @@ private:
     // Allocates without clearing: for a picture that is about to cover every pixel.
     void Allocate(int32_t width, int32_t height, bool clear);
     TColor32* m_bits = nullptr;
-    size_t m_bytes = 0;
+    size_t m_bytes = 0;  // bytes of the allocation (mapped ones are rounded up)
+    bool m_mapped = false;
+    bool m_borrowed = false;
     int32_t m_width = 0;
     int32_t m_height = 0;
 };

@@ -110,7 +110,7 @@ TJpegSize ReadJpegSize(const uint8_t* data, size_t size, int scaleDenom)
 }
 
 void DecodeJpeg(const uint8_t* data, size_t size, const std::function<uint32_t*(int32_t, int32_t)>& allocate,
-                int scaleDenom)
+                int scaleDenom, const std::function<void(int32_t)>& rowsDone)
 {
     CheckScale(scaleDenom);
     TDecompressor d;
@@ -143,11 +143,14 @@ void DecodeJpeg(const uint8_t* data, size_t size, const std::function<uint32_t*(
     jpeg_start_decompress(&d.cinfo);
     while (d.cinfo.output_scanline < d.cinfo.output_height) {
         const JDIMENSION line = d.cinfo.output_scanline;
-        if (jpeg_read_scanlines(&d.cinfo, rows.data() + line, d.cinfo.output_height - line) == 0)
+        const JDIMENSION got = jpeg_read_scanlines(&d.cinfo, rows.data() + line, d.cinfo.output_height - line);
+        if (got == 0)
             break; // cannot happen with a memory source: a cut-short stream is padded
+        if (cmyk)
+            CmykToRgb(pixels + size_t(line) * size_t(width), size_t(got) * size_t(width), d.cinfo.saw_Adobe_marker);
+        if (rowsDone)
+            rowsDone(int32_t(line + got));
     }
-    if (cmyk)
-        CmykToRgb(pixels, size_t(width) * size_t(height), d.cinfo.saw_Adobe_marker);
     // Finishing reads up to the end marker; a stream cut short only warns here.
     jpeg_finish_decompress(&d.cinfo);
 }

@@ -34,9 +34,10 @@ TJpegSize ReadJpegSize(const uint8_t* data, size_t size, int scaleDenom = 1);
 // the output size and returns the first pixel of width * height pixels, rows without
 // gaps; the decoder writes every pixel there (straight from libjpeg, no extra pass for
 // colour photos). Grayscale, RGB, YCbCr, CMYK and YCCK (also Adobe's inverted CMYK)
-// come out in correct colour.
+// come out in correct colour. `rowsDone(n)`, when given, is told each time the first n
+// rows are final, so another thread may start on them while the rest decodes.
 void DecodeJpeg(const uint8_t* data, size_t size, const std::function<uint32_t*(int32_t, int32_t)>& allocate,
-                int scaleDenom = 1);
+                int scaleDenom = 1, const std::function<void(int32_t)>& rowsDone = {});
 
 // Convenience: the decoded photo as a bitmap of its own (scaled) size.
 void DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap, int scaleDenom = 1);

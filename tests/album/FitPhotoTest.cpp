@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FitPhoto.h"
+#include "JpegDecoder.h"
 #include "FitReference.h"
 #include "JpegPicture.h"
 #include "MappingTable.h"
@@ -141,6 +142,32 @@ TEST(FitPhoto, EveryPathGivesExactlyThePlainFormulas)
     SetStretchThreads(2);
 }
 
+// A decoded JPEG is stretched while it is still decoding: rows must never be read
+// before the decoder has finished them, whatever the thread count.
+TEST(FitPhoto, StretchingWhileDecodingGivesTheSameFrame)
+{
+    const TBitmap noise = Noise(1203, 901, 17);
+    const auto jpeg = testjpeg::Encode(noise, testjpeg::TKind::Rgb, 85);
+    TBitmap decoded;
+    DecodeJpeg(jpeg.data(), jpeg.size(), decoded);
+    struct Case {
+        int32_t tw, th;
+    } cases[] = {{640, 360}, {1203, 1000}, {2000, 1500}, {1366, 768}, {300, 900}};
+    for (int threads : {1, 2, 4}) {
+        SetStretchThreads(threads);
+        for (const auto& c : cases) {
+            const auto expected = ReferenceFit(decoded, c.tw, c.th);
+            for (int round = 0; round < 2; ++round) { // the second round reuses the cached buffers
+                TBitmap target;
+                target.SetSize(c.tw, c.th);
+                FitPhoto(TJpegPicture(jpeg.data(), jpeg.size()), target);
+                EXPECT_TRUE(target.Pixels == expected) << c.tw << "x" << c.th << " threads " << threads;
+            }
+        }
+    }
+    SetStretchThreads(2);
+}
+
 TEST(FitPhoto, AUniformPhotoStaysUniformOnBlackBars)
 {
     struct Case {
@@ -178,6 +205,35 @@ TEST(FitPhoto, AFailedDecodeLeavesTheTargetAsItWas)
     EXPECT_THROW(FitPhoto(TJpegPicture(broken.data(), broken.size()), kept), EJpegError);
     EXPECT_EQ(kept.Width, 8);
     EXPECT_EQ(kept.Pixel(7, 5), 0xFF010203u);
+}
+
+// Fails half-way, after helpers may already have stretched the first rows.
+class TFailingPicture : public TPicture {
+public:
+    int32_t Width() const override { return 800; }
+    int32_t Height() const override { return 600; }
+    void DrawTo(TColor32*) const override { throw EJpegError("JPEG: broken half-way"); }
+    void DrawRows(TColor32* pixels, const std::function<void(int32_t)>& rowsDone) const override
+    {
+        for (int32_t y = 0; y < 300; ++y) {
+            std::fill(pixels + size_t(y) * 800, pixels + size_t(y + 1) * 800, 0xFF808080u);
+            rowsDone(y + 1);
+        }
+        throw EJpegError("JPEG: broken half-way");
+    }
+};
+
+TEST(FitPhoto, AFailureWhileStretchingLeavesTheTargetAlone)
+{
+    for (int threads : {1, 2}) {
+        SetStretchThreads(threads);
+        TBitmap target = testjpeg::Solid(400, 300, 0xFF010203);
+        EXPECT_THROW(FitPhoto(TFailingPicture(), target), EJpegError);
+        EXPECT_EQ(target.Width, 400);
+        for (uint32_t p : target.Pixels)
+            ASSERT_EQ(p, 0xFF010203u);
+    }
+    SetStretchThreads(2);
 }
 
 TEST(TBitmap32, ResizeAndAlpha)
