@@ -4,6 +4,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QFileInfo>
+#include <optional>
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
@@ -19,18 +20,19 @@ constexpr int kInhibitTimeoutMs = 2000;
 // The session bus, without letting libdbus try to launch one when the desktop has none
 // (that path prints complaints about a missing X display): only a configured address or
 // the user's standard bus socket count.
-QDBusConnection SessionBusIfAny()
+// Without one, QtDBus is not touched at all (no bus thread is started).
+std::optional<QDBusConnection> SessionBusIfAny()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     const bool userBus = !runtime.isEmpty() && QFileInfo(QString::fromLocal8Bit(runtime) + "/bus").exists();
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && !userBus)
-        return QDBusConnection(QStringLiteral("quillane-no-session-bus"));
+        return std::nullopt;
     return QDBusConnection::sessionBus();
 }
 } // namespace
 
 TScreenSaverInhibitor::TScreenSaverInhibitor(const QString& reason)
-    : TScreenSaverInhibitor(SessionBusIfAny(), reason)
+    : m_bus(SessionBusIfAny()), m_reason(reason)
 {
 }
 
@@ -61,14 +63,14 @@ void TScreenSaverInhibitor::Inhibit()
     if (m_wanted)
         return;
     m_wanted = true;
-    if (m_pending || m_cookie != 0 || !m_bus.isConnected())
+    if (m_pending || m_cookie != 0 || !Connected())
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
     call << kAppName << m_reason;
     // Do not let the bus start a service for us: if none runs, there is no screen saver.
     call.setAutoStartService(false);
     m_pending = true;
-    m_watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kInhibitTimeoutMs), this);
+    m_watcher = new QDBusPendingCallWatcher(m_bus->asyncCall(call, kInhibitTimeoutMs), this);
     connect(m_watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         QDBusPendingReply<uint32_t> reply = *w;
         w->deleteLater();
@@ -103,13 +105,13 @@ void TScreenSaverInhibitor::OnInhibitReply(uint32_t cookie, bool ok)
 
 void TScreenSaverInhibitor::SendUnInhibit(uint32_t cookie, bool wait)
 {
-    if (!m_bus.isConnected())
+    if (!Connected())
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("UnInhibit"));
     call << cookie;
     call.setAutoStartService(false);
     if (wait)
-        m_bus.call(call, QDBus::Block, kReleaseTimeoutMs);
+        m_bus->call(call, QDBus::Block, kReleaseTimeoutMs);
     else
-        m_bus.asyncCall(call);
+        m_bus->asyncCall(call);
 }

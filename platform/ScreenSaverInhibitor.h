@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 // Holds off the desktop's screen saver and screen blanking through the freedesktop
 // screen-saver interface (org.freedesktop.ScreenSaver on the session bus) while a slide
@@ -37,7 +38,9 @@ private:
     void OnInhibitReply(uint32_t cookie, bool ok);
     void SendUnInhibit(uint32_t cookie, bool wait);
 
-    QDBusConnection m_bus;
+    bool Connected() const { return m_bus && m_bus->isConnected(); }
+
+    std::optional<QDBusConnection> m_bus; // none: no session bus on this desktop
     QString m_reason;
     bool m_wanted = false;
     bool m_pending = false; // an Inhibit call awaits its answer

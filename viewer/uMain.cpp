@@ -14,6 +14,7 @@
 #include "InitThread.h"
 #include "Messages.h"
 #include "QtBitmap.h"
+#include "ScreenSaverInhibitor.h"
 #include "SlideShowThread.h"
 #include "uBrowser.h"
 #include "uEffect.h"
@@ -141,6 +142,7 @@ void TfmMain::FormClose()
     m_closing = true;
     m_timerShowPanel->stop();
     SetSlideShow(false);
+    m_screenSaver.reset(); // makes sure the release has reached the desktop
     m_effect.reset(); // ends a running transition first
     if (m_thumbnailThread) {
         m_thumbnailThread->Terminate();
@@ -233,6 +235,10 @@ void TfmMain::SetSlideShow(bool on)
         m_slideShowThread.reset();
         m_slideShowOn = false;
     }
+    if (m_slideShowOn && !m_screenSaver)
+        m_screenSaver = std::make_unique<TScreenSaverInhibitor>();
+    if (m_screenSaver)
+        m_screenSaver->SetInhibited(m_slideShowOn);
     if (m_panel)
         m_panel->btnSlideShow->SetChecked(m_slideShowOn);
 }

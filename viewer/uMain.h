@@ -19,6 +19,7 @@ class TPlaySound;
 class TdlgPhotoIndex;
 class TSlideShowThread;
 class TInitThread;
+class TScreenSaverInhibitor;
 
 // What the program start hands the main window.
 struct TViewerStart {
@@ -123,4 +124,6 @@ private:
     bool m_closed = false;  // FormClose has ended: nothing is left to act on
     bool m_exposed = false; // the system asked for a repaint: the next paint runs FormPaint
     bool m_clickStarted = false;
+    // Holds off the desktop's screen saver while the slide show runs.
+    std::unique_ptr<TScreenSaverInhibitor> m_screenSaver;
 };
