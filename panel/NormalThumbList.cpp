@@ -27,7 +27,14 @@ TThumbList::TThumbList(QWidget* parent) : QAbstractScrollArea(parent)
     horizontalScrollBar()->setSingleStep(20);
 }
 
-TThumbList::~TThumbList() = default;
+TThumbList::~TThumbList()
+{
+    // The cells go before the scroll area does: nothing may point at them after this.
+    verticalScrollBar()->removeEventFilter(this);
+    horizontalScrollBar()->removeEventFilter(this);
+    m_hover = nullptr;
+    m_capture = nullptr;
+}
 
 void TThumbList::SetSeg(int32_t seg)
 {

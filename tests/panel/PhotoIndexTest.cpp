@@ -111,6 +111,11 @@ TEST_F(PhotoIndexTest, CreatedHiddenCollapsedAtTheCornerWithSnappingOn)
     EXPECT_TRUE(panel->btnSound->Checked());
     EXPECT_FALSE(panel->btnSlideShow->Checked());
     EXPECT_FALSE(panel->btnPhotoIndex->Checked());
+
+    // The hide timer hands over to the main window's click handler.
+    ASSERT_TRUE(QMetaObject::invokeMethod(panel->TimerHide, "timeout", Qt::DirectConnection));
+    EXPECT_EQ(host.Clicks, 1);
+    EXPECT_TRUE(host.Sent.empty());
 }
 
 TEST_F(PhotoIndexTest, EveryButtonHasItsPicturesAtItsSize)
