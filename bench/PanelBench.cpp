@@ -39,7 +39,7 @@ double MedianMs(int repeats, const std::function<void()>& run)
 
 // Smooth shading, a little texture and a little grain: compresses and decodes like a
 // camera photo rather than like noise or a flat fill.
-TBitmap CameraLike(int w, int h)
+TBitmap CameraLike(int w, int h, int grainBits = 2)
 {
     TBitmap b;
     b.SetSize(w, h);
@@ -48,7 +48,7 @@ TBitmap CameraLike(int w, int h)
         uint32_t* row = b.Scanline(y);
         for (int x = 0; x < w; ++x) {
             seed = seed * 1664525u + 1013904223u;
-            const int grain = int(seed >> 28) - 8;
+            const int grain = int(seed >> (32 - grainBits)) - (1 << (grainBits - 1));
             const double fx = double(x) / w, fy = double(y) / h;
             const int r = std::clamp(int(120 + 90 * fx + 25 * std::sin(x * 0.05) + grain), 0, 255);
             const int g = std::clamp(int(90 + 110 * fy + 20 * std::sin((x + y) * 0.03) + grain), 0, 255);
@@ -84,14 +84,16 @@ void ThumbnailCosts(int repeats)
         const char* name;
         int w, h;
         bool progressive;
+        int grainBits;
     };
-    const Photo photos[] = {{"2560 x 1600 baseline q90", 2560, 1600, false},
-                            {"4000 x 3000 baseline q90", 4000, 3000, false},
-                            {"4000 x 3000 progressive q90", 4000, 3000, true}};
+    const Photo photos[] = {{"2560 x 1600 baseline q90", 2560, 1600, false, 2},
+                            {"4000 x 3000 baseline q90", 4000, 3000, false, 2},
+                            {"4000 x 3000 baseline q90, grainy", 4000, 3000, false, 4},
+                            {"4000 x 3000 progressive q90", 4000, 3000, true, 2}};
     TThumbList* list = MakeList();
     TThumb& cell = list->AddThumb();
     for (const Photo& p : photos) {
-        const std::vector<uint8_t> jpeg = testjpeg::Encode(CameraLike(p.w, p.h), testjpeg::TKind::Rgb, 90, p.progressive);
+        const std::vector<uint8_t> jpeg = testjpeg::Encode(CameraLike(p.w, p.h, p.grainBits), testjpeg::TKind::Rgb, 90, p.progressive);
         TBitmap full, small;
         const double decodeFull = MedianMs(repeats, [&] { DecodeJpeg(jpeg.data(), jpeg.size(), full); });
         const double shrinkInCell = MedianMs(repeats, [&] { cell.SetPicture(&full); });
