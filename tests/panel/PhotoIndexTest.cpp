@@ -334,6 +334,13 @@ TEST_F(PhotoIndexTest, ShowingFillsTitleAndDescriptionInTheirFont)
     EXPECT_GT(panel->Label2->width(), narrow);
     EXPECT_EQ(panel->Label2->geometry().right() + 1, 424);
 
+    // The main window sets the volume number: the label follows its text.
+    for (const char* volume : {"0", "15"}) {
+        panel->LabelVolume->setText(QString::fromLatin1(volume));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel->LabelVolume->geometry(), QRect(QPoint(51, 12), panel->LabelVolume->sizeHint())) << volume;
+    }
+
     // The same face and sizes on every machine.
     for (QLabel* label : {panel->Label1, panel->Label2, panel->LabelVolume})
         EXPECT_EQ(QFontInfo(label->font()).family(), QStringLiteral("DejaVu Sans"));
