@@ -1,5 +1,6 @@
 #include "NormalThumbList.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -118,11 +119,21 @@ void TThumbList::ComputeColCount()
     }
 }
 
+void TThumbList::SettlePendingResize()
+{
+    if (!testAttribute(Qt::WA_PendingResizeEvent))
+        return;
+    setAttribute(Qt::WA_PendingResizeEvent, false);
+    QResizeEvent resize(size(), QSize());
+    QCoreApplication::sendEvent(this, &resize);
+}
+
 void TThumbList::Arrange(int32_t from)
 {
     const int32_t count = Count();
     if (count == 0 || from < 0 || from >= count)
         return;
+    SettlePendingResize();
     ComputeColCount();
     // A scrolled grid has its first cell at Seg minus the scroll position, so cells
     // placed now line up with those already scrolled off.
@@ -249,6 +260,7 @@ void TThumbList::ChangeSelection(int32_t index)
 {
     if (index == m_itemIndex)
         return;
+    SettlePendingResize();
     if (m_itemIndex != -1)
         m_cells[size_t(m_itemIndex)].SetSelected(false);
     m_itemIndex = index;

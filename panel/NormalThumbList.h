@@ -104,6 +104,9 @@ private:
     void ComputeColCount();
     // Widens or heightens the list until one cell with its margins fits its client area.
     void EnforceMinimumClient();
+    // A hidden list gets its resize only when shown; cells arriving before that must
+    // still be laid out for its real client area, so it is laid out now.
+    void SettlePendingResize();
     void UpdateScrollRanges();
     void SetHover(TThumb* thumb);
     void IndexCell(const TThumb& thumb);

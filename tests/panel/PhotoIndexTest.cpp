@@ -235,6 +235,21 @@ TEST_F(PhotoIndexTest, ThumbnailPressesGoToThatPhotoOnlyWhenTheSelectionChanges)
     EXPECT_TRUE(host.Sent.empty());
 }
 
+TEST_F(PhotoIndexTest, ThumbnailsArrivingBeforeThePanelFirstShowsAreLaidOutInTheGrid)
+{
+    ASSERT_FALSE(panel->isVisible());
+    AddThumbnails(12);
+    panel->ThumbList->SelectIndex(9, false);
+    EXPECT_EQ(panel->ThumbList->ColCount(), 4);
+    EXPECT_EQ(panel->ThumbList->Thumb(5).ContentLeft(), 108);
+    EXPECT_EQ(panel->ThumbList->Thumb(5).ContentTop(), 108);
+    ShowExpanded();
+    QCoreApplication::processEvents();
+    const TThumb& selected = panel->ThumbList->Thumb(9);
+    EXPECT_GE(selected.Top(), 0);
+    EXPECT_LE(selected.Top() + selected.Height(), panel->ThumbList->ClientHeight()) << "in view";
+}
+
 TEST_F(PhotoIndexTest, SelectionOfAThumbnailNotYetArrivedIsDropped)
 {
     ShowExpanded();
