@@ -89,13 +89,13 @@ TEST(AlbumReader, ReadsBackWhatWasWritten)
     const TAlbumContents album = ReadAlbum(file);
     ASSERT_TRUE(album.Opened);
     EXPECT_EQ(album.Header.PhotoOrder, poBackward);
-    EXPECT_EQ(album.Header.Interval, 3000);
+    EXPECT_EQ(int(album.Header.Interval), 3000);
     EXPECT_EQ(album.Header.EffectCount, 3);
     EXPECT_EQ(album.Header.Effects[1], 9);
     EXPECT_EQ(album.Header.EffectOrder, poRandom);
-    EXPECT_EQ(album.Header.PhotoCount, 2);
+    EXPECT_EQ(int(album.Header.PhotoCount), 2);
     EXPECT_EQ(MusicExtOf(album.Header), ".mid");
-    EXPECT_EQ(album.Header.MusicSize, spec.Music.size());
+    EXPECT_EQ(size_t(album.Header.MusicSize), spec.Music.size());
     EXPECT_EQ(file.ReadExact(album.Header.MusicOffset, album.Header.MusicSize, "music"), spec.Music);
     EXPECT_EQ(album.TitleBytes, spec.Title);
     EXPECT_EQ(album.DescriptionBytes, spec.Description);
