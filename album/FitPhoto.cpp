@@ -32,16 +32,21 @@ namespace {
 // The frame is built in a buffer of its own and handed to the target whole, so a photo
 // that fails to decode leaves the target as it was. The target's previous pixels become
 // the next frame's buffer: one screen-sized allocation for the whole slide show.
+// Two spares, so fitting to two sizes in turn (a preview beside the screen) also
+// finds its buffer; with one screen size only one is ever kept.
 std::mutex g_frameMutex;
-std::vector<uint32_t> g_spareFrame;
+std::vector<uint32_t> g_spareFrames[2];
 
 std::vector<uint32_t> TakeFrame(size_t n)
 {
     std::vector<uint32_t> frame;
     {
         std::lock_guard lock(g_frameMutex);
-        if (g_spareFrame.size() == n)
-            frame.swap(g_spareFrame);
+        for (auto& spare : g_spareFrames)
+            if (spare.size() == n && n > 0) {
+                frame.swap(spare);
+                break;
+            }
     }
     if (frame.size() != n)
         frame.assign(n, 0u);
@@ -50,8 +55,17 @@ std::vector<uint32_t> TakeFrame(size_t n)
 
 void GiveFrame(std::vector<uint32_t>&& frame)
 {
+    if (frame.empty())
+        return;
     std::lock_guard lock(g_frameMutex);
-    g_spareFrame = std::move(frame);
+    for (auto& spare : g_spareFrames)
+        if (spare.size() == frame.size()) {
+            spare = std::move(frame);
+            return;
+        }
+    // Keep the newest: the older spare goes.
+    g_spareFrames[1] = std::move(g_spareFrames[0]);
+    g_spareFrames[0] = std::move(frame);
 }
 
 // Black (alpha 0) everywhere the stretch does not write.

@@ -6,6 +6,7 @@
 #include "StretchJob.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <thread>
@@ -37,6 +38,7 @@ struct TFlatTable {
     std::vector<int32_t> weight;
     int32_t minPos = INT32_MAX, maxPos = INT32_MIN;
     bool plainWeights = true; // every weight in 0..256 (sums then fit 16 bits)
+    bool sums256 = true;      // every cluster's weights add up to exactly 256
 };
 
 // Positions are kept inside the source span: the tables only point outside it in
@@ -48,6 +50,11 @@ TFlatTable Flatten(const TMappingTable& table, int32_t srcLo, int32_t srcHi)
     f.start.reserve(table.size() + 1);
     for (const TCluster& c : table) {
         f.start.push_back(int32_t(f.pos.size()));
+        int32_t sum = 0;
+        for (const TClusterEntry& e : c)
+            sum += e.Weight;
+        if (sum != 256)
+            f.sums256 = false;
         for (const TClusterEntry& e : c) {
             const int32_t pos = std::clamp(e.Pos, srcLo, srcHi - 1);
             f.pos.push_back(pos);
@@ -137,10 +144,122 @@ __attribute__((target("avx2"))) void HorizontalAvx2(TColor32* out, const uint16_
     }
 }
 
+// Horizontal pass on two output pixels and two taps per step with pmaddwd. pmaddwd
+// multiplies signed 16-bit values, so the vertical pass stores each sum a (0..65280)
+// as a - 32768; since a cluster's weights add up to exactly 256, adding 32768 * 256
+// back gives the exact sum. Clusters are padded to an even, common tap count with
+// weight-0 entries.
+struct TPairTable {
+    int32_t taps = 0;            // per output pixel, even
+    std::vector<int32_t> off;    // count * taps accumulator offsets (in 16-bit units)
+    std::vector<int32_t> w8;     // per pixel pair and tap pair: 8 lanes (w_t | w_t+1 << 16)
+    std::vector<int32_t> w4;     // per pixel and tap pair, for a last odd pixel
+};
+
+TPairTable MakePairTable(const TFlatTable& mx, int32_t count)
+{
+    TPairTable t;
+    for (int32_t k = 0; k < count; ++k)
+        t.taps = std::max(t.taps, mx.start[size_t(k) + 1] - mx.start[size_t(k)]);
+    t.taps = (t.taps + 1) & ~1;
+    const int32_t pairs = t.taps / 2;
+    t.off.resize(size_t(count) * size_t(t.taps));
+    std::vector<int32_t> w(size_t(count) * size_t(t.taps));
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t b = mx.start[size_t(k)], e = mx.start[size_t(k) + 1];
+        for (int32_t i = 0; i < t.taps; ++i) {
+            const int32_t src = b + std::min(i, e - b - 1);
+            t.off[size_t(k) * size_t(t.taps) + size_t(i)] = (mx.pos[size_t(src)] - mx.minPos) * 4;
+            w[size_t(k) * size_t(t.taps) + size_t(i)] = i < e - b ? mx.weight[size_t(src)] : 0;
+        }
+    }
+    auto pair = [&](int32_t k, int32_t p) {
+        const size_t i = size_t(k) * size_t(t.taps) + size_t(2 * p);
+        return int32_t(uint32_t(w[i]) | uint32_t(w[i + 1]) << 16);
+    };
+    t.w8.resize(size_t(count / 2) * size_t(pairs) * 8);
+    for (int32_t q = 0; q < count / 2; ++q)
+        for (int32_t p = 0; p < pairs; ++p)
+            for (int lane = 0; lane < 8; ++lane)
+                t.w8[(size_t(q) * size_t(pairs) + size_t(p)) * 8 + size_t(lane)] = pair(2 * q + lane / 4, p);
+    t.w4.resize(size_t(pairs));
+    if (count % 2)
+        for (int32_t p = 0; p < pairs; ++p)
+            t.w4[size_t(p)] = pair(count - 1, p);
+    return t;
+}
+
+__attribute__((target("avx2"))) void VerticalAvx2Biased(int16_t* acc, const uint8_t* const* rows, const int32_t* w,
+                                                        int taps, int32_t span)
+{
+    const int32_t n = span * 4;
+    const __m256i bias = _mm256_set1_epi16(int16_t(0x8000));
+    int32_t x = 0;
+    for (; x + 32 <= n; x += 32) {
+        __m256i s0 = _mm256_setzero_si256(), s1 = _mm256_setzero_si256();
+        for (int t = 0; t < taps; ++t) {
+            const __m256i wt = _mm256_set1_epi16(int16_t(w[t]));
+            const __m256i p0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + x)));
+            const __m256i p1 =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + x + 16)));
+            s0 = _mm256_add_epi16(s0, _mm256_mullo_epi16(p0, wt));
+            s1 = _mm256_add_epi16(s1, _mm256_mullo_epi16(p1, wt));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + x), _mm256_xor_si256(s0, bias));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + x + 16), _mm256_xor_si256(s1, bias));
+    }
+    for (; x < n; ++x) {
+        uint32_t s = 0;
+        for (int t = 0; t < taps; ++t)
+            s += uint32_t(w[t]) * rows[t][x];
+        acc[x] = int16_t(uint16_t(s) ^ 0x8000u);
+    }
+}
+
+__attribute__((target("avx2"))) void HorizontalPairsAvx2(TColor32* out, const int16_t* acc, const TPairTable& t,
+                                                         int32_t count)
+{
+    const int32_t taps = t.taps, pairs = taps / 2;
+    const __m256i unbias = _mm256_set1_epi32(32768 * 256);
+    const __m256i mask = _mm256_set1_epi32(0xFF);
+    auto load = [acc](int32_t off) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(acc + off)); };
+    int32_t k = 0;
+    for (; k + 2 <= count; k += 2) {
+        const int32_t* o0 = t.off.data() + size_t(k) * size_t(taps);
+        const int32_t* o1 = o0 + taps;
+        const int32_t* w = t.w8.data() + size_t(k / 2) * size_t(pairs) * 8;
+        __m256i s = unbias;
+        for (int32_t p = 0; p < pairs; ++p) {
+            const __m128i x0 = _mm_unpacklo_epi16(load(o0[2 * p]), load(o0[2 * p + 1]));
+            const __m128i x1 = _mm_unpacklo_epi16(load(o1[2 * p]), load(o1[2 * p + 1]));
+            const __m256i x = _mm256_inserti128_si256(_mm256_castsi128_si256(x0), x1, 1);
+            const __m256i wv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 8 * p));
+            s = _mm256_add_epi32(s, _mm256_madd_epi16(x, wv));
+        }
+        s = _mm256_and_si256(_mm256_srli_epi32(s, 16), mask);
+        s = _mm256_packus_epi16(_mm256_packus_epi32(s, s), s);
+        out[k] = uint32_t(_mm256_extract_epi32(s, 0));
+        out[k + 1] = uint32_t(_mm256_extract_epi32(s, 4));
+    }
+    if (k < count) {
+        const int32_t* o0 = t.off.data() + size_t(k) * size_t(taps);
+        __m128i s = _mm_set1_epi32(32768 * 256);
+        for (int32_t p = 0; p < pairs; ++p) {
+            const __m128i x0 = _mm_unpacklo_epi16(load(o0[2 * p]), load(o0[2 * p + 1]));
+            s = _mm_add_epi32(s, _mm_madd_epi16(x0, _mm_set1_epi32(t.w4[size_t(p)])));
+        }
+        s = _mm_and_si128(_mm_srli_epi32(s, 16), _mm_set1_epi32(0xFF));
+        s = _mm_packus_epi16(_mm_packus_epi32(s, s), s);
+        out[k] = uint32_t(_mm_cvtsi128_si32(s));
+    }
+}
+
+std::atomic<bool> g_simd{true};
+
 bool HasAvx2()
 {
     static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return has && g_simd.load();
 }
 #endif
 
@@ -240,6 +359,9 @@ public:
         }
 #ifdef QUILLANE_X86
         m_avx2 = HasAvx2();
+        m_pairs = m_avx2 && m_mx.plainWeights && m_my.plainWeights && m_mx.sums256;
+        if (m_pairs)
+            m_pairTable = MakePairTable(m_mx, clip.Width());
 #endif
     }
     int64_t WorkPerRow() const override { return int64_t(m_span) * m_maxTaps + m_clip.Width(); }
@@ -260,6 +382,12 @@ public:
                     reinterpret_cast<const uint8_t*>(m_src.Scanline(m_my.pos[size_t(e0 + t)]) + m_mx.minPos);
             TColor32* out = m_dst.Scanline(m_clip.Top + j) + m_clip.Left;
 #ifdef QUILLANE_X86
+            if (m_pairs) {
+                auto* biased = reinterpret_cast<int16_t*>(acc.data());
+                VerticalAvx2Biased(biased, rows.data(), m_my.weight.data() + e0, taps, m_span);
+                HorizontalPairsAvx2(out, biased, m_pairTable, cw);
+                continue;
+            }
             if (m_avx2) {
                 VerticalAvx2(acc.data(), rows.data(), m_my.weight.data() + e0, taps, m_span);
                 HorizontalAvx2(out, acc.data(), m_mx, cw);
@@ -308,11 +436,23 @@ private:
     int32_t m_span = 0;
     int m_maxTaps = 0;
     bool m_avx2 = false;
+#ifdef QUILLANE_X86
+    bool m_pairs = false;
+    TPairTable m_pairTable;
+#endif
 };
 
 } // namespace
 
 void SetStretchThreads(int threads) { g_threads = std::max(threads, 1); }
+void SetStretchSimd(bool enabled)
+{
+#ifdef QUILLANE_X86
+    g_simd = enabled;
+#else
+    (void)enabled;
+#endif
+}
 int StretchThreads() { return g_threads; }
 
 std::unique_ptr<TStretchJob> MakeStretchJob(TBitmap32& destination, const TRect& destRect, const TRect& clipRect,

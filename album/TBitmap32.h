@@ -109,3 +109,5 @@ void StretchCopy(TBitmap32& destination, const TRect& destRect, const TRect& cli
 // How many threads the stretch may use (1 disables threading; tests compare both).
 void SetStretchThreads(int threads);
 int StretchThreads();
+// Turns the SIMD kernels off (tests check the plain kernels give the same pixels).
+void SetStretchSimd(bool enabled);

@@ -1,11 +1,12 @@
 // Decode + fit of a 12-megapixel photo against the decode alone, the floor that no
-// fit can go below. Prints the medians and the ratio to the floor.
-#include <benchmark/benchmark.h>
-
+// fit can go below. Prints the medians and the ratio to the floor. Usage: fit_bench [ROUNDS]
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "FitPhoto.h"
 #include "JpegDecoder.h"
@@ -42,56 +43,54 @@ const std::vector<uint8_t>& Photo()
     return jpeg;
 }
 
-void DecodeFloor(benchmark::State& state)
+double Now()
 {
-    const auto& jpeg = Photo();
-    std::vector<uint32_t> pixels(size_t(4000) * 3000);
-    for (auto _ : state)
-        DecodeJpeg(jpeg.data(), jpeg.size(), [&](int32_t, int32_t) { return pixels.data(); });
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void DecodeFit(benchmark::State& state)
+double Median(std::vector<double> v)
 {
-    const auto& jpeg = Photo();
-    TBitmap target;
-    target.SetSize(int32_t(state.range(0)), int32_t(state.range(1)));
-    for (auto _ : state)
-        FitPhoto(TJpegPicture(jpeg.data(), jpeg.size()), target);
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
-
-BENCHMARK(DecodeFloor)->Name("decode_4000x3000")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(11)->ReportAggregatesOnly(true);
-BENCHMARK(DecodeFit)->Name("decode_fit_1920x1080")->Args({1920, 1080})->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(11)->ReportAggregatesOnly(true);
-BENCHMARK(DecodeFit)->Name("decode_fit_3840x2160")->Args({3840, 2160})->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(11)->ReportAggregatesOnly(true);
-
-// Keeps the medians so the ratios can be printed after the table.
-class TMedianReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> medians;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
+// The three measurements take turns, round after round, so a busy machine slows them
+// alike and the ratios stay fair.
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    Photo(); // encode once, outside the timings
-    TMedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto floor = reporter.medians.find("decode_4000x3000");
-    if (floor == reporter.medians.end())
-        return 0;
-    std::printf("\nmedian decode (floor): %.2f ms\n", floor->second);
-    for (const char* name : {"decode_fit_1920x1080", "decode_fit_3840x2160"}) {
-        const auto it = reporter.medians.find(name);
-        if (it != reporter.medians.end())
-            std::printf("median %s: %.2f ms = %.3f x the floor\n", name, it->second, it->second / floor->second);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+    const auto& jpeg = Photo();
+    // The floor decodes into the same kind of buffer as the fit (huge pages where the
+    // system gives them), so the comparison is of the work alone.
+    TBitmap32 floorBuffer;
+    floorBuffer.Resize(4000, 3000);
+    TColor32* pixels = floorBuffer.Bits();
+    TBitmap hd, uhd;
+    hd.SetSize(1920, 1080);
+    uhd.SetSize(3840, 2160);
+    auto decode = [&] { DecodeJpeg(jpeg.data(), jpeg.size(), [&](int32_t, int32_t) { return pixels; }); };
+    auto fitHd = [&] { FitPhoto(TJpegPicture(jpeg.data(), jpeg.size()), hd); };
+    auto fitUhd = [&] { FitPhoto(TJpegPicture(jpeg.data(), jpeg.size()), uhd); };
+    decode(), fitHd(), fitUhd(); // warm up caches and buffers
+    std::vector<double> tDecode, tHd, tUhd;
+    for (int r = 0; r < rounds; ++r) {
+        double t0 = Now();
+        decode();
+        tDecode.push_back(Now() - t0);
+        t0 = Now();
+        fitHd();
+        tHd.push_back(Now() - t0);
+        t0 = Now();
+        fitUhd();
+        tUhd.push_back(Now() - t0);
     }
+    const double floor = Median(tDecode), mHd = Median(tHd), mUhd = Median(tUhd);
+    std::printf("4000 x 3000 baseline JPEG (quality 90, %zu bytes), %d rounds, %d stretch threads\n", jpeg.size(),
+                rounds, StretchThreads());
+    std::printf("median decode alone (floor):       %7.2f ms\n", floor);
+    std::printf("median decode + fit to 1920x1080:  %7.2f ms = %.3f x the floor\n", mHd, mHd / floor);
+    std::printf("median decode + fit to 3840x2160:  %7.2f ms = %.3f x the floor\n", mUhd, mUhd / floor);
     return 0;
 }

@@ -125,6 +125,7 @@ TEST(FitPhoto, EveryPathGivesExactlyThePlainFormulas)
     };
     for (int threads : {1, 2, 3}) {
         SetStretchThreads(threads);
+        SetStretchSimd(threads != 3); // the plain kernels must agree too
         for (const auto& c : cases) {
             const TBitmap photo = Noise(c.sw, c.sh, uint32_t(c.sw * 7 + c.th));
             const TBitmap fitted = Fit(photo, c.tw, c.th);
@@ -140,6 +141,7 @@ TEST(FitPhoto, EveryPathGivesExactlyThePlainFormulas)
         }
     }
     SetStretchThreads(2);
+    SetStretchSimd(true);
 }
 
 // A decoded JPEG is stretched while it is still decoding: rows must never be read
