@@ -1,0 +1,219 @@
+// The player on a real X server: an album made by quillane-album fills the screen
+// with exactly the frame `quillane-album fit` computes for photo 0, the keys move
+// through the album, and Esc ends the program with status 0.
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int ScreenWidth = 1280;
+constexpr int ScreenHeight = 800;
+// The control panel may cover this corner (its tall size); it is not the photo.
+const QRect PanelArea(0, 0, 482, 287);
+// Generous bounds for a loaded machine; the test passes as soon as the screen is right.
+constexpr auto Patience = std::chrono::seconds(60);
+
+const std::string BinDir = QUILLANE_BIN_DIR;
+
+std::string RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env = {})
+{
+    std::string command;
+    for (const std::string& e : env)
+        command += e + " ";
+    for (const std::string& a : argv)
+        command += "'" + a + "' ";
+    command += "2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return "cannot run " + argv[0];
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    const int status = pclose(pipe);
+    if (status != 0)
+        output = "exit status " + std::to_string(status) + ": " + output;
+    else
+        output.clear();
+    return output;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const posix_spawn_file_actions_t* actions = nullptr)
+{
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& extra : extraEnv)
+            replaced |= entry.substr(0, entry.find('=') + 1) == extra.substr(0, extra.find('=') + 1);
+        if (!replaced)
+            envStrings.push_back(entry);
+    }
+    envStrings.insert(envStrings.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> args, envs;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : envStrings)
+        envs.push_back(const_cast<char*>(e.c_str()));
+    envs.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], actions, nullptr, args.data(), envs.data()) != 0)
+        return -1;
+    return pid;
+}
+
+// An X server of our own on a free display, which Xvfb picks and reports itself.
+class TXServer {
+public:
+    TXServer()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        m_pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                       std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24", "-nolisten", "tcp"},
+                      {}, &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty())
+            Display = ":" + number;
+    }
+    ~TXServer()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    std::string Display;
+
+private:
+    pid_t m_pid = -1;
+};
+
+QImage Photo(int width, int height, int seed)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, QColor::fromHsv(seed * 70 % 360, 200, 240));
+    gradient.setColorAt(1, QColor::fromHsv((seed * 70 + 150) % 360, 255, 90));
+    painter.fillRect(image.rect(), gradient);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPoint(width / 3, height / 2), width / 8, height / 8);
+    return image;
+}
+
+// Pixels that differ between the screen and the expected frame, outside the panel.
+int Differences(const QImage& screen, const QImage& expected)
+{
+    if (screen.size() != expected.size())
+        return -1;
+    int differences = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            if (!PanelArea.contains(x, y) && (screen.pixel(x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF))
+                ++differences;
+    return differences;
+}
+
+class PlayerOnXServer : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    TXServer server;
+
+    std::string Path(const char* name) { return (dir.path() + "/" + name).toStdString(); }
+
+    QImage Screenshot()
+    {
+        const std::string shot = Path("screen.png");
+        if (!RunTool({"import", "-display", server.Display, "-window", "root", shot}).empty())
+            return {};
+        return QImage(QString::fromStdString(shot));
+    }
+
+    // Waits until the screen shows the frame; returns the last difference count.
+    int WaitForScreen(const QImage& expected)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + Patience;
+        int differences = -1;
+        while (std::chrono::steady_clock::now() < deadline) {
+            differences = Differences(Screenshot(), expected);
+            if (differences == 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return differences;
+    }
+
+    void Key(const char* key)
+    {
+        EXPECT_EQ(RunTool({"xdotool", "key", key}, {"DISPLAY=" + server.Display}), "") << key;
+    }
+};
+
+} // namespace
+
+TEST_F(PlayerOnXServer, ShowsPhotoZeroExactlyKeysMoveAndEscEnds)
+{
+    ASSERT_FALSE(server.Display.empty()) << "Xvfb did not start";
+    ASSERT_TRUE(Photo(900, 600, 1).save(QString::fromStdString(Path("p0.jpg")), "JPG", 90));
+    ASSERT_TRUE(Photo(500, 700, 2).save(QString::fromStdString(Path("p1.jpg")), "JPG", 90));
+    ASSERT_EQ(RunTool({BinDir + "/quillane-album", "create", "-o", Path("album"), "--player", BinDir + "/quillane-player",
+                   "--interval", "65535", "--effects", "1", Path("p0.jpg"), Path("p1.jpg")}),
+              "");
+    const std::string size[] = {std::to_string(ScreenWidth), std::to_string(ScreenHeight)};
+    ASSERT_EQ(RunTool({BinDir + "/quillane-album", "fit", Path("p0.jpg"), size[0], size[1], Path("f0.ppm")}), "");
+    ASSERT_EQ(RunTool({BinDir + "/quillane-album", "fit", Path("p1.jpg"), size[0], size[1], Path("f1.ppm")}), "");
+    const QImage frame0(QString::fromStdString(Path("f0.ppm")));
+    const QImage frame1(QString::fromStdString(Path("f1.ppm")));
+    ASSERT_EQ(frame0.size(), QSize(ScreenWidth, ScreenHeight));
+
+    const pid_t player = Spawn({Path("album")}, {"DISPLAY=" + server.Display, "QT_QPA_PLATFORM=xcb",
+                                                 "SDL_AUDIODRIVER=dummy", "TMPDIR=" + dir.path().toStdString()});
+    ASSERT_GT(player, 0);
+    EXPECT_EQ(WaitForScreen(frame0), 0);
+
+    RunTool({"xdotool", "mousemove", "640", "400"}, {"DISPLAY=" + server.Display}); // keys go where the pointer is
+    Key("F2"); // the slide show off: the next photo is painted at once
+    Key("Next");
+    EXPECT_EQ(WaitForScreen(frame1), 0);
+
+    Key("Escape");
+    int status = -1;
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    while (waitpid(player, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (std::chrono::steady_clock::now() >= deadline) {
+        kill(player, SIGKILL);
+        waitpid(player, &status, 0);
+        FAIL() << "the player did not end on Esc";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
