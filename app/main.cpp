@@ -1,6 +1,9 @@
 // quillane-player: the album player. An album is this executable with the album
 // appended; the player finds it through /proc/self/exe.
 #include <QScreen>
+#include <QSocketNotifier>
+#include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,6 +15,35 @@
 #include "uMain.h"
 
 namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
+}
+
+// The end of the session (SIGTERM, SIGHUP) or Ctrl+C closes the window as the system
+// would, so shut-down runs and the extracted music is deleted. The handler only
+// writes to a pipe; the window is closed from the event loop.
+void CloseOnTerminationSignals(TfmMain& window)
+{
+    if (pipe2(g_signalPipe, O_CLOEXEC) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char byte;
+        [[maybe_unused]] const ssize_t got = read(g_signalPipe[0], &byte, 1);
+        window.close();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+        sigaction(signal, &action, nullptr);
+}
 
 std::string OwnExecutablePath()
 {
@@ -54,6 +86,7 @@ int main(int argc, char** argv)
             status = 1;
         } else {
             fmMain->CreatePanel();
+            CloseOnTerminationSignals(*fmMain);
             // Without a window manager a full-screen request alone keeps the old size,
             // and under Wayland only the request counts: do both.
             fmMain->setGeometry(geometry);

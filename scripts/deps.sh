@@ -9,7 +9,7 @@ packages=(
   libsdl2-mixer-dev libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick x11-utils
+  xvfb xauth xdotool imagemagick x11-utils libx11-dev
   fonts-dejavu-core
   clang libclang-rt-14-dev
   dpkg-dev file binutils

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QWindow>
 #include <filesystem>
 
@@ -63,17 +62,13 @@ TfmMain::TfmMain(TViewerStart start)
     m_timerShowPanel->setInterval(PanelShowDelayMs);
     connect(m_timerShowPanel, &QTimer::timeout, this, [this] { Guarded([this] { TimerShowPanelTimer(); }); });
     // Whoever draws on the canvas tells us; presenting is a repaint of the window.
-    QPointer<TfmMain> self(this);
-    m_canvas.OnChanged = [self] {
-        if (IsUiThread()) {
-            if (self)
-                self->update();
-        } else {
-            QMetaObject::invokeMethod(self.data(), [self] {
-                if (self)
-                    self->update();
-            }, Qt::QueuedConnection);
-        }
+    // Drawing happens on the UI thread; should a worker ever draw, the repaint is
+    // queued to us (and dropped if we are gone by then).
+    m_canvas.OnChanged = [this] {
+        if (IsUiThread())
+            update();
+        else
+            QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
     };
     FormCreate();
 }

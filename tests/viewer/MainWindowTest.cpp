@@ -255,8 +255,9 @@ TEST_F(MainWindowTest, MusicAndVolumeCommands)
         EXPECT_EQ(music.Playing(), c.musicOn) << c.code << " " << c.argument;
         EXPECT_EQ(Panel().btnSound->Checked(), c.musicOn);
         EXPECT_EQ(music.Volume(), c.volume) << c.code << " " << c.argument;
-        if (c.code == cmdVolume)
+        if (c.code == cmdVolume) {
             EXPECT_EQ(Panel().LabelVolume->text(), QString::number(c.volume));
+        }
     }
     // Down at 0 stays at 0, and the label is still written.
     music.SetVolume(0);

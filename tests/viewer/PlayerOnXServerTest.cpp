@@ -171,6 +171,28 @@ protected:
         return differences;
     }
 
+    // Waits for the player to end; its exit status, or -1 when it did not end.
+    int WaitForEnd(pid_t player)
+    {
+        int status = -1;
+        const auto deadline = std::chrono::steady_clock::now() + Patience;
+        while (waitpid(player, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                kill(player, SIGKILL);
+                waitpid(player, &status, 0);
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    pid_t StartPlayer(const std::string& album)
+    {
+        return Spawn({album}, {"DISPLAY=" + server.Display, "QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy",
+                               "TMPDIR=" + dir.path().toStdString()});
+    }
+
     void Key(const char* key)
     {
         EXPECT_EQ(RunTool({"xdotool", "key", key}, {"DISPLAY=" + server.Display}), "") << key;
@@ -194,8 +216,7 @@ TEST_F(PlayerOnXServer, ShowsPhotoZeroExactlyKeysMoveAndEscEnds)
     const QImage frame1(QString::fromStdString(Path("f1.ppm")));
     ASSERT_EQ(frame0.size(), QSize(ScreenWidth, ScreenHeight));
 
-    const pid_t player = Spawn({Path("album")}, {"DISPLAY=" + server.Display, "QT_QPA_PLATFORM=xcb",
-                                                 "SDL_AUDIODRIVER=dummy", "TMPDIR=" + dir.path().toStdString()});
+    const pid_t player = StartPlayer(Path("album"));
     ASSERT_GT(player, 0);
     EXPECT_EQ(WaitForScreen(frame0), 0);
 
@@ -205,15 +226,44 @@ TEST_F(PlayerOnXServer, ShowsPhotoZeroExactlyKeysMoveAndEscEnds)
     EXPECT_EQ(WaitForScreen(frame1), 0);
 
     Key("Escape");
-    int status = -1;
+    EXPECT_EQ(WaitForEnd(player), 0);
+}
+
+// Ended by the system (the session's SIGTERM), the player shuts down as on Esc: the
+// music it extracted to the temporary directory is deleted.
+TEST_F(PlayerOnXServer, TerminationShutsDownAndDeletesTheExtractedMusic)
+{
+    ASSERT_FALSE(server.Display.empty()) << "Xvfb did not start";
+    ASSERT_TRUE(Photo(640, 480, 3).save(QString::fromStdString(Path("p0.jpg")), "JPG", 90));
+    // One second of silence as a WAV file.
+    std::string wav = "RIFF____WAVEfmt ";
+    auto put = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            wav += char((value >> (8 * i)) & 0xFF);
+    };
+    put(16, 4), put(1, 2), put(1, 2), put(8000, 4), put(8000, 4), put(1, 2), put(8, 2);
+    wav += "data";
+    put(8000, 4);
+    wav += std::string(8000, char(0x80));
+    const uint32_t riffSize = uint32_t(wav.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        wav[size_t(4 + i)] = char((riffSize >> (8 * i)) & 0xFF);
+    FILE* out = fopen(Path("quiet.wav").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    fwrite(wav.data(), 1, wav.size(), out);
+    fclose(out);
+    ASSERT_EQ(RunTool({BinDir + "/quillane-album", "create", "-o", Path("holiday.bin"), "--player",
+                       BinDir + "/quillane-player", "--music", Path("quiet.wav"), Path("p0.jpg")}),
+              "");
+
+    const pid_t player = StartPlayer(Path("holiday.bin"));
+    ASSERT_GT(player, 0);
+    const std::string music = Path("holiday.wav");
     const auto deadline = std::chrono::steady_clock::now() + Patience;
-    while (waitpid(player, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+    while (access(music.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (std::chrono::steady_clock::now() >= deadline) {
-        kill(player, SIGKILL);
-        waitpid(player, &status, 0);
-        FAIL() << "the player did not end on Esc";
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(access(music.c_str(), F_OK), 0) << "the music was not extracted";
+    kill(player, SIGTERM);
+    EXPECT_EQ(WaitForEnd(player), 0);
+    EXPECT_NE(access(music.c_str(), F_OK), 0) << "the extracted music was left behind";
 }

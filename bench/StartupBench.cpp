@@ -1,0 +1,193 @@
+// Start-up of the player: the time from starting an album whose photo 0 is a 12 MP
+// JPEG to that photo on a 1920 x 1080 X screen, and how much of it is opening the
+// album (decoding photo 0 and fitting it to the screen). Prints medians.
+//
+//   startup_bench [RUNS]      (needs Xvfb; starts its own on a free display)
+#include <QColor>
+#include <QImage>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "uBrowser.h"
+
+// Last: Xlib's macros (Status, Bool, None) clash with Qt's headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int Width = 1920;
+constexpr int Height = 1080;
+const std::string BinDir = QUILLANE_BIN_DIR;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const posix_spawn_file_actions_t* actions = nullptr)
+{
+    std::vector<std::string> all;
+    for (char** e = environ; *e; ++e)
+        all.emplace_back(*e);
+    all.insert(all.end(), env.begin(), env.end());
+    std::vector<std::string> unique; // the last setting of each name wins
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        const std::string key = it->substr(0, it->find('='));
+        if (std::none_of(unique.begin(), unique.end(), [&](const std::string& u) { return u.substr(0, u.find('=')) == key; }))
+            unique.push_back(*it);
+    }
+    std::vector<char*> args, envs;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : unique)
+        envs.push_back(const_cast<char*>(e.c_str()));
+    envs.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawnp(&pid, args[0], actions, nullptr, args.data(), envs.data()) == 0 ? pid : -1;
+}
+
+int RunQuiet(const std::vector<std::string>& argv)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const pid_t pid = Spawn(argv, {}, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = -1;
+    if (pid > 0)
+        waitpid(pid, &status, 0);
+    return status;
+}
+
+// A camera-like 4000 x 3000 picture: smooth light with fine grain, so it costs what a
+// real photo costs to decode.
+void WriteCameraPhoto(const QString& path)
+{
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> grain(-12, 12);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int r = 40 + x * 180 / 4000 + grain(random);
+            const int g = 60 + y * 150 / 3000 + grain(random);
+            const int b = 120 + ((x / 37 + y / 53) % 7) * 12 + grain(random);
+            row[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
+        }
+    }
+    image.save(path, "JPG", 90);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
+    QTemporaryDir dir;
+    const std::string photo0 = (dir.path() + "/photo0.jpg").toStdString();
+    const std::string photo1 = (dir.path() + "/photo1.jpg").toStdString();
+    const std::string album = (dir.path() + "/album").toStdString();
+    const std::string frame = (dir.path() + "/frame.ppm").toStdString();
+    WriteCameraPhoto(QString::fromStdString(photo0));
+    QImage(64, 48, QImage::Format_RGB32).save(QString::fromStdString(photo1), "JPG");
+    if (RunQuiet({BinDir + "/quillane-album", "create", "-o", album, "--player", BinDir + "/quillane-player",
+                  "--interval", "65535", photo0, photo1}) != 0 ||
+        RunQuiet({BinDir + "/quillane-album", "fit", photo0, std::to_string(Width), std::to_string(Height), frame}) != 0) {
+        std::fprintf(stderr, "startup_bench: cannot make the album with %s/quillane-album\n", BinDir.c_str());
+        return 1;
+    }
+    const QImage expected(QString::fromStdString(frame));
+
+
+    int fds[2];
+    if (pipe(fds) != 0)
+        return 1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const pid_t xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24", "-br",
+                              "-nolisten", "tcp"},
+                             {}, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    const std::string display = ":" + number;
+    Display* x = number.empty() ? nullptr : XOpenDisplay(display.c_str());
+    if (!x) {
+        std::fprintf(stderr, "startup_bench: Xvfb did not start\n");
+        return 1;
+    }
+    const Window root = DefaultRootWindow(x);
+
+    // A block in the middle of the photo, far from the control panel's corner.
+    const int bx = Width / 2 - 8, by = Height / 2 - 8, bs = 16;
+    auto onScreen = [&] {
+        XImage* shot = XGetImage(x, root, bx, by, bs, bs, AllPlanes, ZPixmap);
+        if (!shot)
+            return false;
+        bool same = true;
+        for (int y = 0; y < bs && same; ++y)
+            for (int xx = 0; xx < bs && same; ++xx)
+                same = (XGetPixel(shot, xx, y) & 0xFFFFFF) == (expected.pixel(bx + xx, by + y) & 0xFFFFFF);
+        XDestroyImage(shot);
+        return same;
+    };
+
+    std::vector<double> shown, open;
+    for (int i = 0; i < runs; ++i) {
+        // Opening the album: reading it, decoding photo 0 and fitting it to the screen,
+        // measured next to each start so both see the same machine load.
+        {
+            const auto t0 = Clock::now();
+            TAlbumBrowser browser(album, Width, Height);
+            open.push_back(Ms(Clock::now() - t0));
+        }
+        const auto t0 = Clock::now();
+        const pid_t player = Spawn({album}, {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy",
+                                             "TMPDIR=" + dir.path().toStdString(),
+                                             "XDG_RUNTIME_DIR=" + dir.path().toStdString()});
+        while (!onScreen() && Clock::now() - t0 < std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        shown.push_back(Ms(Clock::now() - t0));
+        kill(player, SIGTERM);
+        waitpid(player, nullptr, 0);
+        // Black again before the next run.
+        XClearWindow(x, root);
+        XSync(x, False);
+    }
+    XCloseDisplay(x);
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+
+    const double total = Median(shown), decodeFit = Median(open);
+    std::printf("startup of a 12 MP photo-0 album on a %dx%d Xvfb screen, %d runs (medians)\n", Width, Height, runs);
+    std::printf("  process start to photo 0 on the screen  %8.1f ms\n", total);
+    std::printf("  of which opening + decode + fit          %8.1f ms\n", decodeFit);
+    std::printf("  start-up overhead beyond decode + fit    %8.1f ms\n", total - decodeFit);
+    return 0;
+}
