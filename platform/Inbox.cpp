@@ -1,8 +1,9 @@
 #include "Inbox.h"
 
 #include <QCoreApplication>
-#include <QEvent>
-#include <QObject>
+#include <QSocketNotifier>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -17,31 +18,26 @@ struct TCall {
     bool done = false;
 };
 
-const QEvent::Type WakeEventType = QEvent::Type(QEvent::User + 77);
-
 std::mutex g_mutex;
 std::condition_variable g_cv;
 std::deque<TCall*> g_queue;
 std::thread::id g_uiThread;
 bool g_initialised = false;
 
-class TInboxReceiver : public QObject {
-public:
-    bool event(QEvent* e) override
-    {
-        // The wake-up event was made on the sending thread; taking the inbox lock
-        // before touching it orders that with this thread (Qt's own locks are
-        // invisible to ThreadSanitizer).
-        { std::lock_guard lock(g_mutex); }
-        if (e->type() == WakeEventType) {
-            ServePending();
-            return true;
-        }
-        return QObject::event(e);
-    }
-};
+// The wake-up of the event loop: an eventfd that a sender writes and a socket notifier
+// on the UI thread reads. Unlike a posted Qt event it shares no memory with Qt across
+// threads (Qt's own locks are invisible to ThreadSanitizer, which then reports Qt's
+// event list as raced).
+int g_wakeFd = -1;
+QSocketNotifier* g_notifier = nullptr;
 
-TInboxReceiver* g_receiver = nullptr;
+void OnWake()
+{
+    uint64_t count;
+    // Read first, then serve: a call queued after the read writes the fd again.
+    [[maybe_unused]] const ssize_t got = read(g_wakeFd, &count, sizeof count);
+    ServePending();
+}
 
 // Pops one call under the lock; runs it outside; marks it done under the lock.
 bool RunOne(std::unique_lock<std::mutex>& lock)
@@ -65,15 +61,23 @@ void InitInbox()
     std::lock_guard lock(g_mutex);
     g_uiThread = std::this_thread::get_id();
     g_initialised = true;
-    if (!g_receiver && QCoreApplication::instance())
-        g_receiver = new TInboxReceiver;
+    if (!g_notifier && QCoreApplication::instance()) {
+        g_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (g_wakeFd >= 0) {
+            g_notifier = new QSocketNotifier(g_wakeFd, QSocketNotifier::Read);
+            QObject::connect(g_notifier, &QSocketNotifier::activated, [] { OnWake(); });
+        }
+    }
 }
 
 void ShutdownInbox()
 {
     std::lock_guard lock(g_mutex);
-    delete g_receiver;
-    g_receiver = nullptr;
+    delete g_notifier;
+    g_notifier = nullptr;
+    if (g_wakeFd >= 0)
+        close(g_wakeFd);
+    g_wakeFd = -1;
     g_initialised = false;
 }
 
@@ -90,13 +94,13 @@ void SendSync(const std::function<void()>& fn)
         return;
     }
     TCall call{&fn};
-    // The wake-up event exists before the call is published (see platform notes).
-    QEvent* wake = g_receiver ? new QEvent(WakeEventType) : nullptr;
     std::unique_lock lock(g_mutex);
     g_queue.push_back(&call);
-    g_cv.notify_all();
-    if (wake)
-        QCoreApplication::postEvent(g_receiver, wake);
+    g_cv.notify_all(); // a UI thread waiting in ServeUntil
+    if (g_wakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(g_wakeFd, &one, sizeof one); // the event loop
+    }
     g_cv.wait(lock, [&] { return call.done; });
 }
 

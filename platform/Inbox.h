@@ -4,8 +4,9 @@
 
 // The UI thread's inbox: how worker threads run code on the UI thread and wait for it
 // (the synchronous "send" of a window message, and the hand-offs of frames and
-// slide-show steps). It is a mutex-guarded queue plus one posted wake-up event, served
-// by the Qt event loop, or by ServeUntil while the UI thread waits for a worker.
+// slide-show steps). It is a mutex-guarded queue plus a wake-up of the event loop (an
+// eventfd watched on the UI thread), served by the Qt event loop, or by ServeUntil
+// while the UI thread waits for a worker.
 //
 //   InitInbox();                          // once, on the UI thread, after QApplication
 //   SendSync([&] { panel.AddThumb(...); }); // from any thread; returns after it ran

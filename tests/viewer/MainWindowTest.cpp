@@ -27,9 +27,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Large enough for the panel (482 wide) to leave most of the photo free.
-constexpr int ScreenWidth = 640;
-constexpr int ScreenHeight = 480;
+// Wide enough for the panel (482 x 57) to leave the middle of the photo free; low, so
+// that drawing stays cheap under the sanitizers.
+constexpr int ScreenWidth = 1000;
+constexpr int ScreenHeight = 90;
 
 class TLoggedBrowser : public TAlbumBrowser {
 public:
@@ -85,6 +86,10 @@ protected:
         };
         fm = std::make_unique<TfmMain>(std::move(start));
         fm->CreatePanel();
+        // These tests look at the panel's state, not its pixels. Its pictures are large
+        // enough for Qt to draw them on pool threads of its own, whose locks
+        // ThreadSanitizer cannot see.
+        fm->Panel()->setUpdatesEnabled(false);
     }
 
     // Shows the window and lets the thumbnail thread finish; the panel is shown.
