@@ -1,5 +1,5 @@
 // Start-up of the player: the time from starting an album whose photo 0 is a 12 MP
-// JPEG to that photo on a 1920 x 1080 X screen, and how much of it is opening the
+// JPEG (and which carries music) to that photo on a 1920 x 1080 X screen, and how much of it is opening the
 // album (decoding photo 0 and fitting it to the screen). Prints medians.
 //
 //   startup_bench [RUNS]      (needs Xvfb; starts its own on a free display)
@@ -99,6 +99,18 @@ void WriteCameraPhoto(const QString& path)
     image.save(path, "JPG", 90);
 }
 
+// A MIDI piece of one note: the album carries music, as albums do, so the music
+// set-up (audio device, synthesizer, sound font) happens during start-up too.
+void WriteMidi(const std::string& path)
+{
+    const unsigned char midi[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
+                                  'M', 'T', 'r', 'k', 0, 0, 0, 12, 0, 0x90, 60, 100, 96, 0x80, 60, 0, 0, 0xFF, 0x2F, 0};
+    if (FILE* out = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(midi, 1, sizeof midi, out);
+        std::fclose(out);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -109,10 +121,12 @@ int main(int argc, char** argv)
     const std::string photo1 = (dir.path() + "/photo1.jpg").toStdString();
     const std::string album = (dir.path() + "/album").toStdString();
     const std::string frame = (dir.path() + "/frame.ppm").toStdString();
+    const std::string music = (dir.path() + "/tune.mid").toStdString();
     WriteCameraPhoto(QString::fromStdString(photo0));
+    WriteMidi(music);
     QImage(64, 48, QImage::Format_RGB32).save(QString::fromStdString(photo1), "JPG");
     if (RunQuiet({BinDir + "/quillane-album", "create", "-o", album, "--player", BinDir + "/quillane-player",
-                  "--interval", "65535", photo0, photo1}) != 0 ||
+                  "--interval", "65535", "--music", music, photo0, photo1}) != 0 ||
         RunQuiet({BinDir + "/quillane-album", "fit", photo0, std::to_string(Width), std::to_string(Height), frame}) != 0) {
         std::fprintf(stderr, "startup_bench: cannot make the album with %s/quillane-album\n", BinDir.c_str());
         return 1;

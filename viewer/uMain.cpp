@@ -122,6 +122,19 @@ void TfmMain::FormShow()
     m_canvas.Changed();
     SendToMain(WM_VIEWERCOMMAND, cmdSlideShow, 1);
     m_timerShowPanel->start();
+    // The thumbnail thread starts as soon as photo 0 is on the screen: its first
+    // message sets up the music, which may take a tenth of a second, and the event
+    // loop would serve it before the window's first paint. Should no paint come (a
+    // window the system keeps hidden), it starts a little later all the same.
+    m_startThumbnailsAfterPaint = true;
+    QTimer::singleShot(ThumbnailStartLatestMs, this, [this] { Guarded([this] { StartThumbnailThread(); }); });
+}
+
+void TfmMain::StartThumbnailThread()
+{
+    m_startThumbnailsAfterPaint = false;
+    if (m_closing || m_thumbnailThread || !Opened())
+        return;
     TdlgPhotoIndex* panel = m_panel;
     m_thumbnailThread = std::make_unique<TInitThread>(
         *m_browser, *this, [panel](int32_t index, const TBitmap& bitmap) {
@@ -464,6 +477,11 @@ void TfmMain::paintEvent(QPaintEvent* event)
         }
         image.setDevicePixelRatio(devicePixelRatioF());
         painter.drawImage(QPoint(0, 0), image);
+        if (m_startThumbnailsAfterPaint) {
+            m_startThumbnailsAfterPaint = false;
+            // After this paint has gone to the screen, not inside it.
+            QTimer::singleShot(0, this, [this] { Guarded([this] { StartThumbnailThread(); }); });
+        }
     });
 }
 

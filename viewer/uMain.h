@@ -44,6 +44,7 @@ public:
     static constexpr int PanelShowDelayMs = 200;
     static constexpr int PanelTallHeight = 287;
     static constexpr int PanelShortHeight = 57;
+    static constexpr int ThumbnailStartLatestMs = 1000;
 
     // Runs FormCreate. When the album is missing, Opened() is false and the caller
     // must end the program without showing anything.
@@ -101,6 +102,7 @@ protected:
 
 private:
     void Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    void StartThumbnailThread();
     void PresentCanvas();
 
     TViewerStart m_start;
@@ -124,6 +126,7 @@ private:
     bool m_closed = false;  // FormClose has ended: nothing is left to act on
     bool m_exposed = false; // the system asked for a repaint: the next paint runs FormPaint
     bool m_clickStarted = false;
+    bool m_startThumbnailsAfterPaint = false;
     // Holds off the desktop's screen saver while the slide show runs.
     std::unique_ptr<TScreenSaverInhibitor> m_screenSaver;
 };

@@ -92,12 +92,21 @@ protected:
         fm->Panel()->setUpdatesEnabled(false);
     }
 
+    // Shows the window; the thumbnail thread starts after its first paint. The inbox is
+    // not served meanwhile, so the thread's first send waits.
+    void Show()
+    {
+        fm->show();
+        while (!fm->ThumbnailThread())
+            QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    }
+
     // Shows the window and lets the thumbnail thread finish; the panel is shown.
     void Start(const TTestAlbum& album, std::vector<std::string> arguments = {})
     {
         Create(album, std::move(arguments));
         ASSERT_TRUE(fm->Opened());
-        fm->show();
+        Show();
         ServeUntil([&] { return fm->ThumbnailThread()->Finished(); });
         fm->TimerShowPanelTimer();
     }
@@ -134,7 +143,7 @@ TEST_F(MainWindowTest, StartUpShowsPhotoZeroRunsTheSlideShowAndSetsUpMusic)
 {
     Create(Album(3));
     ASSERT_TRUE(fm->Opened());
-    fm->show();
+    Show();
     EXPECT_EQ(fm->geometry(), QRect(0, 0, ScreenWidth, ScreenHeight));
     EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[0]));
     EXPECT_TRUE(fm->SlideShowOn());
@@ -473,7 +482,7 @@ TEST_F(MainWindowTest, ShutDownWhileTheThumbnailThreadIsInsideASend)
         if (entry == "music released")
             states.push_back(std::string("music file ") + (fs::exists(music) ? "kept" : "deleted"));
     };
-    fm->show();
+    Show();
     WaitForPendingCalls(1); // WM_SETUPMUSIC, not served yet
     TestLog().clear();
     fm->close();
