@@ -5,11 +5,13 @@
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "ErrorBox.h"
 #include "GuardedApplication.h"
 #include "Inbox.h"
 #include "uMain.h"
@@ -79,7 +81,16 @@ int main(int argc, char** argv)
     const QRect geometry = start.ScreenGeometry;
     int status = 0;
     {
-        auto fmMain = std::make_unique<TfmMain>(std::move(start));
+        std::unique_ptr<TfmMain> fmMain;
+        try {
+            fmMain = std::make_unique<TfmMain>(std::move(start));
+        } catch (const std::exception& e) {
+            // The album is there but cannot be read (a file error, a photo 0 that
+            // does not decode): say why, and end without showing anything else.
+            ShowError(e.what());
+            ShutdownInbox();
+            return 1;
+        }
         if (!fmMain->Opened()) {
             std::fprintf(stderr, "quillane-player: no album is attached to this program; "
                                  "make one with: quillane-album create -o ALBUM PHOTO.jpg...\n");
