@@ -96,6 +96,7 @@ void DrawAndStretch(TBitmap32& p, const TPicture& photo, const TStretchJob& job)
     std::mutex mutex;
     std::condition_variable ready;
     int32_t decoded = 0;
+    int waiting = 0; // helpers asleep on `ready`: no wake-up calls when nobody waits
     bool failed = false;
     std::atomic<int32_t> next{0};
     const int32_t chunk = std::clamp<int32_t>(rows / (threads * 16), 1, 16);
@@ -108,7 +109,9 @@ void DrawAndStretch(TBitmap32& p, const TPicture& photo, const TStretchJob& job)
             const int32_t need = job.SourceRowsNeeded(end - 1);
             {
                 std::unique_lock lock(mutex);
+                ++waiting;
                 ready.wait(lock, [&] { return decoded >= need || failed; });
+                --waiting;
                 if (failed)
                     return;
             }
@@ -124,16 +127,19 @@ void DrawAndStretch(TBitmap32& p, const TPicture& photo, const TStretchJob& job)
     }
     int32_t published = 0;
     auto publish = [&](int32_t n) {
+        bool wake;
         {
             std::lock_guard lock(mutex);
             decoded = n;
+            wake = waiting > 0;
         }
         published = n;
-        ready.notify_all();
+        if (wake)
+            ready.notify_all();
     };
     try {
         p.DrawPicture(photo, [&](int32_t n) {
-            if (n - published >= 8)
+            if (n - published >= 16)
                 publish(n);
         });
     } catch (...) {

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -144,48 +146,48 @@ __attribute__((target("avx2"))) void HorizontalAvx2(TColor32* out, const uint16_
     }
 }
 
-// Horizontal pass on two output pixels and two taps per step with pmaddwd. pmaddwd
-// multiplies signed 16-bit values, so the vertical pass stores each sum a (0..65280)
-// as a - 32768; since a cluster's weights add up to exactly 256, adding 32768 * 256
-// back gives the exact sum. Clusters are padded to an even, common tap count with
-// weight-0 entries.
-struct TPairTable {
-    int32_t taps = 0;            // per output pixel, even
-    std::vector<int32_t> off;    // count * taps accumulator offsets (in 16-bit units)
-    std::vector<int32_t> w8;     // per pixel pair and tap pair: 8 lanes (w_t | w_t+1 << 16)
-    std::vector<int32_t> w4;     // per pixel and tap pair, for a last odd pixel
+// Horizontal pass with pmaddwd, four taps per 256-bit step. pmaddwd multiplies signed
+// 16-bit values, so the vertical pass stores each sum a (0..65280) as a - 32768; since
+// a cluster's weights add up to exactly 256, adding 32768 * 256 back gives the exact
+// sum. Each cluster is made a run of consecutive source pixels (entries on the same
+// pixel merged, gaps and the tail filled with weight 0; the sums are unchanged), so
+// its taps are one contiguous load from the accumulator row.
+struct TRunTable {
+    int32_t blocks = 0;          // 4-tap blocks per output pixel
+    std::vector<int32_t> start;  // per output pixel: first accumulator pixel of its run
+    std::vector<int32_t> w;      // per output pixel and block: 8 lanes (w_t | w_t+1 << 16)
 };
 
-TPairTable MakePairTable(const TFlatTable& mx, int32_t count)
+TRunTable MakeRunTable(const TFlatTable& mx, int32_t count)
 {
-    TPairTable t;
-    for (int32_t k = 0; k < count; ++k)
-        t.taps = std::max(t.taps, mx.start[size_t(k) + 1] - mx.start[size_t(k)]);
-    t.taps = (t.taps + 1) & ~1;
-    const int32_t pairs = t.taps / 2;
-    t.off.resize(size_t(count) * size_t(t.taps));
-    std::vector<int32_t> w(size_t(count) * size_t(t.taps));
+    TRunTable t;
+    std::vector<std::vector<int32_t>> runs(static_cast<size_t>(count));
+    t.start.resize(size_t(count));
+    size_t longest = 1;
     for (int32_t k = 0; k < count; ++k) {
         const int32_t b = mx.start[size_t(k)], e = mx.start[size_t(k) + 1];
-        for (int32_t i = 0; i < t.taps; ++i) {
-            const int32_t src = b + std::min(i, e - b - 1);
-            t.off[size_t(k) * size_t(t.taps) + size_t(i)] = (mx.pos[size_t(src)] - mx.minPos) * 4;
-            w[size_t(k) * size_t(t.taps) + size_t(i)] = i < e - b ? mx.weight[size_t(src)] : 0;
-        }
+        int32_t lo = INT32_MAX, hi = INT32_MIN;
+        for (int32_t i = b; i < e; ++i)
+            lo = std::min(lo, mx.pos[size_t(i)]), hi = std::max(hi, mx.pos[size_t(i)]);
+        std::vector<int32_t>& run = runs[size_t(k)];
+        run.assign(size_t(hi - lo + 1), 0);
+        for (int32_t i = b; i < e; ++i)
+            run[size_t(mx.pos[size_t(i)] - lo)] += mx.weight[size_t(i)];
+        t.start[size_t(k)] = lo - mx.minPos;
+        longest = std::max(longest, run.size());
     }
-    auto pair = [&](int32_t k, int32_t p) {
-        const size_t i = size_t(k) * size_t(t.taps) + size_t(2 * p);
-        return int32_t(uint32_t(w[i]) | uint32_t(w[i + 1]) << 16);
-    };
-    t.w8.resize(size_t(count / 2) * size_t(pairs) * 8);
-    for (int32_t q = 0; q < count / 2; ++q)
-        for (int32_t p = 0; p < pairs; ++p)
-            for (int lane = 0; lane < 8; ++lane)
-                t.w8[(size_t(q) * size_t(pairs) + size_t(p)) * 8 + size_t(lane)] = pair(2 * q + lane / 4, p);
-    t.w4.resize(size_t(pairs));
-    if (count % 2)
-        for (int32_t p = 0; p < pairs; ++p)
-            t.w4[size_t(p)] = pair(count - 1, p);
+    t.blocks = int32_t((longest + 3) / 4);
+    t.w.assign(size_t(count) * size_t(t.blocks) * 8, 0);
+    for (int32_t k = 0; k < count; ++k) {
+        const std::vector<int32_t>& run = runs[size_t(k)];
+        auto weight = [&](size_t i) { return i < run.size() ? uint32_t(run[i]) : 0u; };
+        for (int32_t blk = 0; blk < t.blocks; ++blk)
+            for (int lane = 0; lane < 8; ++lane) {
+                const size_t tap = size_t(blk) * 4 + size_t(lane / 4) * 2;
+                t.w[(size_t(k) * size_t(t.blocks) + size_t(blk)) * 8 + size_t(lane)] =
+                    int32_t(weight(tap) | weight(tap + 1) << 16);
+            }
+    }
     return t;
 }
 
@@ -216,41 +218,28 @@ __attribute__((target("avx2"))) void VerticalAvx2Biased(int16_t* acc, const uint
     }
 }
 
-__attribute__((target("avx2"))) void HorizontalPairsAvx2(TColor32* out, const int16_t* acc, const TPairTable& t,
-                                                         int32_t count)
+__attribute__((target("avx2"))) void HorizontalRunsAvx2(TColor32* out, const int16_t* acc, const TRunTable& t,
+                                                        int32_t count)
 {
-    const int32_t taps = t.taps, pairs = taps / 2;
-    const __m256i unbias = _mm256_set1_epi32(32768 * 256);
-    const __m256i mask = _mm256_set1_epi32(0xFF);
-    auto load = [acc](int32_t off) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(acc + off)); };
-    int32_t k = 0;
-    for (; k + 2 <= count; k += 2) {
-        const int32_t* o0 = t.off.data() + size_t(k) * size_t(taps);
-        const int32_t* o1 = o0 + taps;
-        const int32_t* w = t.w8.data() + size_t(k / 2) * size_t(pairs) * 8;
-        __m256i s = unbias;
-        for (int32_t p = 0; p < pairs; ++p) {
-            const __m128i x0 = _mm_unpacklo_epi16(load(o0[2 * p]), load(o0[2 * p + 1]));
-            const __m128i x1 = _mm_unpacklo_epi16(load(o1[2 * p]), load(o1[2 * p + 1]));
-            const __m256i x = _mm256_inserti128_si256(_mm256_castsi128_si256(x0), x1, 1);
-            const __m256i wv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 8 * p));
-            s = _mm256_add_epi32(s, _mm256_madd_epi16(x, wv));
+    // Within each 128-bit lane: pixel p (B G R A) and pixel p+1 interleaved channel by channel.
+    const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2,
+                                                3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m128i unbias = _mm_set1_epi32(32768 * 256);
+    const __m128i mask = _mm_set1_epi32(0xFF);
+    const int32_t blocks = t.blocks;
+    const int32_t* w = t.w.data();
+    for (int32_t k = 0; k < count; ++k) {
+        const int16_t* a = acc + size_t(t.start[size_t(k)]) * 4;
+        __m256i s = _mm256_setzero_si256();
+        for (int32_t blk = 0; blk < blocks; ++blk, w += 8) {
+            const __m256i x = _mm256_shuffle_epi8(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + size_t(blk) * 16)), interleave);
+            s = _mm256_add_epi32(s, _mm256_madd_epi16(x, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w))));
         }
-        s = _mm256_and_si256(_mm256_srli_epi32(s, 16), mask);
-        s = _mm256_packus_epi16(_mm256_packus_epi32(s, s), s);
-        out[k] = uint32_t(_mm256_extract_epi32(s, 0));
-        out[k + 1] = uint32_t(_mm256_extract_epi32(s, 4));
-    }
-    if (k < count) {
-        const int32_t* o0 = t.off.data() + size_t(k) * size_t(taps);
-        __m128i s = _mm_set1_epi32(32768 * 256);
-        for (int32_t p = 0; p < pairs; ++p) {
-            const __m128i x0 = _mm_unpacklo_epi16(load(o0[2 * p]), load(o0[2 * p + 1]));
-            s = _mm_add_epi32(s, _mm_madd_epi16(x0, _mm_set1_epi32(t.w4[size_t(p)])));
-        }
-        s = _mm_and_si128(_mm_srli_epi32(s, 16), _mm_set1_epi32(0xFF));
-        s = _mm_packus_epi16(_mm_packus_epi32(s, s), s);
-        out[k] = uint32_t(_mm_cvtsi128_si32(s));
+        __m128i r = _mm_add_epi32(_mm_add_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1)), unbias);
+        r = _mm_and_si128(_mm_srli_epi32(r, 16), mask);
+        r = _mm_packus_epi16(_mm_packus_epi32(r, r), r);
+        out[k] = uint32_t(_mm_cvtsi128_si32(r));
     }
 }
 
@@ -343,26 +332,78 @@ private:
     std::vector<TLinearMapEntry> m_colMap, m_rowMap;
 };
 
+// Everything a resampling needs besides the pixels. An album's photos mostly share one
+// size and the screen one size, so the last plan is kept and used again.
+struct TResamplePlan {
+    TFlatTable mx, my;
+    std::vector<int32_t> need;
+    int32_t span = 0;
+    int maxTaps = 0;
+    bool avx2 = false, runs = false;
+#ifdef QUILLANE_X86
+    TRunTable runTable;
+#endif
+};
+
+std::shared_ptr<const TResamplePlan> MakeResamplePlan(const TRect& destRect, const TRect& clip,
+                                                      const TRect& sourceRect)
+{
+    static std::mutex mutex;
+    static std::shared_ptr<const TResamplePlan> last;
+    static TRect lastDest, lastClip, lastSource;
+    static bool lastAvx2 = false;
+    bool avx2 = false;
+#ifdef QUILLANE_X86
+    avx2 = HasAvx2();
+#endif
+    {
+        std::lock_guard lock(mutex);
+        if (last && lastDest == destRect && lastClip == clip && lastSource == sourceRect && lastAvx2 == avx2)
+            return last;
+    }
+    const TMappingTable mapX =
+        MakeMappingTable(destRect.Left, destRect.Right, clip.Left, clip.Right, sourceRect.Left, sourceRect.Right);
+    const TMappingTable mapY =
+        MakeMappingTable(destRect.Top, destRect.Bottom, clip.Top, clip.Bottom, sourceRect.Top, sourceRect.Bottom);
+    if (mapX.empty() || mapY.empty())
+        return nullptr;
+    auto plan = std::make_shared<TResamplePlan>();
+    plan->mx = Flatten(mapX, sourceRect.Left, sourceRect.Right);
+    plan->my = Flatten(mapY, sourceRect.Top, sourceRect.Bottom);
+    if (plan->mx.pos.empty() || plan->my.pos.empty())
+        return nullptr;
+    plan->span = plan->mx.maxPos - plan->mx.minPos + 1;
+    plan->need.resize(plan->my.start.size() - 1);
+    int32_t need = 0;
+    for (size_t j = 0; j + 1 < plan->my.start.size(); ++j) {
+        plan->maxTaps = std::max(plan->maxTaps, plan->my.start[j + 1] - plan->my.start[j]);
+        for (int32_t e = plan->my.start[j]; e < plan->my.start[j + 1]; ++e)
+            need = std::max(need, plan->my.pos[size_t(e)] + 1);
+        plan->need[j] = need;
+    }
+    plan->avx2 = avx2;
+#ifdef QUILLANE_X86
+    plan->runs = avx2 && plan->mx.plainWeights && plan->my.plainWeights && plan->mx.sums256;
+    if (plan->runs)
+        plan->runTable = MakeRunTable(plan->mx, clip.Width());
+#endif
+    std::lock_guard lock(mutex);
+    last = plan;
+    lastDest = destRect, lastClip = clip, lastSource = sourceRect, lastAvx2 = avx2;
+    return plan;
+}
+
 class TResampleJob : public TStretchJob {
 public:
-    TResampleJob(TBitmap32& dst, const TRect& clip, const TBitmap32& src, TFlatTable mx, TFlatTable my)
-        : m_dst(dst), m_src(src), m_clip(clip), m_mx(std::move(mx)), m_my(std::move(my))
-    {
-        m_span = m_mx.maxPos - m_mx.minPos + 1;
-        m_need.resize(m_my.start.size() - 1);
-        int32_t need = 0;
-        for (size_t j = 0; j + 1 < m_my.start.size(); ++j) {
-            m_maxTaps = std::max(m_maxTaps, m_my.start[j + 1] - m_my.start[j]);
-            for (int32_t e = m_my.start[j]; e < m_my.start[j + 1]; ++e)
-                need = std::max(need, m_my.pos[size_t(e)] + 1);
-            m_need[j] = need;
-        }
+    TResampleJob(TBitmap32& dst, const TRect& clip, const TBitmap32& src, std::shared_ptr<const TResamplePlan> plan)
+        : m_dst(dst), m_src(src), m_clip(clip), m_plan(std::move(plan)), m_mx(m_plan->mx), m_my(m_plan->my),
+          m_span(m_plan->span), m_maxTaps(m_plan->maxTaps), m_avx2(m_plan->avx2)
 #ifdef QUILLANE_X86
-        m_avx2 = HasAvx2();
-        m_pairs = m_avx2 && m_mx.plainWeights && m_my.plainWeights && m_mx.sums256;
-        if (m_pairs)
-            m_pairTable = MakePairTable(m_mx, clip.Width());
+          ,
+          m_runs(m_plan->runs), m_runTable(m_plan->runTable)
 #endif
+    {
+        m_need = m_plan->need;
     }
     int64_t WorkPerRow() const override { return int64_t(m_span) * m_maxTaps + m_clip.Width(); }
     void RunRows(int32_t begin, int32_t end) const override
@@ -371,7 +412,12 @@ public:
             RunGeneric(begin, end);
             return;
         }
-        std::vector<uint16_t> acc(static_cast<size_t>(m_span) * 4 + 32);
+        // Slack behind the row for the last runs' whole-block loads; it stays zero.
+        size_t slack = 32;
+#ifdef QUILLANE_X86
+        slack += size_t(m_runTable.blocks) * 16;
+#endif
+        std::vector<uint16_t> acc(static_cast<size_t>(m_span) * 4 + slack);
         std::vector<const uint8_t*> rows(static_cast<size_t>(m_maxTaps));
         const int32_t cw = m_clip.Width();
         for (int32_t j = begin; j < end; ++j) {
@@ -382,10 +428,10 @@ public:
                     reinterpret_cast<const uint8_t*>(m_src.Scanline(m_my.pos[size_t(e0 + t)]) + m_mx.minPos);
             TColor32* out = m_dst.Scanline(m_clip.Top + j) + m_clip.Left;
 #ifdef QUILLANE_X86
-            if (m_pairs) {
+            if (m_runs) {
                 auto* biased = reinterpret_cast<int16_t*>(acc.data());
                 VerticalAvx2Biased(biased, rows.data(), m_my.weight.data() + e0, taps, m_span);
-                HorizontalPairsAvx2(out, biased, m_pairTable, cw);
+                HorizontalRunsAvx2(out, biased, m_runTable, cw);
                 continue;
             }
             if (m_avx2) {
@@ -432,13 +478,15 @@ private:
     TBitmap32& m_dst;
     const TBitmap32& m_src;
     TRect m_clip;
-    TFlatTable m_mx, m_my;
-    int32_t m_span = 0;
-    int m_maxTaps = 0;
-    bool m_avx2 = false;
+    std::shared_ptr<const TResamplePlan> m_plan;
+    const TFlatTable& m_mx;
+    const TFlatTable& m_my;
+    int32_t m_span;
+    int m_maxTaps;
+    bool m_avx2;
 #ifdef QUILLANE_X86
-    bool m_pairs = false;
-    TPairTable m_pairTable;
+    bool m_runs;
+    const TRunTable& m_runTable;
 #endif
 };
 
@@ -473,17 +521,10 @@ std::unique_ptr<TStretchJob> MakeStretchJob(TBitmap32& destination, const TRect&
     } else if (dstW > srcW && dstH > srcH) {
         job = std::make_unique<TEnlargeJob>(destination, destRect, clip, source, sourceRect);
     } else {
-        const TMappingTable mapX = MakeMappingTable(destRect.Left, destRect.Right, clip.Left, clip.Right,
-                                                    sourceRect.Left, sourceRect.Right);
-        const TMappingTable mapY = MakeMappingTable(destRect.Top, destRect.Bottom, clip.Top, clip.Bottom,
-                                                    sourceRect.Top, sourceRect.Bottom);
-        if (mapX.empty() || mapY.empty())
+        auto plan = MakeResamplePlan(destRect, clip, sourceRect);
+        if (!plan)
             return nullptr;
-        TFlatTable mx = Flatten(mapX, sourceRect.Left, sourceRect.Right);
-        TFlatTable my = Flatten(mapY, sourceRect.Top, sourceRect.Bottom);
-        if (mx.pos.empty() || my.pos.empty())
-            return nullptr;
-        job = std::make_unique<TResampleJob>(destination, clip, source, std::move(mx), std::move(my));
+        job = std::make_unique<TResampleJob>(destination, clip, source, std::move(plan));
     }
     if (clipOut)
         *clipOut = clip;

@@ -1,10 +1,11 @@
 // Decode + fit of a 12-megapixel photo against the decode alone, the floor that no
-// fit can go below. Prints the medians and the ratio to the floor. Usage: fit_bench [ROUNDS]
+// fit can go below. Prints the medians and the ratio to the floor. Usage: fit_bench [ROUNDS [THREADS]]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,14 @@ double Now()
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// CPU time of the whole process (all threads): what the work costs, load or not.
+double CpuNow()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -61,6 +70,8 @@ double Median(std::vector<double> v)
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+    if (argc > 2)
+        SetStretchThreads(std::atoi(argv[2]));
     const auto& jpeg = Photo();
     // The floor decodes into the same kind of buffer as the fit (huge pages where the
     // system gives them), so the comparison is of the work alone.
@@ -74,23 +85,25 @@ int main(int argc, char** argv)
     auto fitHd = [&] { FitPhoto(TJpegPicture(jpeg.data(), jpeg.size()), hd); };
     auto fitUhd = [&] { FitPhoto(TJpegPicture(jpeg.data(), jpeg.size()), uhd); };
     decode(), fitHd(), fitUhd(); // warm up caches and buffers
-    std::vector<double> tDecode, tHd, tUhd;
+    std::vector<double> tDecode, tHd, tUhd, cDecode, cHd, cUhd;
+    auto measure = [](auto& fn, std::vector<double>& wall, std::vector<double>& cpu) {
+        const double t0 = Now(), c0 = CpuNow();
+        fn();
+        wall.push_back(Now() - t0);
+        cpu.push_back(CpuNow() - c0);
+    };
     for (int r = 0; r < rounds; ++r) {
-        double t0 = Now();
-        decode();
-        tDecode.push_back(Now() - t0);
-        t0 = Now();
-        fitHd();
-        tHd.push_back(Now() - t0);
-        t0 = Now();
-        fitUhd();
-        tUhd.push_back(Now() - t0);
+        measure(decode, tDecode, cDecode);
+        measure(fitHd, tHd, cHd);
+        measure(fitUhd, tUhd, cUhd);
     }
     const double floor = Median(tDecode), mHd = Median(tHd), mUhd = Median(tUhd);
     std::printf("4000 x 3000 baseline JPEG (quality 90, %zu bytes), %d rounds, %d stretch threads\n", jpeg.size(),
                 rounds, StretchThreads());
-    std::printf("median decode alone (floor):       %7.2f ms\n", floor);
-    std::printf("median decode + fit to 1920x1080:  %7.2f ms = %.3f x the floor\n", mHd, mHd / floor);
-    std::printf("median decode + fit to 3840x2160:  %7.2f ms = %.3f x the floor\n", mUhd, mUhd / floor);
+    std::printf("median decode alone (floor):       %7.2f ms            (CPU %6.2f ms)\n", floor, Median(cDecode));
+    std::printf("median decode + fit to 1920x1080:  %7.2f ms = %.3f x  (CPU %6.2f ms)\n", mHd, mHd / floor,
+                Median(cHd));
+    std::printf("median decode + fit to 3840x2160:  %7.2f ms = %.3f x  (CPU %6.2f ms)\n", mUhd, mUhd / floor,
+                Median(cUhd));
     return 0;
 }
