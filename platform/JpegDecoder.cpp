@@ -62,6 +62,21 @@ void CheckSize(int64_t width, int64_t height)
                          " megapixels this program decodes");
 }
 
+// A baseline Huffman-coded scan spends at least two bits on every 8 x 8 block (a DC
+// code and an end-of-block code), so a file of n bytes holds at most 4n blocks of its
+// first component. Claims far beyond that (with room for a photo cut short) are a
+// damaged header, not a photo: refuse them before allocating the pixels.
+void CheckPlausible(const jpeg_decompress_struct& cinfo, size_t bytes)
+{
+    if (cinfo.progressive_mode || cinfo.arith_code)
+        return; // these can code whole runs of empty blocks in a few bits
+    const int64_t pixels = int64_t(cinfo.image_width) * int64_t(cinfo.image_height);
+    if (pixels > int64_t(bytes) * 1024)
+        throw EJpegError("JPEG photo claims " + std::to_string(cinfo.image_width) + " x " +
+                         std::to_string(cinfo.image_height) + " pixels but holds only " + std::to_string(bytes) +
+                         " bytes: its header is damaged");
+}
+
 // CMYK as libjpeg delivers it, four bytes per pixel in place, to 0xFFRRGGBB. Adobe
 // applications write the inks inverted (0 = full ink); others write them plain.
 void CmykToRgb(uint32_t* pixels, size_t count, bool inverted)
@@ -106,6 +121,7 @@ TJpegSize ReadJpegSize(const uint8_t* data, size_t size, int scaleDenom)
     d.cinfo.scale_denom = static_cast<unsigned>(scaleDenom);
     jpeg_calc_output_dimensions(&d.cinfo);
     CheckSize(d.cinfo.image_width, d.cinfo.image_height);
+    CheckPlausible(d.cinfo, size);
     return TJpegSize{int32_t(d.cinfo.output_width), int32_t(d.cinfo.output_height)};
 }
 
@@ -126,6 +142,7 @@ void DecodeJpeg(const uint8_t* data, size_t size, const std::function<uint32_t*(
     jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&d.cinfo, TRUE);
     CheckSize(d.cinfo.image_width, d.cinfo.image_height);
+    CheckPlausible(d.cinfo, size);
 
     const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
     d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA; // BGRA in memory is 0xAARRGGBB, alpha 255
