@@ -89,15 +89,25 @@ void TfmMain::FormCreate()
     const int32_t width = m_start.ScreenPixels.width();
     const int32_t height = m_start.ScreenPixels.height();
     m_effect = std::make_unique<TEffect>(m_canvas, width, height);
-    m_browser = m_start.MakeBrowser ? m_start.MakeBrowser(m_start.ExeFileName, width, height)
-                                    : std::make_unique<TAlbumBrowser>(m_start.ExeFileName, width, height);
+    try {
+        m_browser = m_start.MakeBrowser ? m_start.MakeBrowser(m_start.ExeFileName, width, height)
+                                        : std::make_unique<TAlbumBrowser>(m_start.ExeFileName, width, height);
+    } catch (const std::exception& e) {
+        // An album that cannot be read at all (damaged header or texts, a first photo
+        // that does not decode): the error box says why, then the program ends as it
+        // does without an album. Letting the error escape would abort the program.
+        m_browser.reset();
+        ShowError(e.what());
+    }
     // Without an album the program ends before its first turn of the event loop; the
     // caller sees Opened() false and shows nothing.
-    if (!m_browser->Opened())
+    if (!Opened())
         QCoreApplication::exit(1);
-    m_browser->OnChange = [this](TAlbumBrowser* sender) { BrowserChange(sender); };
-    // Thumbnails come decoded straight to the size the panel's cells keep.
-    m_browser->SetThumbnailBox(PanelThumbnailBox, PanelThumbnailBox);
+    if (m_browser) {
+        m_browser->OnChange = [this](TAlbumBrowser* sender) { BrowserChange(sender); };
+        // Thumbnails come decoded straight to the size the panel's cells keep.
+        m_browser->SetThumbnailBox(PanelThumbnailBox, PanelThumbnailBox);
+    }
     m_musicFromCommandLine = false;
     m_slideShowOn = false;
     m_musicOn = false;

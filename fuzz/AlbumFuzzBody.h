@@ -1,0 +1,82 @@
+#pragma once
+// What the fuzzer does with one input, shared with the regression test that replays
+// every input the fuzzer ever crashed on: open the bytes as an album file, then walk
+// it as the player does — photos fitted to a screen, thumbnails at their own size and
+// shrunk to a cell, the moves, the transition picks. Errors the browser reports
+// (EAlbumError, EJpegError) are the expected outcome for damaged input; anything else
+// escaping is a fault and aborts.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "AlbumFile.h"
+#include "Bitmap.h"
+#include "JpegDecoder.h"
+#include "uBrowser.h"
+
+namespace fuzzalbum {
+
+template <typename F>
+inline void Expecting(F&& f)
+{
+    try {
+        f();
+    } catch (const EAlbumError&) {
+    } catch (const EJpegError&) {
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "unexpected error: %s\n", e.what());
+        std::abort();
+    }
+}
+
+inline void ExerciseAlbum(const uint8_t* data, size_t size)
+{
+    // The browser reads a file by name: an anonymous in-memory file keeps the disk out.
+    const int fd = memfd_create("album", 0);
+    if (fd < 0)
+        return;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, data + done, size - done);
+        if (n <= 0) {
+            close(fd);
+            return;
+        }
+        done += size_t(n);
+    }
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    Expecting([&] {
+        TAlbumBrowser browser(path, 48, 32);
+        if (!browser.Opened())
+            return;
+        const int32_t count = browser.PhotoCount();
+        const int32_t walk = count < 4 ? count : 4;
+        for (int32_t i = 0; i < walk; ++i) {
+            Expecting([&] { browser.GoTo(i); });
+            Expecting([&] {
+                TBitmap thumb;
+                browser.GetThumbnail(i, &thumb);
+            });
+        }
+        browser.SetThumbnailBox(20, 20);
+        for (int32_t i = 0; i < walk; ++i)
+            Expecting([&] {
+                TBitmap thumb;
+                browser.GetThumbnail(i, &thumb, i % 2 ? 8 : 1);
+            });
+        for (int k = 0; k < 3; ++k) {
+            browser.NextEffect();
+            Expecting([&] { browser.Advance(); });
+        }
+        Expecting([&] { browser.Last(); });
+        Expecting([&] { browser.First(); });
+        TBitmap copy;
+        browser.CopyCurrentTo(&copy);
+    });
+    close(fd);
+}
+
+} // namespace fuzzalbum

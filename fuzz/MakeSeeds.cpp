@@ -1,0 +1,72 @@
+// Writes the fuzzer's seed corpus: small albums made with the album writer, covering
+// what the reader and decoder meet — colour, grayscale, CMYK and progressive photos,
+// an empty photo entry, music, long and empty texts, every play order.
+// Usage: make-fuzz-seeds DIR
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AlbumWriter.h"
+#include "TestJpeg.h"
+
+namespace {
+
+std::vector<uint8_t> Photo(int w, int h, testjpeg::TKind kind, bool progressive = false)
+{
+    TBitmap b;
+    b.SetSize(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            b.Scanline(y)[x] = 0xFF000000u | uint32_t(x * 255 / w) << 16 | uint32_t(y * 255 / h) << 8 | 0x40u;
+    return testjpeg::Encode(b, kind, 75, progressive);
+}
+
+void Write(const std::string& dir, const std::string& name, const TAlbumSpec& spec)
+{
+    const std::vector<uint8_t> bytes = BuildAlbum(spec);
+    std::ofstream(dir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                              std::streamsize(bytes.size()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make-fuzz-seeds DIR\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const std::vector<uint8_t> program = {0x7F, 'E', 'L', 'F', 2, 1, 1, 0};
+
+    TAlbumSpec basic;
+    basic.Program = program;
+    basic.Photos = {Photo(16, 12, testjpeg::TKind::Rgb), Photo(9, 17, testjpeg::TKind::Gray)};
+    basic.Header = MakeHeader(1000, {1, 2, 35});
+    basic.Title = "Seed";
+    basic.Description = "Two photos";
+    Write(dir, "basic.album", basic);
+
+    TAlbumSpec mixed = basic;
+    mixed.Photos = {Photo(24, 8, testjpeg::TKind::CmykAdobe), Photo(8, 8, testjpeg::TKind::Rgb, true),
+                    Photo(33, 21, testjpeg::TKind::CmykPlain), {}};
+    mixed.Music = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96};
+    mixed.Header = MakeHeader(0, {5, 17, 0, 200}, poRandom, poBackward, ".mid");
+    mixed.Title = std::string(300, 'T');
+    mixed.Description.clear();
+    Write(dir, "mixed.album", mixed);
+
+    TAlbumSpec single;
+    single.Program = program;
+    single.Photos = {Photo(1, 1, testjpeg::TKind::Rgb)};
+    single.Header = MakeHeader(65535, {}, poBackward, poRandom);
+    Write(dir, "single.album", single);
+
+    TAlbumSpec empty;
+    empty.Program = program;
+    empty.Header = MakeHeader(100, {1});
+    empty.Title = "Empty";
+    Write(dir, "empty.album", empty);
+    return 0;
+}
