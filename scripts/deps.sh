@@ -13,7 +13,7 @@ packages=(
   fonts-dejavu-core
   clang libclang-rt-14-dev
   dpkg-dev file binutils
-  dbus-daemon man-db
+  dbus-daemon man-db python3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -13,6 +13,9 @@ cmake --build build-tsan --target tsan_tests -j "$jobs"
 # The Debian package: contents, declared runtime packages, a stripped player, installing.
 bash scripts/package-check.sh
 
+# The album fuzzer for a bounded time (clang + libFuzzer + ASan/UBSan).
+FUZZ_SECONDS=${FUZZ_SECONDS:-90} bash scripts/fuzz.sh
+
 cmake -S . -B build-asan -G Ninja -DQUILLANE_SANITIZE=address -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest --output-on-failure -j "$jobs")

@@ -1,0 +1,151 @@
+"""A real X server for one test: Xvfb on a free display, screenshots, xdotool input,
+and waiting for what the screen shows. Conditions are waited for with generous
+deadlines; no step asserts how long anything took."""
+import os
+import re
+import signal
+import subprocess
+import time
+
+W, H = 800, 600
+
+
+class Failure(Exception):
+    pass
+
+
+class Shot:
+    """A screenshot as RGB triples (ImageMagick's import, binary PPM)."""
+
+    def __init__(self, data):
+        # P6 header: magic, width, height, maxval, each separated by whitespace.
+        fields = []
+        i = 0
+        while len(fields) < 4:
+            while data[i:i + 1].isspace():
+                i += 1
+            j = i
+            while not data[j:j + 1].isspace():
+                j += 1
+            fields.append(data[i:j])
+            i = j
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.pixels = data[i + 1:]
+
+    def at(self, x, y):
+        k = (y * self.width + x) * 3
+        return tuple(self.pixels[k:k + 3])
+
+    def crop(self, x, y, w, h):
+        return b"".join(self.pixels[((y + r) * self.width + x) * 3:((y + r) * self.width + x + w) * 3]
+                        for r in range(h))
+
+
+def close(c, ref, tol=48):
+    return all(abs(a - b) <= tol for a, b in zip(c, ref))
+
+
+class XServer:
+    def __init__(self, width=W, height=H):
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        with os.fdopen(r) as f:
+            number = f.readline().strip()
+        if not number:
+            raise Failure("Xvfb did not start")
+        self.display = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb")
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+
+    def shot(self):
+        out = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env, capture_output=True,
+                             timeout=60, check=True).stdout
+        return Shot(out)
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True, timeout=60,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def key(self, *names):
+        for n in names:
+            self.xdotool("key", n)
+
+    def windows(self, name_regex):
+        out = subprocess.run(["xdotool", "search", "--name", name_regex], env=self.env, capture_output=True,
+                             text=True, timeout=60).stdout
+        return out.split()
+
+    def wait(self, what, cond, deadline=45):
+        """Polls screenshots until cond(shot) holds; returns that shot."""
+        end = time.monotonic() + deadline
+        last = None
+        while time.monotonic() < end:
+            last = self.shot()
+            if cond(last):
+                return last
+            time.sleep(0.05)
+        raise Failure(f"timed out waiting for: {what}")
+
+
+class Player:
+    """The album executable on the X server, its output kept for sanitizer reports."""
+
+    def __init__(self, x, album, args=(), log=None):
+        self.log = log or (album + ".log")
+        self.out = open(self.log, "w")
+        env = dict(x.env, SDL_AUDIODRIVER="dummy")
+        env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+        self.proc = subprocess.Popen([album, *args], env=env, stdout=self.out, stderr=subprocess.STDOUT)
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait_exit(self, what, deadline=45):
+        try:
+            return self.proc.wait(deadline)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"timed out waiting for the player to end: {what}")
+
+    def output(self):
+        self.out.flush()
+        with open(self.log, errors="replace") as f:
+            return f.read()
+
+    def check_clean(self):
+        text = self.output()
+        bad = re.search(r"ERROR: AddressSanitizer|runtime error:|ThreadSanitizer|terminate called|Segmentation", text)
+        if bad:
+            raise Failure("the player reported a fault:\n" + text[-4000:])
+
+    def kill(self):
+        if self.running():
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.out.close()
+
+
+def make_photo(path, colour, size=(W, H)):
+    subprocess.run(["convert", "-size", f"{size[0]}x{size[1]}", f"xc:{colour}", "-quality", "95", path], check=True)
+
+
+def make_silent_wav(path, seconds=30):
+    import wave
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(8000)
+        w.writeframes(b"\0\0" * 8000 * seconds)
