@@ -348,18 +348,23 @@ struct TResamplePlan {
 std::shared_ptr<const TResamplePlan> MakeResamplePlan(const TRect& destRect, const TRect& clip,
                                                       const TRect& sourceRect)
 {
+    // Two plans, for two frame sizes used in turn (a preview beside the screen).
+    struct TKept {
+        std::shared_ptr<const TResamplePlan> plan;
+        TRect dest, clip, source;
+        bool avx2 = false;
+    };
     static std::mutex mutex;
-    static std::shared_ptr<const TResamplePlan> last;
-    static TRect lastDest, lastClip, lastSource;
-    static bool lastAvx2 = false;
+    static TKept kept[2];
     bool avx2 = false;
 #ifdef QUILLANE_X86
     avx2 = HasAvx2();
 #endif
     {
         std::lock_guard lock(mutex);
-        if (last && lastDest == destRect && lastClip == clip && lastSource == sourceRect && lastAvx2 == avx2)
-            return last;
+        for (const TKept& k : kept)
+            if (k.plan && k.dest == destRect && k.clip == clip && k.source == sourceRect && k.avx2 == avx2)
+                return k.plan;
     }
     const TMappingTable mapX =
         MakeMappingTable(destRect.Left, destRect.Right, clip.Left, clip.Right, sourceRect.Left, sourceRect.Right);
@@ -388,8 +393,8 @@ std::shared_ptr<const TResamplePlan> MakeResamplePlan(const TRect& destRect, con
         plan->runTable = MakeRunTable(plan->mx, clip.Width());
 #endif
     std::lock_guard lock(mutex);
-    last = plan;
-    lastDest = destRect, lastClip = clip, lastSource = sourceRect, lastAvx2 = avx2;
+    kept[1] = std::move(kept[0]);
+    kept[0] = TKept{plan, destRect, clip, sourceRect, avx2};
     return plan;
 }
 
