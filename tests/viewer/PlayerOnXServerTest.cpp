@@ -229,6 +229,35 @@ TEST_F(PlayerOnXServer, ShowsPhotoZeroExactlyKeysMoveAndEscEnds)
     EXPECT_EQ(WaitForEnd(player), 0);
 }
 
+// The slide show on its own: a transition carries photo 0 over to photo 1 and ends on
+// it exactly; Esc in the middle of the next one stops it and ends the program.
+TEST_F(PlayerOnXServer, SlideShowTransitionsAndEscDuringOne)
+{
+    ASSERT_FALSE(server.Display.empty()) << "Xvfb did not start";
+    ASSERT_TRUE(Photo(900, 600, 4).save(QString::fromStdString(Path("p0.jpg")), "JPG", 90));
+    ASSERT_TRUE(Photo(900, 600, 5).save(QString::fromStdString(Path("p1.jpg")), "JPG", 90));
+    ASSERT_EQ(RunTool({BinDir + "/quillane-album", "create", "-o", Path("album"), "--player", BinDir + "/quillane-player",
+                       "--interval", "1500", "--effects", "1,12,20", "--effect-order", "forward", Path("p0.jpg"),
+                       Path("p1.jpg")}),
+              "");
+    ASSERT_EQ(RunTool({BinDir + "/quillane-album", "fit", Path("p1.jpg"), std::to_string(ScreenWidth),
+                       std::to_string(ScreenHeight), Path("f1.ppm")}),
+              "");
+    const QImage frame1(QString::fromStdString(Path("f1.ppm")));
+
+    const pid_t player = StartPlayer(Path("album"));
+    ASSERT_GT(player, 0);
+    EXPECT_EQ(WaitForScreen(frame1), 0); // after the first transition
+    // Photo 1 stays 1.5 s; as soon as the screen changes the next transition (one
+    // second long) is under way, and Esc lands in it.
+    RunTool({"xdotool", "mousemove", "640", "400"}, {"DISPLAY=" + server.Display});
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    while (Differences(Screenshot(), frame1) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Key("Escape");
+    EXPECT_EQ(WaitForEnd(player), 0);
+}
+
 // Ended by the system (the session's SIGTERM), the player shuts down as on Esc: the
 // music it extracted to the temporary directory is deleted.
 TEST_F(PlayerOnXServer, TerminationShutsDownAndDeletesTheExtractedMusic)
