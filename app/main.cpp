@@ -92,8 +92,11 @@ int main(int argc, char** argv)
             return 1;
         }
         if (!fmMain->Opened()) {
-            std::fprintf(stderr, "quillane-player: no album is attached to this program; "
-                                 "make one with: quillane-album create -o ALBUM PHOTO.jpg...\n");
+            // Without a browser the album was there but unreadable, and the error box
+            // has said why; otherwise there is no album at all.
+            if (fmMain->Browser())
+                std::fprintf(stderr, "quillane-player: no album is attached to this program; "
+                                     "make one with: quillane-album create -o ALBUM PHOTO.jpg...\n");
             status = 1;
         } else {
             fmMain->CreatePanel();
