@@ -143,6 +143,10 @@ TEST_F(MainWindowTest, StartUpShowsPhotoZeroRunsTheSlideShowAndSetsUpMusic)
 {
     Create(Album(3));
     ASSERT_TRUE(fm->Opened());
+    fm->show();
+    // The thumbnail thread, whose first message sets up the music, waits for photo 0
+    // to be on the screen.
+    EXPECT_EQ(fm->ThumbnailThread(), nullptr);
     Show();
     EXPECT_EQ(fm->geometry(), QRect(0, 0, ScreenWidth, ScreenHeight));
     EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[0]));
