@@ -8,7 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-pkg
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQUILLANE_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+targets=(quillane-player quillane_man)
+[ -f tools/quillane-album/CMakeLists.txt ] && targets+=(quillane-album)
+cmake --build "$build" --target "${targets[@]}" -j "$(nproc)" >/dev/null
 rm -f "$build"/quillane_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/quillane_*.deb)
