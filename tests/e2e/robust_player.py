@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Damaged albums run by the whole player on a real X server: cut at the start of every
-part of the album (with and without the trailer kept) and header fields set to extreme
+"""Damaged albums run by the whole player on a real X server: cut in every part of
+the album (with and without the trailer kept) and header fields set to extreme
 values. The player must either end as "no album" or keep running (showing the error box
 where the album cannot be read) — never crash, never report a sanitizer fault, never
 make one allocation beyond ASAN's cap (far above anything a sound album needs).
@@ -41,6 +41,16 @@ def layout(album):
                 music=(u32(album, header + 4), u32(album, header + 8)))
 
 
+def claim_size(album, photo_offset, width, height):
+    """The photo's frame header (SOFn) made to claim width x height pixels."""
+    i = photo_offset + 2
+    while True:
+        marker, length = album[i + 1], struct.unpack_from(">H", album, i + 2)[0]
+        if marker in (0xC0, 0xC1, 0xC2):
+            return put(put(album, i + 5, ">H", height), i + 7, ">H", width)
+        i += 2 + length
+
+
 def cases(album):
     L = layout(album)
     trailer = album[-8:]
@@ -58,6 +68,8 @@ def cases(album):
         ("photo offset past the end", put(album, L["table"] + 8, "<I", 0xFFFFFF00)),
         ("photo size past the end", put(album, L["table"] + 12, "<I", 0xFFFFFFFF)),
         ("photo 0 not a JPEG", put(album, p0, "<I", 0x41414141)),
+        ("photo 0 claims 11000 x 11000 pixels", claim_size(album, p0, 11000, 11000)),
+        ("progressive photo 1 claims 11000 x 11000 pixels", claim_size(album, p1, 11000, 11000)),
         ("header offset past the end", put(album, len(album) - 8, "<I", 0xFFFFFFF0)),
         ("music size 4 GiB", put(album, h + 8, "<I", 0xFFFFFFFF)),
         ("music offset past the end", put(album, h + 4, "<I", 0xFFFFFFF0)),
@@ -79,7 +91,7 @@ def main():
     photos = []
     for i, colour in enumerate(["navy", "orange"]):
         photos.append(os.path.join(a.work, f"{i}.jpg"))
-        make_photo(photos[-1], colour, (160, 120))
+        make_photo(photos[-1], colour, (160, 120), progressive=(i == 1))
     music = os.path.join(a.work, "m.wav")
     make_silent_wav(music, 2)
     base = os.path.join(a.work, "base")

@@ -138,8 +138,10 @@ class Player:
         self.out.close()
 
 
-def make_photo(path, colour, size=(W, H)):
-    subprocess.run(["convert", "-size", f"{size[0]}x{size[1]}", f"xc:{colour}", "-quality", "95", path], check=True)
+def make_photo(path, colour, size=(W, H), progressive=False):
+    extra = ["-interlace", "JPEG"] if progressive else []
+    subprocess.run(["convert", "-size", f"{size[0]}x{size[1]}", f"xc:{colour}", "-quality", "95", *extra, path],
+                   check=True)
 
 
 def make_silent_wav(path, seconds=30):
