@@ -456,7 +456,11 @@ std::string TfmMain::AlbumDescription() const
 
 bool TfmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    Guarded([&] { AppMessage(watched, event); });
+    // This sees every event of the program: let only those AppMessage acts on pay for
+    // the error guard.
+    const QEvent::Type type = event->type();
+    if (watched->isWindowType() && (type == QEvent::KeyPress || type == QEvent::MouseMove || type == QEvent::Expose))
+        Guarded([&] { AppMessage(watched, event); });
     return false; // every event goes on to its receiver
 }
 
