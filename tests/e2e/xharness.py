@@ -131,7 +131,8 @@ class Player:
         if self.running():
             self.proc.send_signal(signal.SIGTERM)
             try:
-                self.proc.wait(10)
+                # A modal error box may hold off the orderly close; nothing is left to check.
+                self.proc.wait(3)
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
