@@ -31,6 +31,9 @@ void TInitThread::Execute()
     for (int32_t i = 0; i < count; ++i) {
         if (Terminated())
             break;
+        // An entry without data leaves the bitmap as it was; cleared, such a page gets
+        // an empty cell instead of the previous photo's picture.
+        bitmap.SetSize(0, 0);
         m_browser.GetThumbnail(i, &bitmap);
         SendSync([&] {
             if (m_panelHandle)

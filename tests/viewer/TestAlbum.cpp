@@ -1,5 +1,7 @@
 #include "TestAlbum.h"
 
+#include "AlbumWriter.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <algorithm>
@@ -24,55 +26,25 @@ std::string Jpeg(const QColor& colour, const QSize& size)
     return bytes.toStdString();
 }
 
-void PutU32(std::string& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out += char((value >> (8 * i)) & 0xFF);
-}
-
-void PutText(std::string& out, const std::string& text)
-{
-    PutU32(out, uint32_t(text.size()));
-    out += text;
-}
-
 } // namespace
 
 std::string WriteAlbum(const std::string& path, const TTestAlbum& album)
 {
-    std::string file = "a stand-in for the player program\n";
-    std::vector<TPhotoEntry> table;
+    TAlbumSpec contents;
+    const std::string program = "a stand-in for the player program\n";
+    contents.Program.assign(program.begin(), program.end());
     for (const QColor& colour : album.Photos) {
-        const std::string jpeg = Jpeg(colour, album.PhotoSize);
-        table.push_back({uint32_t(file.size()), uint32_t(jpeg.size())});
-        file += jpeg;
+        const std::string jpeg = colour.isValid() ? Jpeg(colour, album.PhotoSize) : std::string();
+        contents.Photos.emplace_back(jpeg.begin(), jpeg.end());
     }
-    TAlbumHeader header{};
-    header.PhotoOrder = album.PhotoOrder;
-    header.Interval = album.Interval;
-    if (!album.Music.empty()) {
-        header.MusicOffset = uint32_t(file.size());
-        header.MusicSize = uint32_t(album.Music.size());
-        std::memcpy(header.MusicExt, album.MusicExt.data(), std::min(album.MusicExt.size(), sizeof header.MusicExt));
-        file += album.Music;
-    }
-    header.EffectCount = uint8_t(album.Effects.size());
-    for (size_t i = 0; i < album.Effects.size(); ++i)
-        header.Effects[i] = album.Effects[i];
-    header.EffectOrder = album.EffectOrder;
-    header.PhotoCount = uint16_t(album.Photos.size());
-    const uint32_t headerOffset = uint32_t(file.size());
-    file.append(reinterpret_cast<const char*>(&header), sizeof header);
-    PutText(file, album.Title);
-    PutText(file, album.Description);
-    for (const TPhotoEntry& entry : table) {
-        PutU32(file, entry.Offset);
-        PutU32(file, entry.Size);
-    }
-    PutU32(file, headerOffset);
-    PutU32(file, AlbumMagic);
+    contents.Music.assign(album.Music.begin(), album.Music.end());
+    contents.Header = MakeHeader(album.Interval, album.Effects, album.PhotoOrder, album.EffectOrder,
+                                 album.Music.empty() ? std::string() : album.MusicExt);
+    contents.Title = album.Title;
+    contents.Description = album.Description;
+    const std::vector<uint8_t> file = BuildAlbum(contents);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(file.data(), std::streamsize(file.size()));
+    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     if (!out)
         throw std::runtime_error("cannot write the test album " + path);
     return path;

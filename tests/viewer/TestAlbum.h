@@ -12,7 +12,7 @@
 #include "Canvas.h"
 
 struct TTestAlbum {
-    std::vector<QColor> Photos;
+    std::vector<QColor> Photos; // an invalid colour gives an entry of size 0
     QSize PhotoSize{32, 24};
     uint8_t PhotoOrder = poForward;
     uint16_t Interval = 2000;

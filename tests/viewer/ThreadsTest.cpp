@@ -224,4 +224,14 @@ TEST_F(InitThreadTest, AlbumWithoutPhotosSendsNothing)
     EXPECT_TRUE(log.empty());
 }
 
+TEST_F(InitThreadTest, EntryWithoutDataArrivesEmptyNotAsThePreviousPhoto)
+{
+    Open({Colours[0], QColor(), Colours[2]});
+    std::vector<bool> empty; // UI thread only
+    auto thread = std::make_unique<TInitThread>(*browser, host,
+                                                [&](int32_t, const TBitmap& bitmap) { empty.push_back(bitmap.Empty()); });
+    ServeUntil([&] { return thread->Finished(); });
+    EXPECT_EQ(empty, (std::vector<bool>{false, true, false}));
+}
+
 QUILLANE_VIEWER_TEST_MAIN
