@@ -80,16 +80,16 @@ void TAlbumWriter::Finish(TAlbumHeader header, const std::string& title, const s
     m_finished = true;
 }
 
-std::vector<uint8_t> BuildAlbum(const TAlbumSpec& spec)
+std::vector<uint8_t> BuildAlbum(const TAlbumParts& parts)
 {
     std::vector<uint8_t> out;
     TAlbumWriter writer([&out](const uint8_t* data, size_t size) { out.insert(out.end(), data, data + size); });
-    writer.AppendProgram(spec.Program.data(), spec.Program.size());
-    for (const auto& photo : spec.Photos)
+    writer.AppendProgram(parts.Program.data(), parts.Program.size());
+    for (const auto& photo : parts.Photos)
         writer.AddPhoto(photo.data(), photo.size());
-    if (!spec.Music.empty())
-        writer.AddMusic(spec.Music.data(), spec.Music.size());
-    writer.Finish(spec.Header, spec.Title, spec.Description);
+    if (!parts.Music.empty())
+        writer.AddMusic(parts.Music.data(), parts.Music.size());
+    writer.Finish(parts.Header, parts.Title, parts.Description);
     return out;
 }
 

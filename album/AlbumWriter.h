@@ -42,7 +42,7 @@ private:
 uint64_t AlbumTailSize(size_t photoCount, size_t titleBytes, size_t descriptionBytes);
 
 // A whole album in memory, for tests and small tools.
-struct TAlbumSpec {
+struct TAlbumParts {
     std::vector<uint8_t> Program;
     std::vector<std::vector<uint8_t>> Photos;
     std::vector<uint8_t> Music;
@@ -50,7 +50,7 @@ struct TAlbumSpec {
     std::string Title;
     std::string Description;
 };
-std::vector<uint8_t> BuildAlbum(const TAlbumSpec& spec);
+std::vector<uint8_t> BuildAlbum(const TAlbumParts& parts);
 
 // A header with the usual settings: forward photo order, the given interval, the
 // effects in forward order, no music.

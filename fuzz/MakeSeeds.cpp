@@ -22,9 +22,9 @@ std::vector<uint8_t> Photo(int w, int h, testjpeg::TKind kind, bool progressive 
     return testjpeg::Encode(b, kind, 75, progressive);
 }
 
-void Write(const std::string& dir, const std::string& name, const TAlbumSpec& spec)
+void Write(const std::string& dir, const std::string& name, const TAlbumParts& parts)
 {
-    const std::vector<uint8_t> bytes = BuildAlbum(spec);
+    const std::vector<uint8_t> bytes = BuildAlbum(parts);
     std::ofstream(dir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                               std::streamsize(bytes.size()));
 }
@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     const std::string dir = argv[1];
     const std::vector<uint8_t> program = {0x7F, 'E', 'L', 'F', 2, 1, 1, 0};
 
-    TAlbumSpec basic;
+    TAlbumParts basic;
     basic.Program = program;
     basic.Photos = {Photo(16, 12, testjpeg::TKind::Rgb), Photo(9, 17, testjpeg::TKind::Gray)};
     basic.Header = MakeHeader(1000, {1, 2, 35});
@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     basic.Description = "Two photos";
     Write(dir, "basic.album", basic);
 
-    TAlbumSpec mixed = basic;
+    TAlbumParts mixed = basic;
     mixed.Photos = {Photo(24, 8, testjpeg::TKind::CmykAdobe), Photo(8, 8, testjpeg::TKind::Rgb, true),
                     Photo(33, 21, testjpeg::TKind::CmykPlain), {}};
     mixed.Music = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96};
@@ -57,13 +57,13 @@ int main(int argc, char** argv)
     mixed.Description.clear();
     Write(dir, "mixed.album", mixed);
 
-    TAlbumSpec single;
+    TAlbumParts single;
     single.Program = program;
     single.Photos = {Photo(1, 1, testjpeg::TKind::Rgb)};
     single.Header = MakeHeader(65535, {}, poBackward, poRandom);
     Write(dir, "single.album", single);
 
-    TAlbumSpec empty;
+    TAlbumParts empty;
     empty.Program = program;
     empty.Header = MakeHeader(100, {1});
     empty.Title = "Empty";

@@ -16,28 +16,28 @@ std::vector<uint8_t> Range(uint8_t from, uint8_t to)
     return v;
 }
 
-TAlbumSpec SmallAlbum()
+TAlbumParts SmallAlbum()
 {
-    TAlbumSpec spec;
-    spec.Program = FakeProgram();
-    spec.Photos = {SolidJpeg(0xFFFF0000), SolidJpeg(0xFF00FF00, 8, 20)};
-    spec.Music = {'M', 'T', 'h', 'd', 1, 2, 3, 4, 5, 6};
-    spec.Header = MakeHeader(3000, {4, 9, 0}, poBackward, poRandom, ".mid");
-    spec.Title = "Sommer \xC3\xA9t\xC3\xA9";
-    spec.Description = "Two photos";
-    return spec;
+    TAlbumParts parts;
+    parts.Program = FakeProgram();
+    parts.Photos = {SolidJpeg(0xFFFF0000), SolidJpeg(0xFF00FF00, 8, 20)};
+    parts.Music = {'M', 'T', 'h', 'd', 1, 2, 3, 4, 5, 6};
+    parts.Header = MakeHeader(3000, {4, 9, 0}, poBackward, poRandom, ".mid");
+    parts.Title = "Sommer \xC3\xA9t\xC3\xA9";
+    parts.Description = "Two photos";
+    return parts;
 }
 
 } // namespace
 
 TEST(AlbumWriter, WritesTheWorkedHeaderAndTrailerBytes)
 {
-    TAlbumSpec spec;
-    spec.Program = FakeProgram(10);
+    TAlbumParts parts;
+    parts.Program = FakeProgram(10);
     for (int i = 0; i < 61; ++i)
-        spec.Photos.push_back({uint8_t(i)});
-    spec.Header = MakeHeader(2000, Range(1, 35));
-    const auto album = BuildAlbum(spec);
+        parts.Photos.push_back({uint8_t(i)});
+    parts.Header = MakeHeader(2000, Range(1, 35));
+    const auto album = BuildAlbum(parts);
     const uint32_t headerOffset = LoadU32(album, album.size() - 8);
     EXPECT_EQ(headerOffset, 10u + 61u);
     std::vector<uint8_t> expected = {0x00, 0x01, 0xD0, 0x07, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x23};
@@ -55,7 +55,7 @@ TEST(AlbumWriter, WritesTheWorkedHeaderAndTrailerBytes)
     EXPECT_EQ(LoadU32(album, headerOffset + 296), 1u);
     EXPECT_EQ(headerOffset + 292 + 61 * 8 + 8, album.size()); // the table ends where the trailer begins
 
-    TAlbumSpec big;
+    TAlbumParts big;
     big.Program.assign(1000000, 0x90);
     const auto bigAlbum = BuildAlbum(big);
     EXPECT_EQ(std::vector<uint8_t>(bigAlbum.end() - 8, bigAlbum.end()),
@@ -83,8 +83,8 @@ TEST(AlbumWriter, RefusesWhatTheFormatCannotHold)
 TEST(AlbumReader, ReadsBackWhatWasWritten)
 {
     TTempDir dir;
-    const TAlbumSpec spec = SmallAlbum();
-    WriteBytes(dir / "a.bin", BuildAlbum(spec));
+    const TAlbumParts parts = SmallAlbum();
+    WriteBytes(dir / "a.bin", BuildAlbum(parts));
     TAlbumFile file(dir / "a.bin");
     const TAlbumContents album = ReadAlbum(file);
     ASSERT_TRUE(album.Opened);
@@ -95,13 +95,13 @@ TEST(AlbumReader, ReadsBackWhatWasWritten)
     EXPECT_EQ(album.Header.EffectOrder, poRandom);
     EXPECT_EQ(int(album.Header.PhotoCount), 2);
     EXPECT_EQ(MusicExtOf(album.Header), ".mid");
-    EXPECT_EQ(size_t(album.Header.MusicSize), spec.Music.size());
-    EXPECT_EQ(file.ReadExact(album.Header.MusicOffset, album.Header.MusicSize, "music"), spec.Music);
-    EXPECT_EQ(album.TitleBytes, spec.Title);
-    EXPECT_EQ(album.DescriptionBytes, spec.Description);
+    EXPECT_EQ(size_t(album.Header.MusicSize), parts.Music.size());
+    EXPECT_EQ(file.ReadExact(album.Header.MusicOffset, album.Header.MusicSize, "music"), parts.Music);
+    EXPECT_EQ(album.TitleBytes, parts.Title);
+    EXPECT_EQ(album.DescriptionBytes, parts.Description);
     ASSERT_EQ(album.Photos.size(), 2u);
-    EXPECT_EQ(album.Photos[0].Offset, spec.Program.size());
-    EXPECT_EQ(file.ReadExact(album.Photos[1].Offset, album.Photos[1].Size, "photo"), spec.Photos[1]);
+    EXPECT_EQ(album.Photos[0].Offset, parts.Program.size());
+    EXPECT_EQ(file.ReadExact(album.Photos[1].Offset, album.Photos[1].Size, "photo"), parts.Photos[1]);
 
     // Ten characters of extension with no NUL are used whole.
     TAlbumHeader h = MakeHeader(0, {}, poForward, poForward, ".abcdefghi");
@@ -111,8 +111,8 @@ TEST(AlbumReader, ReadsBackWhatWasWritten)
 TEST(AlbumReader, LengthFieldsAndTheMagic)
 {
     TTempDir dir;
-    TAlbumSpec spec = SmallAlbum();
-    const auto album = BuildAlbum(spec);
+    TAlbumParts parts = SmallAlbum();
+    const auto album = BuildAlbum(parts);
     const uint32_t headerOffset = LoadU32(album, album.size() - 8);
     struct Case {
         const char* name;
@@ -124,7 +124,7 @@ TEST(AlbumReader, LengthFieldsAndTheMagic)
         {"negative title length", [&](auto& b) {
              // Shift the rest so the description follows the four length bytes at once.
              const size_t at = headerOffset + 284;
-             b.erase(b.begin() + long(at + 4), b.begin() + long(at + 4 + spec.Title.size()));
+             b.erase(b.begin() + long(at + 4), b.begin() + long(at + 4 + parts.Title.size()));
              StoreU32(b, at, uint32_t(-5));
          }, true, "", "Two photos"},
         {"magic off by one byte", [](auto& b) { b[b.size() - 1] = 0xFE; }, false, "", ""},

@@ -37,16 +37,16 @@ struct TAlbumFixture {
     TAlbumFixture(int photos, uint8_t photoOrder, std::vector<uint8_t> effects = {}, uint8_t effectOrder = poForward,
                   std::vector<uint8_t> music = {}, const std::string& musicExt = "", std::string name = "holiday.exe")
     {
-        TAlbumSpec spec;
-        spec.Program = FakeProgram();
+        TAlbumParts parts;
+        parts.Program = FakeProgram();
         for (int i = 0; i < photos; ++i)
-            spec.Photos.push_back(SolidJpeg(Colours[i]));
-        spec.Music = std::move(music);
-        spec.Header = MakeHeader(1500, effects, photoOrder, effectOrder, musicExt);
-        spec.Title = "T\xE9l\xE9";          // Windows-1252, as old albums have it
-        spec.Description = "\xC3\xA9t\xC3\xA9"; // UTF-8
+            parts.Photos.push_back(SolidJpeg(Colours[i]));
+        parts.Music = std::move(music);
+        parts.Header = MakeHeader(1500, effects, photoOrder, effectOrder, musicExt);
+        parts.Title = "T\xE9l\xE9";          // Windows-1252, as old albums have it
+        parts.Description = "\xC3\xA9t\xC3\xA9"; // UTF-8
         path = dir / name;
-        WriteBytes(path, BuildAlbum(spec));
+        WriteBytes(path, BuildAlbum(parts));
     }
 };
 
@@ -206,11 +206,11 @@ TEST(AlbumBrowser, NextEffectFromTheStartOfTheRunInEveryOrder)
 TEST(AlbumBrowser, AnEmptyEntryKeepsThePreviousPhotoButIsAnnounced)
 {
     TTempDir dir;
-    TAlbumSpec spec;
-    spec.Program = FakeProgram();
-    spec.Photos = {SolidJpeg(Colours[0]), {}, SolidJpeg(Colours[2])};
-    spec.Header = MakeHeader(1000, {});
-    WriteBytes(dir / "a.exe", BuildAlbum(spec));
+    TAlbumParts parts;
+    parts.Program = FakeProgram();
+    parts.Photos = {SolidJpeg(Colours[0]), {}, SolidJpeg(Colours[2])};
+    parts.Header = MakeHeader(1000, {});
+    WriteBytes(dir / "a.exe", BuildAlbum(parts));
     TAlbumBrowser b(dir / "a.exe", 32, 24);
     TRecorder rec;
     rec.Attach(b);

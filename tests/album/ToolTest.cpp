@@ -124,10 +124,10 @@ TEST(QuillaneAlbumTool, EveryBadInputIsRefusedAndNothingIsWritten)
     WriteBytes(dir / "m.mid", {1, 2, 3});
     WriteBytes(dir / "existing", {'k', 'e', 'e', 'p'});
     {
-        TAlbumSpec spec;
-        spec.Program = FakeProgram();
-        spec.Header = MakeHeader(1, {});
-        WriteBytes(dir / "album-as-player", BuildAlbum(spec));
+        TAlbumParts parts;
+        parts.Program = FakeProgram();
+        parts.Header = MakeHeader(1, {});
+        WriteBytes(dir / "album-as-player", BuildAlbum(parts));
     }
     // A player so large that the album would pass 4 GiB (sparse, so it costs nothing).
     {

@@ -63,11 +63,11 @@ TEST(ThumbnailDecode, CellGetsTheSizeItWouldCutFromTheFullPhoto)
 TEST(ThumbnailDecode, BrowserDecodesToItsThumbnailBox)
 {
     QTemporaryDir dir;
-    TAlbumSpec spec;
-    spec.Program.assign(100, 0x90);
-    spec.Photos = {testjpeg::Encode(TwoColours(1600, 1200)), testjpeg::Encode(TwoColours(40, 60))};
-    spec.Header = MakeHeader(1000, {});
-    const std::vector<uint8_t> album = BuildAlbum(spec);
+    TAlbumParts parts;
+    parts.Program.assign(100, 0x90);
+    parts.Photos = {testjpeg::Encode(TwoColours(1600, 1200)), testjpeg::Encode(TwoColours(40, 60))};
+    parts.Header = MakeHeader(1000, {});
+    const std::vector<uint8_t> album = BuildAlbum(parts);
     const QString path = dir.filePath(QStringLiteral("album"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

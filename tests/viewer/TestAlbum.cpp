@@ -30,7 +30,7 @@ std::string Jpeg(const QColor& colour, const QSize& size)
 
 std::string WriteAlbum(const std::string& path, const TTestAlbum& album)
 {
-    TAlbumSpec contents;
+    TAlbumParts contents;
     const std::string program = "a stand-in for the player program\n";
     contents.Program.assign(program.begin(), program.end());
     for (const QColor& colour : album.Photos) {
