@@ -99,10 +99,14 @@ void HorizontalScalar16(TColor32* out, const uint16_t* acc, const TFlatTable& mx
 }
 
 #ifdef QUILLANE_X86
+// Bias 0x8000 moves the unsigned sums into the signed range that pmaddwd multiplies
+// (the horizontal pass takes the bias off again); Bias 0 stores them as they are.
+template <uint16_t Bias>
 __attribute__((target("avx2"))) void VerticalAvx2(uint16_t* acc, const uint8_t* const* rows, const int32_t* w,
                                                   int taps, int32_t span)
 {
     const int32_t n = span * 4;
+    const __m256i bias = _mm256_set1_epi16(int16_t(Bias));
     int32_t x = 0;
     for (; x + 32 <= n; x += 32) {
         __m256i s0 = _mm256_setzero_si256(), s1 = _mm256_setzero_si256();
@@ -114,14 +118,14 @@ __attribute__((target("avx2"))) void VerticalAvx2(uint16_t* acc, const uint8_t* 
             s0 = _mm256_add_epi16(s0, _mm256_mullo_epi16(p0, wt));
             s1 = _mm256_add_epi16(s1, _mm256_mullo_epi16(p1, wt));
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + x), s0);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + x + 16), s1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + x), _mm256_xor_si256(s0, bias));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + x + 16), _mm256_xor_si256(s1, bias));
     }
     for (; x < n; ++x) {
         uint32_t s = 0;
         for (int t = 0; t < taps; ++t)
             s += uint32_t(w[t]) * rows[t][x];
-        acc[x] = uint16_t(s);
+        acc[x] = uint16_t(uint16_t(s) ^ Bias);
     }
 }
 
@@ -189,33 +193,6 @@ TRunTable MakeRunTable(const TFlatTable& mx, int32_t count)
             }
     }
     return t;
-}
-
-__attribute__((target("avx2"))) void VerticalAvx2Biased(int16_t* acc, const uint8_t* const* rows, const int32_t* w,
-                                                        int taps, int32_t span)
-{
-    const int32_t n = span * 4;
-    const __m256i bias = _mm256_set1_epi16(int16_t(0x8000));
-    int32_t x = 0;
-    for (; x + 32 <= n; x += 32) {
-        __m256i s0 = _mm256_setzero_si256(), s1 = _mm256_setzero_si256();
-        for (int t = 0; t < taps; ++t) {
-            const __m256i wt = _mm256_set1_epi16(int16_t(w[t]));
-            const __m256i p0 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + x)));
-            const __m256i p1 =
-                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[t] + x + 16)));
-            s0 = _mm256_add_epi16(s0, _mm256_mullo_epi16(p0, wt));
-            s1 = _mm256_add_epi16(s1, _mm256_mullo_epi16(p1, wt));
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + x), _mm256_xor_si256(s0, bias));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + x + 16), _mm256_xor_si256(s1, bias));
-    }
-    for (; x < n; ++x) {
-        uint32_t s = 0;
-        for (int t = 0; t < taps; ++t)
-            s += uint32_t(w[t]) * rows[t][x];
-        acc[x] = int16_t(uint16_t(s) ^ 0x8000u);
-    }
 }
 
 __attribute__((target("avx2"))) void HorizontalRunsAvx2(TColor32* out, const int16_t* acc, const TRunTable& t,
@@ -435,12 +412,12 @@ public:
 #ifdef QUILLANE_X86
             if (m_runs) {
                 auto* biased = reinterpret_cast<int16_t*>(acc.data());
-                VerticalAvx2Biased(biased, rows.data(), m_my.weight.data() + e0, taps, m_span);
+                VerticalAvx2<0x8000>(acc.data(), rows.data(), m_my.weight.data() + e0, taps, m_span);
                 HorizontalRunsAvx2(out, biased, m_runTable, cw);
                 continue;
             }
             if (m_avx2) {
-                VerticalAvx2(acc.data(), rows.data(), m_my.weight.data() + e0, taps, m_span);
+                VerticalAvx2<0>(acc.data(), rows.data(), m_my.weight.data() + e0, taps, m_span);
                 HorizontalAvx2(out, acc.data(), m_mx, cw);
                 continue;
             }

@@ -96,6 +96,22 @@ void CmykToRgb(uint32_t* pixels, size_t count, bool inverted)
     }
 }
 
+// Silences the library, reads the header and refuses implausible sizes. Called only
+// from a function that has set d.err.jump, which a decoder error jumps back to.
+void ReadHeader(TDecompressor& d, const uint8_t* data, size_t size)
+{
+    d.cinfo.err = jpeg_std_error(&d.err.pub);
+    d.err.pub.error_exit = ErrorExit;
+    d.err.pub.emit_message = EmitMessage;
+    d.err.pub.output_message = OutputMessage;
+    jpeg_create_decompress(&d.cinfo);
+    d.created = true;
+    jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&d.cinfo, TRUE);
+    CheckSize(d.cinfo.image_width, d.cinfo.image_height);
+    CheckPlausible(d.cinfo, size);
+}
+
 } // namespace
 
 bool LooksLikeJpeg(const uint8_t* data, size_t size)
@@ -109,19 +125,10 @@ TJpegSize ReadJpegSize(const uint8_t* data, size_t size, int scaleDenom)
     TDecompressor d;
     if (setjmp(d.err.jump))
         throw EJpegError(std::string("JPEG: ") + d.err.message);
-    d.cinfo.err = jpeg_std_error(&d.err.pub);
-    d.err.pub.error_exit = ErrorExit;
-    d.err.pub.emit_message = EmitMessage;
-    d.err.pub.output_message = OutputMessage;
-    jpeg_create_decompress(&d.cinfo);
-    d.created = true;
-    jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&d.cinfo, TRUE);
+    ReadHeader(d, data, size);
     d.cinfo.scale_num = 1;
     d.cinfo.scale_denom = static_cast<unsigned>(scaleDenom);
     jpeg_calc_output_dimensions(&d.cinfo);
-    CheckSize(d.cinfo.image_width, d.cinfo.image_height);
-    CheckPlausible(d.cinfo, size);
     return TJpegSize{int32_t(d.cinfo.output_width), int32_t(d.cinfo.output_height)};
 }
 
@@ -133,16 +140,7 @@ void DecodeJpeg(const uint8_t* data, size_t size, const std::function<uint32_t*(
     std::vector<JSAMPROW> rows; // declared before the jump target: nothing with a destructor is born after it
     if (setjmp(d.err.jump))
         throw EJpegError(std::string("JPEG: ") + d.err.message);
-    d.cinfo.err = jpeg_std_error(&d.err.pub);
-    d.err.pub.error_exit = ErrorExit;
-    d.err.pub.emit_message = EmitMessage;
-    d.err.pub.output_message = OutputMessage;
-    jpeg_create_decompress(&d.cinfo);
-    d.created = true;
-    jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&d.cinfo, TRUE);
-    CheckSize(d.cinfo.image_width, d.cinfo.image_height);
-    CheckPlausible(d.cinfo, size);
+    ReadHeader(d, data, size);
 
     const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
     d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA; // BGRA in memory is 0xAARRGGBB, alpha 255
