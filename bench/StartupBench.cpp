@@ -3,6 +3,7 @@
 // album (decoding photo 0 and fitting it to the screen). Prints medians.
 //
 //   startup_bench [RUNS]      (needs Xvfb; starts its own on a free display)
+#include "XServer.h"
 #include <QColor>
 #include <QImage>
 #include <QTemporaryDir>
@@ -41,30 +42,6 @@ double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-            const posix_spawn_file_actions_t* actions = nullptr)
-{
-    std::vector<std::string> all;
-    for (char** e = environ; *e; ++e)
-        all.emplace_back(*e);
-    all.insert(all.end(), env.begin(), env.end());
-    std::vector<std::string> unique; // the last setting of each name wins
-    for (auto it = all.rbegin(); it != all.rend(); ++it) {
-        const std::string key = it->substr(0, it->find('='));
-        if (std::none_of(unique.begin(), unique.end(), [&](const std::string& u) { return u.substr(0, u.find('=')) == key; }))
-            unique.push_back(*it);
-    }
-    std::vector<char*> args, envs;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const auto& e : unique)
-        envs.push_back(const_cast<char*>(e.c_str()));
-    envs.push_back(nullptr);
-    pid_t pid = -1;
-    return posix_spawnp(&pid, args[0], actions, nullptr, args.data(), envs.data()) == 0 ? pid : -1;
 }
 
 int RunQuiet(const std::vector<std::string>& argv)
@@ -134,24 +111,9 @@ int main(int argc, char** argv)
     const QImage expected(QString::fromStdString(frame));
 
 
-    int fds[2];
-    if (pipe(fds) != 0)
-        return 1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const pid_t xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1920x1080x24", "-br",
-                              "-nolisten", "tcp"},
-                             {}, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    const std::string display = ":" + number;
-    Display* x = number.empty() ? nullptr : XOpenDisplay(display.c_str());
+    const TXServer server(Width, Height);
+    const std::string display = server.Display;
+    Display* x = display.empty() ? nullptr : XOpenDisplay(display.c_str());
     if (!x) {
         std::fprintf(stderr, "startup_bench: Xvfb did not start\n");
         return 1;
@@ -195,8 +157,6 @@ int main(int argc, char** argv)
         XSync(x, False);
     }
     XCloseDisplay(x);
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
 
     const double total = Median(shown), decodeFit = Median(open);
     std::printf("startup of a 12 MP photo-0 album on a %dx%d Xvfb screen, %d runs (medians)\n", Width, Height, runs);

@@ -1,6 +1,7 @@
 // The player on a real X server: an album made by quillane-album fills the screen
 // with exactly the frame `quillane-album fit` computes for photo 0, the keys move
 // through the album, and Esc ends the program with status 0.
+#include "XServer.h"
 #include <QColor>
 #include <QDir>
 #include <QImage>
@@ -54,68 +55,6 @@ std::string RunTool(const std::vector<std::string>& argv, const std::vector<std:
     return output;
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const posix_spawn_file_actions_t* actions = nullptr)
-{
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        bool replaced = false;
-        for (const std::string& extra : extraEnv)
-            replaced |= entry.substr(0, entry.find('=') + 1) == extra.substr(0, extra.find('=') + 1);
-        if (!replaced)
-            envStrings.push_back(entry);
-    }
-    envStrings.insert(envStrings.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> args, envs;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : envStrings)
-        envs.push_back(const_cast<char*>(e.c_str()));
-    envs.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], actions, nullptr, args.data(), envs.data()) != 0)
-        return -1;
-    return pid;
-}
-
-// An X server of our own on a free display, which Xvfb picks and reports itself.
-class TXServer {
-public:
-    TXServer()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        m_pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                       std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24", "-nolisten", "tcp"},
-                      {}, &actions);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty())
-            Display = ":" + number;
-    }
-    ~TXServer()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    std::string Display;
-
-private:
-    pid_t m_pid = -1;
-};
-
 QImage Photo(int width, int height, int seed)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -145,7 +84,7 @@ int Differences(const QImage& screen, const QImage& expected)
 class PlayerOnXServer : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    TXServer server;
+    TXServer server{ScreenWidth, ScreenHeight};
 
     std::string Path(const char* name) { return (dir.path() + "/" + name).toStdString(); }
 
