@@ -360,15 +360,22 @@ void TThumbList::SetHover(TThumb* thumb)
         viewport()->setCursor(shape);
 }
 
+TThumb* TThumbList::CapturePress(QMouseEvent* event)
+{
+    // The cell that took the first press keeps the mouse until every button is up.
+    event->accept();
+    TThumb* thumb = m_capture ? m_capture : ThumbAt(event->position().toPoint());
+    if (thumb)
+        m_capture = thumb;
+    return thumb;
+}
+
 void TThumbList::mousePressEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
-    // The cell that took the first press keeps the mouse until every button is up.
-    TThumb* thumb = m_capture ? m_capture : ThumbAt(pos);
-    event->accept();
+    TThumb* thumb = CapturePress(event);
     if (!thumb)
         return;
-    m_capture = thumb;
     ThumbMouseDown(*thumb); // any button selects
     if (event->button() == Qt::LeftButton) {
         m_clickArmed = true;
@@ -382,12 +389,9 @@ void TThumbList::mousePressEvent(QMouseEvent* event)
 void TThumbList::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // The second press of a double click: a press without a click of its own.
-    const QPoint pos = event->position().toPoint();
-    TThumb* thumb = m_capture ? m_capture : ThumbAt(pos);
-    event->accept();
+    TThumb* thumb = CapturePress(event);
     if (!thumb)
         return;
-    m_capture = thumb;
     if (event->button() == Qt::LeftButton) {
         m_leftPressed = true;
         if (OnThumbDblClick)

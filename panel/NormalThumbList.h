@@ -89,6 +89,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // The cell a press goes to (the one holding the mouse, else the one under the
+    // pointer), which then holds the mouse; null when there is none.
+    TThumb* CapturePress(QMouseEvent* event);
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

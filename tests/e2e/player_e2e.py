@@ -5,15 +5,13 @@ transitions, the page keys, F2/F3/F4/F5, the keypad volume keys, dragging the pa
 an edge, a click on a thumbnail, and Esc during a transition.
 
 usage: player_e2e.py --tool quillane-album --player quillane-player --work DIR"""
-import argparse
 import os
-import shutil
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xharness import Failure, Player, XServer, close, make_photo, make_silent_wav  # noqa: E402
+from xharness import Failure, parse_args, Player, XServer, close, make_photo, make_silent_wav  # noqa: E402
 
 RED, LIME, BLUE, YELLOW = (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)
 # Points that no panel position of this run covers.
@@ -88,13 +86,7 @@ class Run:
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--tool", required=True)
-    ap.add_argument("--player", required=True)
-    ap.add_argument("--work", required=True)
-    a = ap.parse_args()
-    shutil.rmtree(a.work, ignore_errors=True)
-    os.makedirs(a.work)
+    a = parse_args()
     photos = []
     for i, colour in enumerate(["red", "lime", "blue", "yellow"]):
         photos.append(os.path.join(a.work, f"{i}-{colour}.jpg"))

@@ -6,16 +6,14 @@ where the album cannot be read) — never crash, never report a sanitizer fault,
 make one allocation beyond ASAN's cap (far above anything a sound album needs).
 
 usage: robust_player.py --tool quillane-album --player quillane-player --work DIR"""
-import argparse
 import os
-import shutil
 import struct
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xharness import Failure, Player, XServer, make_photo, make_silent_wav  # noqa: E402
+from xharness import Failure, parse_args, Player, XServer, make_photo, make_silent_wav  # noqa: E402
 
 
 def u32(b, at):
@@ -81,13 +79,7 @@ def cases(album):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--tool", required=True)
-    ap.add_argument("--player", required=True)
-    ap.add_argument("--work", required=True)
-    a = ap.parse_args()
-    shutil.rmtree(a.work, ignore_errors=True)
-    os.makedirs(a.work)
+    a = parse_args()
     photos = []
     for i, colour in enumerate(["navy", "orange"]):
         photos.append(os.path.join(a.work, f"{i}.jpg"))

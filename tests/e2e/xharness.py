@@ -1,13 +1,27 @@
 """A real X server for one test: Xvfb on a free display, screenshots, xdotool input,
 and waiting for what the screen shows. Conditions are waited for with generous
 deadlines; no step asserts how long anything took."""
+import argparse
 import os
 import re
+import shutil
 import signal
 import subprocess
 import time
 
 W, H = 800, 600
+
+
+def parse_args():
+    """--tool and --player (the programs under test) and --work, made fresh and empty."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--tool", required=True)
+    ap.add_argument("--player", required=True)
+    ap.add_argument("--work", required=True)
+    a = ap.parse_args()
+    shutil.rmtree(a.work, ignore_errors=True)
+    os.makedirs(a.work)
+    return a
 
 
 class Failure(Exception):
