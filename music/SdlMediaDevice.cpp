@@ -21,6 +21,7 @@
 
 #include "AudioQuiet.h"
 #include "MidiFile.h"
+#include "SoundFont.h"
 
 namespace {
 
@@ -275,28 +276,13 @@ private:
         // last notes' release short the way a full synthesizer reset would.
         fluid_settings_setint(m_settings, "player.reset-synth", 0);
         m_synth = new_fluid_synth(m_settings);
-        if (!m_synth || !LoadSoundFont())
+        if (!m_synth || !LoadMusicSoundFont(m_settings, m_synth))
             return false;
         m_midi = true;
         if (!NewPlayer())
             return false;
         Mix_HookMusic(&TSdlMediaDevice::MidiHook, this);
         return true;
-    }
-
-    bool LoadSoundFont()
-    {
-        std::vector<std::string> candidates = {"/usr/share/sounds/sf2/TimGM6mb.sf2"};
-        char* fallback = nullptr;
-        if (fluid_settings_dupstr(m_settings, "synth.default-soundfont", &fallback) == FLUID_OK && fallback) {
-            candidates.push_back(fallback);
-            fluid_free(fallback);
-        }
-        candidates.push_back("/usr/share/sounds/sf2/default-GM.sf2");
-        for (const std::string& sf : candidates)
-            if (IsRegularFile(sf) && fluid_synth_sfload(m_synth, sf.c_str(), 1) != FLUID_FAILED)
-                return true;
-        return false;
     }
 
     // A fresh player at the start of the piece; with m_mutex held (or before the hook).

@@ -18,3 +18,4 @@ extern const TCommand ExtractCommand;
 extern const TCommand FitCommand;
 extern const TCommand FrameCommand;
 extern const TCommand PreviewCommand;
+extern const TCommand VideoCommand;

@@ -18,6 +18,7 @@ const TCommand* const Commands[] = {
     &FitCommand,
     &FrameCommand,
     &PreviewCommand,
+    &VideoCommand,
 };
 
 void PrintCommandList(std::ostream& out)

@@ -1,0 +1,22 @@
+#include "SoundFont.h"
+
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+bool LoadMusicSoundFont(fluid_settings_t* settings, fluid_synth_t* synth)
+{
+    std::vector<std::string> candidates = {"/usr/share/sounds/sf2/TimGM6mb.sf2"};
+    char* fallback = nullptr;
+    if (fluid_settings_dupstr(settings, "synth.default-soundfont", &fallback) == FLUID_OK && fallback) {
+        candidates.push_back(fallback);
+        fluid_free(fallback);
+    }
+    candidates.push_back("/usr/share/sounds/sf2/default-GM.sf2");
+    for (const std::string& sf : candidates) {
+        struct stat st{};
+        if (::stat(sf.c_str(), &st) == 0 && S_ISREG(st.st_mode) && fluid_synth_sfload(synth, sf.c_str(), 1) != FLUID_FAILED)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Music as interleaved stereo float PCM at a fixed rate, read front to back; after its
+// end (a looping piece has none) it gives silence. Made from the music's bytes, not
+// by playing them, so it runs as fast as the decoder.
+class TMusicSource {
+public:
+    virtual ~TMusicSource() = default;
+    // Writes frames x 2 samples.
+    virtual void Read(float* out, int32_t frames) = 0;
+};
+
+// The player's rule: a piece whose name ends in ".mid" (any case) starts again when it
+// ends; any other plays once.
+bool MusicLoops(const std::string& fileName);
+
+// MIDI is rendered by fluidsynth with the player's sound font; WAV, MP3, OGG, FLAC and
+// the rest by FFmpeg's decoders. EVideoInputError when the bytes are neither.
+std::unique_ptr<TMusicSource> OpenMusic(const std::vector<uint8_t>& bytes, const std::string& fileName,
+                                        int32_t sampleRate);

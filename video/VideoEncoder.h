@@ -1,0 +1,81 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Bitmap.h"
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVStream;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+struct SwrContext;
+struct AVAudioFifo;
+
+// The three kinds of file the export writes, picked by the output's extension.
+enum class TVideoKind {
+    Mp4,      // H.264 yuv420p + AAC: plays everywhere
+    WebM,     // VP9 + Opus
+    Lossless, // .mkv: FFV1 in RGB + FLAC, frames bit-exact the screen's
+};
+
+struct TEncoderSettings {
+    std::string Path;
+    TVideoKind Kind = TVideoKind::Mp4;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t Fps = 25;
+    // The codec's constant-quality level (CRF); -1 picks the default.
+    int32_t Quality = -1;
+    bool Audio = false;
+    int32_t SampleRate = 48000;
+};
+
+// Encodes screens and stereo float PCM into a file with FFmpeg's libraries. Video
+// frames come one per call at the frame rate; audio in any amounts, interleaved by the
+// caller. Errors are std::runtime_error with FFmpeg's message.
+class TVideoEncoder {
+public:
+    explicit TVideoEncoder(const TEncoderSettings& settings);
+    ~TVideoEncoder();
+    TVideoEncoder(const TVideoEncoder&) = delete;
+    TVideoEncoder& operator=(const TVideoEncoder&) = delete;
+
+    // The next frame. same: the screen is the previous frame's; the converted picture
+    // is then handed over again without converting it anew.
+    void WriteVideo(const TBitmap& screen, bool same);
+    // frames x 2 interleaved samples.
+    void WriteAudio(const float* samples, int32_t frames);
+    // Drains the encoders and writes the trailer.
+    void Finish();
+
+    // The encoders' names, for the report ("libx264", "aac").
+    std::string VideoCodecName() const;
+    std::string AudioCodecName() const;
+
+private:
+    void OpenVideo();
+    void OpenAudio();
+    void EncodeAudioFrames(bool flush);
+    void Drain(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
+    void Release();
+
+    TEncoderSettings m_settings;
+    AVFormatContext* m_format = nullptr;
+    AVCodecContext* m_video = nullptr;
+    AVCodecContext* m_audio = nullptr;
+    AVStream* m_videoStream = nullptr;
+    AVStream* m_audioStream = nullptr;
+    AVFrame* m_picture = nullptr;
+    AVFrame* m_sound = nullptr;
+    AVPacket* m_packet = nullptr;
+    SwsContext* m_sws = nullptr;
+    SwrContext* m_swr = nullptr;
+    AVAudioFifo* m_fifo = nullptr;
+    int64_t m_videoPts = 0;
+    int64_t m_audioPts = 0;
+    bool m_fileOpen = false;
+    bool m_headerWritten = false;
+};
