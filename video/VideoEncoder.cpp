@@ -40,6 +40,9 @@ const AVCodec* Encoder(const char* name)
 
 TVideoEncoder::TVideoEncoder(const TEncoderSettings& settings) : m_settings(settings)
 {
+    // The codecs' own reports (settings, statistics) are not for our users.
+    if (av_log_get_level() == AV_LOG_INFO)
+        av_log_set_level(AV_LOG_ERROR);
     try {
         const char* muxer = settings.Kind == TVideoKind::Mp4 ? "mp4" : settings.Kind == TVideoKind::WebM ? "webm" : "matroska";
         Check(avformat_alloc_output_context2(&m_format, nullptr, muxer, settings.Path.c_str()), "cannot set up " + std::string(muxer));
@@ -76,6 +79,7 @@ void TVideoEncoder::Release()
     av_frame_free(&m_picture);
     av_frame_free(&m_sound);
     av_packet_free(&m_packet);
+    av_packet_free(&m_repeat);
     sws_freeContext(m_sws);
     m_sws = nullptr;
     swr_free(&m_swr);
@@ -103,6 +107,8 @@ void TVideoEncoder::OpenVideo()
     if (lossless) {
         // The screen's own bytes, B G R and an unused fourth: no conversion at all.
         m_video->pix_fmt = AV_PIX_FMT_BGR0;
+        // Every frame a key frame: a held photo's frame is then written again as it is.
+        m_video->gop_size = 1;
         av_dict_set(&options, "level", "3", 0);
         av_dict_set(&options, "slices", "4", 0);
         av_dict_set(&options, "slicecrc", "1", 0);
@@ -196,6 +202,20 @@ std::string TVideoEncoder::AudioCodecName() const { return m_audio ? m_audio->co
 
 void TVideoEncoder::WriteVideo(const TBitmap& screen, bool same)
 {
+    if (same && m_repeat && m_repeat->pts == m_videoPts - 1) {
+        // An intra-only stream: the same picture is the same packet, at the next time.
+        AVPacket* copy = av_packet_clone(m_repeat);
+        if (!copy)
+            throw std::bad_alloc();
+        m_repeat->pts = m_repeat->dts = m_videoPts;
+        copy->pts = copy->dts = m_videoPts++;
+        av_packet_rescale_ts(copy, m_video->time_base, m_videoStream->time_base);
+        copy->stream_index = m_videoStream->index;
+        const int rc = av_interleaved_write_frame(m_format, copy);
+        av_packet_free(&copy);
+        Check(rc, "cannot write " + m_settings.Path);
+        return;
+    }
     if (!same) {
         Check(av_frame_make_writable(m_picture), "no memory for a video frame");
         if (m_sws) {
@@ -252,6 +272,10 @@ void TVideoEncoder::Drain(AVCodecContext* codec, AVStream* stream, const AVFrame
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
             return;
         Check(rc, std::string("the ") + codec->codec->name + " encoder failed");
+        if (codec == m_video && m_settings.Kind == TVideoKind::Lossless) {
+            av_packet_free(&m_repeat);
+            m_repeat = av_packet_clone(m_packet);
+        }
         av_packet_rescale_ts(m_packet, codec->time_base, stream->time_base);
         m_packet->stream_index = stream->index;
         Check(av_interleaved_write_frame(m_format, m_packet), "cannot write " + m_settings.Path);

@@ -43,8 +43,9 @@ public:
     TVideoEncoder(const TVideoEncoder&) = delete;
     TVideoEncoder& operator=(const TVideoEncoder&) = delete;
 
-    // The next frame. same: the screen is the previous frame's; the converted picture
-    // is then handed over again without converting it anew.
+    // The next frame. same: the screen is the previous frame's; the lossless stream
+    // then writes the previous frame's packet again, the others hand the converted
+    // picture to the encoder again without converting it anew.
     void WriteVideo(const TBitmap& screen, bool same);
     // frames x 2 interleaved samples.
     void WriteAudio(const float* samples, int32_t frames);
@@ -71,6 +72,7 @@ private:
     AVFrame* m_picture = nullptr;
     AVFrame* m_sound = nullptr;
     AVPacket* m_packet = nullptr;
+    AVPacket* m_repeat = nullptr; // the last lossless frame, written again while it holds
     SwsContext* m_sws = nullptr;
     SwrContext* m_swr = nullptr;
     AVAudioFifo* m_fifo = nullptr;

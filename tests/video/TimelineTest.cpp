@@ -1,0 +1,169 @@
+// The timeline against hand-counted shows and against the player's own browser and
+// engine replaying the same seed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../album/AlbumTestUtil.h"
+#include "AlbumWriter.h"
+#include "Random.h"
+#include "SlideTimeline.h"
+#include "uBrowser.h"
+#include "uEffect.h"
+
+namespace {
+
+std::vector<int32_t> Photos(const TTimeline& t)
+{
+    std::vector<int32_t> v;
+    for (const TTimelineStep& s : t.Steps)
+        v.push_back(s.Photo);
+    return v;
+}
+
+std::vector<int32_t> Effects(const TTimeline& t)
+{
+    std::vector<int32_t> v;
+    for (size_t i = 1; i < t.Steps.size(); ++i)
+        v.push_back(t.Steps[i].Effect);
+    return v;
+}
+
+TEST(Timeline, HoldIsTheIntervalInWholeTicksAtLeastOne)
+{
+    const struct {
+        int32_t interval;
+        int64_t hold;
+    } cases[] = {{0, 100}, {1, 100}, {100, 100}, {101, 200}, {2000, 2000}, {2050, 2100}, {65535, 65600}};
+    for (const auto& c : cases)
+        EXPECT_EQ(HoldTime(c.interval), c.hold) << c.interval;
+}
+
+TEST(Timeline, ForwardShowCountedByHand)
+{
+    // 3 photos, interval 2050 (21 ticks = 2100 ms), effects 5 then 9.
+    const TAlbumHeader h = MakeHeader(2050, {5, 9});
+    const TTimeline t = BuildTimeline(h, 3, 64, 48, 25, 1);
+    EXPECT_EQ(Photos(t), (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_EQ(Effects(t), (std::vector<int32_t>{5, 9}));
+    // Photo 0 held 2100; 25 frames (4..100) then the hold; 26 frames (0..100) then the hold.
+    ASSERT_EQ(t.Steps.size(), 3u);
+    EXPECT_FALSE(t.Steps[1].DrawsProgress0);
+    EXPECT_TRUE(t.Steps[2].DrawsProgress0);
+    EXPECT_EQ(t.Steps[1].StartMs, 2100);
+    EXPECT_EQ(t.Steps[2].StartMs, 2100 + 1000 + 2100);
+    EXPECT_EQ(t.DurationMs, 2100 + 1000 + 2100 + 1040 + 2100);
+    EXPECT_EQ(t.FrameCount, 209); // 8340 ms at 40 ms a frame: 208.5, the last half shown
+    ASSERT_EQ(t.Events.size(), 1u + 25u + 26u);
+    EXPECT_EQ(t.Events[1], (TTimelineEvent{2100, 1, 4}));
+    EXPECT_EQ(t.Events[25], (TTimelineEvent{2100 + 24 * 40, 1, 100}));
+    EXPECT_EQ(t.Events[26], (TTimelineEvent{4200 + 1000, 2, 0}));
+    EXPECT_EQ(t.Events.back(), (TTimelineEvent{5200 + 25 * 40, 2, 100}));
+
+    // At 30 fps the same times are sampled: 8340 ms is 250.2 frames.
+    EXPECT_EQ(BuildTimeline(h, 3, 64, 48, 30, 1).FrameCount, 251);
+}
+
+TEST(Timeline, EveryTransitionFrameIsOneVideoFrameAt25Fps)
+{
+    // A hold of one tick (100 ms) puts the transitions off the 40 ms grid by half a frame.
+    const TTimeline t = BuildTimeline(MakeHeader(0, {1, 2, 3}), 4, 64, 48, 25, 1);
+    std::vector<int> shownBy(t.Events.size(), -1);
+    size_t next = 0;
+    for (int64_t k = 0; k < t.FrameCount; ++k) {
+        size_t first = next;
+        while (next < t.Events.size() && t.Shows(k, t.Events[next].TimeMs))
+            ++next;
+        if (next > first) {
+            EXPECT_EQ(next - first, 1u) << "frame " << k << " shows more than one change";
+        }
+    }
+    EXPECT_EQ(next, t.Events.size());
+}
+
+TEST(Timeline, OrdersAndSpecialCases)
+{
+    // Backward photos and backward effects.
+    TTimeline t = BuildTimeline(MakeHeader(100, {5, 6, 7}, poBackward, poBackward), 4, 64, 48, 25, 1);
+    EXPECT_EQ(Photos(t), (std::vector<int32_t>{0, 3, 2, 1}));
+    EXPECT_EQ(Effects(t), (std::vector<int32_t>{7, 6, 5}));
+
+    // Id 0 paints at once: no frames, the photo is painted and held.
+    t = BuildTimeline(MakeHeader(100, {0, 4}), 3, 64, 48, 25, 1);
+    ASSERT_EQ(t.Events.size(), 1u + 1u + 25u);
+    EXPECT_EQ(t.Events[1], (TTimelineEvent{100, 1, -1}));
+    EXPECT_EQ(t.Steps[2].StartMs, 200);
+    // The engine's first transition comes only now: no frame at Progress 0.
+    EXPECT_FALSE(t.Steps[2].DrawsProgress0);
+    EXPECT_EQ(t.DurationMs, 100 + 100 + 1000 + 100);
+
+    // No effects at all: every photo painted at once.
+    t = BuildTimeline(MakeHeader(1000, {}), 3, 64, 48, 25, 1);
+    EXPECT_EQ(t.Events.size(), 3u);
+    EXPECT_EQ(t.DurationMs, 3000);
+
+    // An id above 35 runs its frames and draws nothing; it still counts as a
+    // transition for the next one's frame at Progress 0.
+    t = BuildTimeline(MakeHeader(100, {40, 4}), 3, 64, 48, 25, 1);
+    EXPECT_EQ(t.Events.size(), 1u + 25u + 26u);
+
+    // One photo, and an order that stands still: photo 0 and its hold only.
+    for (uint8_t order : {uint8_t(poForward), uint8_t(poBackward), uint8_t(poRandom)}) {
+        t = BuildTimeline(MakeHeader(500, {1}, order), 1, 64, 48, 25, 1);
+        EXPECT_EQ(t.Steps.size(), 1u);
+        EXPECT_EQ(t.FrameCount, 13); // 500 ms: 12.5 frames
+    }
+    t = BuildTimeline(MakeHeader(500, {1}, 7), 5, 64, 48, 25, 1);
+    EXPECT_EQ(t.Steps.size(), 1u);
+}
+
+TEST(Timeline, LeavesTheGeneratorAsItWas)
+{
+    SetRandSeed(12345);
+    BuildTimeline(MakeHeader(100, {13, 31}, poRandom, poRandom), 6, 64, 48, 25, 99);
+    EXPECT_EQ(RandSeed(), 12345u);
+}
+
+// The player's browser and engine, driven as the slide show drives them, give the
+// photos, the ids and the generator's state that the timeline plans.
+TEST(Timeline, RandomShowMatchesThePlayersOwnSequence)
+{
+    TTempDir dir;
+    TAlbumParts parts;
+    parts.Program = FakeProgram();
+    for (uint32_t c : {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFF00u, 0x00FFFFu})
+        parts.Photos.push_back(SolidJpeg(c));
+    // Random transitions (dissolve, scatter, ragged) among plain ones, random orders.
+    parts.Header = MakeHeader(300, {13, 2, 31, 35, 16, 27}, poRandom, poRandom);
+    const std::string path = dir / "album";
+    WriteBytes(path, BuildAlbum(parts));
+
+    const int32_t W = 80, H = 60;
+    for (uint32_t seed : {1u, 777u, 4000000000u}) {
+        const TTimeline t = BuildTimeline(parts.Header, 5, W, H, 25, seed);
+        ASSERT_EQ(t.Steps.size(), 5u);
+
+        TAlbumBrowser::ResetEffectPositionForTest();
+        TAlbumBrowser browser(path, W, H);
+        TCanvas canvas(W, H);
+        TEffect effect(canvas, W, H);
+        SetRandSeed(seed);
+        bool first = true;
+        for (size_t s = 1; s < t.Steps.size(); ++s) {
+            browser.Advance();
+            const uint8_t id = browser.NextEffect();
+            EXPECT_EQ(browser.CurrentIndex(), t.Steps[s].Photo) << "seed " << seed << " step " << s;
+            EXPECT_EQ(id, t.Steps[s].Effect) << "seed " << seed << " step " << s;
+            EXPECT_EQ(RandSeed(), t.Steps[s].FrameSeed) << "seed " << seed << " step " << s;
+            TBitmap picture;
+            browser.CopyCurrentTo(&picture);
+            effect.SetPicture(&picture);
+            effect.EffectType = id;
+            for (int32_t p = first ? 4 : 0; p <= 100; p += 4)
+                effect.RenderFrameAt(p);
+            first = false;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,297 @@
+// Exports small albums and reads the files back with FFmpeg's decoders: the lossless
+// frames against the player's engine driven by hand, the streams of the other kinds,
+// the music's length and loop rule, cancelling, and the tool's input errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <sys/wait.h>
+
+#include "../album/AlbumTestUtil.h"
+#include "AlbumWriter.h"
+#include "DecodedVideo.h"
+#include "MidiFile.h"
+#include "Random.h"
+#include "VideoExport.h"
+#include "uBrowser.h"
+#include "uEffect.h"
+
+namespace {
+
+constexpr int32_t W = 96, H = 64;
+
+// A photo with detail everywhere, so a frame drawn from the wrong place shows.
+std::vector<uint8_t> PatternJpeg(int32_t w, int32_t h, uint32_t salt)
+{
+    TBitmap b;
+    b.SetSize(w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            b.Scanline(y)[x] = 0xFF000000u | uint32_t(x * 255 / w) << 16 | uint32_t(y * 255 / h) << 8 |
+                               (uint32_t(x * 7 + y * 13) ^ salt) & 0xFFu;
+    return testjpeg::Encode(b, testjpeg::TKind::Rgb, 95);
+}
+
+// 16-bit mono PCM at 22050 Hz: a 440 Hz tone of the given length.
+std::vector<uint8_t> ToneWav(double seconds)
+{
+    const uint32_t rate = 22050, n = uint32_t(seconds * rate);
+    std::vector<uint8_t> w;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            w.push_back(uint8_t(v >> (8 * i)));
+    };
+    w.insert(w.end(), {'R', 'I', 'F', 'F'});
+    put(36 + n * 2, 4);
+    w.insert(w.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(rate * 2, 4), put(2, 2), put(16, 2);
+    w.insert(w.end(), {'d', 'a', 't', 'a'});
+    put(n * 2, 4);
+    for (uint32_t i = 0; i < n; ++i)
+        put(uint32_t(int16_t(12000 * std::sin(2 * M_PI * 440 * i / rate))) & 0xFFFF, 2);
+    return w;
+}
+
+// A piece of 0.4 s: one long note.
+std::vector<uint8_t> ShortMidi()
+{
+    TMidiWriter m(480);
+    m.Tempo(0, 500000); // 480 ticks = 0.5 s
+    m.Program(0, 0, 0);
+    m.Note(0, 384, 0, 60, 110);
+    return m.Build(384);
+}
+
+struct TFixture {
+    TTempDir dir;
+    std::string album;
+    TAlbumParts parts;
+
+    // Photos of three shapes (bars left-right, top-bottom, none), interval 200 ms.
+    explicit TFixture(const std::vector<uint8_t>& music = {}, const std::string& musicExt = {})
+    {
+        parts.Program = FakeProgram();
+        parts.Photos = {PatternJpeg(200, 100, 0x00), PatternJpeg(60, 90, 0x5A), PatternJpeg(W, H, 0xC3)};
+        parts.Header = MakeHeader(200, {13, 5}, poForward, poForward, musicExt);
+        parts.Music = music;
+        album = dir / "album";
+        WriteBytes(album, BuildAlbum(parts));
+    }
+
+    TVideoJob Job(const std::string& out) const
+    {
+        TVideoJob job;
+        job.Album = album;
+        job.Output = dir / out;
+        job.Width = W;
+        job.Height = H;
+        job.Seed = 4242;
+        job.Lossless = out.ends_with(".mkv");
+        return job;
+    }
+
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TBitmap Rgb(const TBitmap& b)
+{
+    TBitmap c = b;
+    for (auto& p : c.Pixels)
+        p &= 0xFFFFFFu;
+    return c;
+}
+
+bool Export(TVideoExport& video)
+{
+    std::atomic<bool> cancel{false};
+    return video.Run(nullptr, cancel);
+}
+
+TEST(VideoExport, LosslessFramesAreThePlayersScreenInOrder)
+{
+    TFixture f(ToneWav(1.5), ".wav");
+    TVideoExport video(f.Job("show.mkv"));
+    ASSERT_TRUE(Export(video));
+    const TDecodedVideo v = DecodeVideoFile(f.dir / "show.mkv", true);
+    EXPECT_EQ(v.VideoCodec, "ffv1");
+    EXPECT_EQ(v.AudioCodec, "flac");
+    EXPECT_EQ(v.Width, W);
+    EXPECT_EQ(v.Height, H);
+
+    // Photo 0 held 200 ms (5 frames), 25 frames of id 13, 5 of photo 1, 26 frames of
+    // id 5 (from Progress 0), 5 of photo 2: 2640 ms.
+    ASSERT_EQ(v.Frames.size(), 66u);
+    EXPECT_EQ(video.Timeline().FrameCount, 66);
+
+    // The player's own pieces, driven by hand: the browser fits, the engine draws on
+    // a canvas from the generator seeded once.
+    TAlbumBrowser browser(f.album, W, H);
+    std::vector<TBitmap> expected;
+    const TBitmap photo0 = Rgb(browser.ScreenBitmap());
+    for (int i = 0; i < 5; ++i)
+        expected.push_back(photo0);
+    TCanvas canvas(W, H);
+    canvas.Image() = browser.ScreenBitmap();
+    TEffect effect(canvas, W, H);
+    SetRandSeed(4242);
+    const struct {
+        int32_t photo;
+        uint8_t id;
+        int32_t firstProgress;
+    } steps[] = {{1, 13, 4}, {2, 5, 0}};
+    for (const auto& s : steps) {
+        browser.GoTo(s.photo);
+        TBitmap picture;
+        browser.CopyCurrentTo(&picture);
+        effect.SetPicture(&picture);
+        effect.EffectType = s.id;
+        for (int32_t p = s.firstProgress; p <= 100; p += 4) {
+            effect.RenderFrameAt(p);
+            expected.push_back(Rgb(canvas.Image()));
+        }
+        for (int i = 0; i < 5; ++i)
+            expected.push_back(Rgb(browser.ScreenBitmap())); // the hold: the photo fitted
+    }
+    ASSERT_EQ(expected.size(), 66u);
+    for (size_t k = 0; k < expected.size(); ++k)
+        ASSERT_EQ(v.Frames[k].Pixels, expected[k].Pixels) << "frame " << k;
+    // The random dissolve really is part-way in its middle frames.
+    EXPECT_NE(v.Frames[15].Pixels, v.Frames[4].Pixels);
+    EXPECT_NE(v.Frames[15].Pixels, v.Frames[30].Pixels);
+
+    // The sound: exactly the album's length; the tone of 1.5 s plays once.
+    EXPECT_EQ(v.AudioRate, 48000);
+    EXPECT_EQ(v.Audio.size(), size_t(2640 * 48) * 2);
+    EXPECT_GT(Loudness(v, 0.1, 1.4), 0.1);
+    EXPECT_LT(Loudness(v, 1.6, 2.6), 1e-4);
+}
+
+TEST(VideoExport, Mp4AndWebmHaveTheirStreamsAndLength)
+{
+    TFixture f(ToneWav(3.0), ".wav");
+    const struct {
+        const char* name;
+        const char* video;
+        const char* audio;
+    } kinds[] = {{"show.mp4", "h264", "aac"}, {"show.webm", "vp9", "opus"}};
+    for (const auto& k : kinds) {
+        TVideoExport video(f.Job(k.name));
+        ASSERT_TRUE(Export(video));
+        const TDecodedVideo v = DecodeVideoFile(f.dir / k.name, false);
+        EXPECT_EQ(v.VideoCodec, k.video) << k.name;
+        EXPECT_EQ(v.AudioCodec, k.audio) << k.name;
+        EXPECT_EQ(v.PixelFormat, "yuv420p") << k.name;
+        EXPECT_EQ(v.VideoFrames, 66) << k.name; // every frame decodes
+        EXPECT_NEAR(v.DurationSeconds, 2.64, 0.06) << k.name;
+        EXPECT_NEAR(v.AudioSeconds, 2.64, 0.06) << k.name;
+        EXPECT_GT(Loudness(v, 0.2, 1.5), 0.05) << k.name;
+    }
+}
+
+TEST(VideoExport, MidiStartsAgainOnlyUnderItsLoopingName)
+{
+    // A piece of 0.4 s under a 2.64 s show: ".mid" loops, ".midi" plays once.
+    for (const char* ext : {".mid", ".midi"}) {
+        TFixture f(ShortMidi(), ext);
+        TVideoExport lossless(f.Job("show.mkv"));
+        ASSERT_TRUE(Export(lossless));
+        const TDecodedVideo v = DecodeVideoFile(f.dir / "show.mkv", false);
+        EXPECT_NEAR(v.AudioSeconds, 2.64, 1e-6) << ext;
+        EXPECT_GT(Loudness(v, 0.0, 0.4), 0.01) << ext;
+        if (std::strcmp(ext, ".mid") == 0)
+            EXPECT_GT(Loudness(v, 1.2, 1.6), 0.01) << ext;
+        else
+            EXPECT_LT(Loudness(v, 1.2, 1.6), 0.002) << ext;
+        // Faded out: the last 20 ms are near silence.
+        EXPECT_LT(Loudness(v, 2.62, 2.64), 0.01) << ext;
+    }
+}
+
+TEST(VideoExport, CancelledOrFailedLeavesNoFile)
+{
+    TFixture f;
+    const std::vector<std::string> before = f.Files();
+    {
+        TVideoExport video(f.Job("show.mp4"));
+        std::atomic<bool> cancel{false};
+        int64_t last = 0;
+        EXPECT_FALSE(video.Run(
+            [&](const TVideoProgress& p) {
+                last = p.Frame;
+                if (p.Frame == 10)
+                    cancel.store(true);
+            },
+            cancel));
+        EXPECT_EQ(last, 10);
+    }
+    EXPECT_EQ(f.Files(), before);
+
+    // A folder that does not exist: an error, and nothing anywhere.
+    TVideoJob job = f.Job("show.mp4");
+    job.Output = f.dir / "missing/show.mp4";
+    TVideoExport video(job);
+    EXPECT_THROW(Export(video), std::runtime_error);
+    EXPECT_EQ(f.Files(), before);
+}
+
+TEST(VideoExport, ToolRefusesBadInputWithStatus2BeforeWriting)
+{
+    TFixture f;
+    TAlbumParts broken = f.parts;
+    broken.Photos[1] = {0x12, 0x34, 0x56, 0x78, 0x9A};
+    WriteBytes(f.dir / "broken", BuildAlbum(broken));
+    WriteBytes(f.dir / "notes.mp3", std::vector<uint8_t>(300, 'x'));
+    const std::string album = f.album, out = f.dir / "out";
+    const struct {
+        std::string args;
+        std::string file;
+    } cases[] = {
+        {f.dir / "nothing " + out + ".mp4", out + ".mp4"},
+        {album + " " + out + ".avi", out + ".avi"},
+        {album + " " + out + ".mp4 --size 95x64", out + ".mp4"},
+        {album + " " + out + ".mp4 --fps 0", out + ".mp4"},
+        {f.dir / "broken " + out + ".mp4", out + ".mp4"},
+        {album + " " + out + ".mp4 --lossless", out + ".mp4"},
+        {album + " " + out + ".mkv", out + ".mkv"},
+        {album + " " + out + ".mp4 --music " + f.dir / "notes.mp3", out + ".mp4"},
+        {f.dir / "notes.mp3 " + out + ".mp4", out + ".mp4"},
+    };
+    const std::vector<std::string> before = f.Files();
+    for (const auto& c : cases) {
+        const std::string command = std::string(QUILLANE_ALBUM_TOOL) + " video " + c.args + " >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.args;
+        EXPECT_EQ(WEXITSTATUS(status), 2) << c.args;
+        EXPECT_EQ(f.Files(), before) << c.args;
+    }
+}
+
+TEST(VideoExport, DefaultSizeIsTheLargestPhotoUpToFullHdEven)
+{
+    const struct {
+        std::vector<std::pair<int32_t, int32_t>> photos;
+        int32_t w, h;
+    } cases[] = {
+        {{{640, 480}, {801, 601}}, 800, 600},
+        {{{4000, 3000}}, 1440, 1080},
+        {{{3000, 4000}, {100, 100}}, 810, 1080},
+        {{{5000, 1000}}, 1920, 384},
+        {{}, 1920, 1080},
+    };
+    for (const auto& c : cases) {
+        int32_t w = 0, h = 0;
+        DefaultVideoSize(c.photos, w, h);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+    }
+}
+
+} // namespace
