@@ -8,6 +8,7 @@ packages=(
   libjpeg62-turbo-dev libturbojpeg0-dev
   libsdl2-mixer-dev libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libasound2-dev
+  libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick x11-utils libx11-dev
   fonts-dejavu-core

@@ -30,7 +30,7 @@ fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for p in libqt6widgets6 libqt6gui6 libqt6dbus6 libsdl2-mixer-2.0-0 libfluidsynth3 timgm6mb-soundfont \
-         libasound2 libjpeg62-turbo libturbojpeg0; do
+         libasound2 libjpeg62-turbo libturbojpeg0 libavcodec59 libavformat59 libswscale6 libswresample4; do
   grep -Eq "(^|, )$p( |,|\$)" <<<"$depends" || fail "Depends lacks $p: $depends"
 done
 
@@ -53,6 +53,8 @@ if [ "${QUILLANE_PACKAGE_INSTALL:-1}" = 1 ] && [ "$(id -u)" -eq 0 ] && [ $has_to
   convert -size 48x64 gradient:green-yellow "$work/b.jpg"
   /usr/bin/quillane-album create -o "$work/demo" --title "Installed" --interval 500 "$work/a.jpg" "$work/b.jpg"
   /usr/bin/quillane-album info "$work/demo" --json | grep -q '"photo_count": *2' || fail "the installed tool wrote a wrong album"
+  /usr/bin/quillane-album video "$work/demo" "$work/demo.mp4" --seed 1 >/dev/null 2>&1 && [ -s "$work/demo.mp4" ] \
+    || fail "the installed tool cannot export a video"
   # A working album keeps playing until it is closed; one without an album ends at once.
   set +e
   XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy timeout 4 "$work/demo" >/dev/null 2>&1
