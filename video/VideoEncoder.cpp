@@ -200,8 +200,14 @@ void TVideoEncoder::OpenAudio()
 std::string TVideoEncoder::VideoCodecName() const { return m_video ? m_video->codec->name : ""; }
 std::string TVideoEncoder::AudioCodecName() const { return m_audio ? m_audio->codec->name : ""; }
 
-void TVideoEncoder::WriteVideo(const TBitmap& screen, bool same)
+void TVideoEncoder::WriteVideo(const TBitmap& screen, bool same, bool last)
 {
+    if (same && !last && m_settings.Kind != TVideoKind::Lossless) {
+        // A held picture stays on the screen until the next frame's time: the frame
+        // before it is encoded once and simply lasts longer.
+        ++m_videoPts;
+        return;
+    }
     if (same && m_repeat && m_repeat->pts == m_videoPts - 1) {
         // An intra-only stream: the same picture is the same packet, at the next time.
         AVPacket* copy = av_packet_clone(m_repeat);

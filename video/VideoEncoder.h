@@ -43,10 +43,11 @@ public:
     TVideoEncoder(const TVideoEncoder&) = delete;
     TVideoEncoder& operator=(const TVideoEncoder&) = delete;
 
-    // The next frame. same: the screen is the previous frame's; the lossless stream
-    // then writes the previous frame's packet again, the others hand the converted
-    // picture to the encoder again without converting it anew.
-    void WriteVideo(const TBitmap& screen, bool same);
+    // The next frame. same: the screen is the previous frame's. The lossless stream
+    // then writes the previous frame's packet again, so it has every frame of the
+    // show; H.264 and VP9 write nothing and let the previous frame last until the next
+    // change (variable frame rate), all but the last frame, which ends the video on time.
+    void WriteVideo(const TBitmap& screen, bool same, bool last = false);
     // frames x 2 interleaved samples.
     void WriteAudio(const float* samples, int32_t frames);
     // Drains the encoders and writes the trailer.

@@ -123,6 +123,13 @@ void DefaultVideoSize(const std::vector<std::pair<int32_t, int32_t>>& photoSizes
 TVideoExport::TVideoExport(TVideoJob job) : m_job(std::move(job))
 {
     m_kind = VideoKindFor(m_job.Output, m_job.Lossless);
+    if (m_job.Quality >= 0) {
+        if (m_kind == TVideoKind::Lossless)
+            throw EVideoInputError("--quality does not apply to a lossless video");
+        const int32_t most = m_kind == TVideoKind::Mp4 ? 51 : 63;
+        if (m_job.Quality > most)
+            throw EVideoInputError("the quality (CRF) of this kind of video goes from 0 to " + std::to_string(most));
+    }
     if (m_job.Fps < 1 || m_job.Fps > 120)
         throw EVideoInputError("the frame rate must be 1 to 120 frames per second");
     if ((m_job.Width != 0 || m_job.Height != 0) &&
@@ -272,7 +279,7 @@ bool TVideoExport::Run(const std::function<void(const TVideoProgress&)>& progres
             return false;
         if (!frame.Same)
             last = std::move(frame.Screen);
-        encoder.WriteVideo(last, frame.Same);
+        encoder.WriteVideo(last, frame.Same, report.Frame + 1 == timeline.FrameCount);
         ++report.Frame;
         writeSoundUpTo(std::min(totalSamples, report.Frame * VideoSampleRate / m_job.Fps));
         if (progress)

@@ -189,7 +189,9 @@ TEST(VideoExport, Mp4AndWebmHaveTheirStreamsAndLength)
         EXPECT_EQ(v.VideoCodec, k.video) << k.name;
         EXPECT_EQ(v.AudioCodec, k.audio) << k.name;
         EXPECT_EQ(v.PixelFormat, "yuv420p") << k.name;
-        EXPECT_EQ(v.VideoFrames, 66) << k.name; // every frame decodes
+        // A held photo is one frame that lasts: the first, 25 + 26 transition frames
+        // and the last, which ends the video on time; every one decodes.
+        EXPECT_EQ(v.VideoFrames, 53) << k.name;
         EXPECT_NEAR(v.DurationSeconds, 2.64, 0.06) << k.name;
         EXPECT_NEAR(v.AudioSeconds, 2.64, 0.06) << k.name;
         EXPECT_GT(Loudness(v, 0.2, 1.5), 0.05) << k.name;
@@ -261,6 +263,8 @@ TEST(VideoExport, ToolRefusesBadInputWithStatus2BeforeWriting)
         {f.dir / "broken " + out + ".mp4", out + ".mp4"},
         {album + " " + out + ".mp4 --lossless", out + ".mp4"},
         {album + " " + out + ".mkv", out + ".mkv"},
+        {album + " " + out + ".mkv --lossless --quality 10", out + ".mkv"},
+        {album + " " + out + ".mp4 --quality 52", out + ".mp4"},
         {album + " " + out + ".mp4 --music " + f.dir / "notes.mp3", out + ".mp4"},
         {f.dir / "notes.mp3 " + out + ".mp4", out + ".mp4"},
     };
