@@ -130,8 +130,9 @@ int RunVideo(const std::vector<std::string>& args)
         return 130;
     }
     const double seconds = bar.Seconds();
-    std::cout << job.Output << ": written in " << Clock(seconds) << " ("
-              << (seconds > 0 ? double(t.DurationMs) / 1000 / seconds : 0) << "x real time)\n";
+    char speed[32];
+    std::snprintf(speed, sizeof speed, "%.1f", seconds > 0 ? double(t.DurationMs) / 1000 / seconds : 0.0);
+    std::cout << job.Output << ": written in " << Clock(seconds) << " (" << speed << "x real time)\n";
     return 0;
 }
 
