@@ -127,9 +127,11 @@ int main(int argc, char** argv)
     std::printf("album: 20 photos 2400x1600, interval 3000 ms, effects 1-35 random, MIDI music\n");
     std::printf("video: 1920x1080 25 fps .mp4 (H.264 veryfast CRF 20 + AAC), %lld frames, %.1f s\n",
                 static_cast<long long>(frames), seconds);
-    std::printf("medians of %d rounds          wall s   CPU s   x real time (wall)\n", rounds);
-    std::printf("export to .mp4 (ours)        %7.2f %7.2f   %6.2f\n", ew, ec, seconds / ew);
-    std::printf("drawing alone (the floor)    %7.2f %7.2f   %6.2f\n", dw, dc, seconds / dw);
+    // On a shared machine the wall time says more about the load than about us; the
+    // CPU time (all threads) is what the work costs.
+    std::printf("medians of %d rounds          wall s   CPU s   x real time: wall   per CPU second\n", rounds);
+    std::printf("export to .mp4 (ours)        %7.2f %7.2f   %10.2f   %10.2f\n", ew, ec, seconds / ew, seconds / ec);
+    std::printf("drawing alone (the floor)    %7.2f %7.2f   %10.2f   %10.2f\n", dw, dc, seconds / dw, seconds / dc);
     std::printf("export / drawing             %7.2f %7.2f\n", ew / dw, ec / dc);
     std::printf("output size: %.2f MB (%.0f kbit/s)\n", double(bytes) / 1e6, double(bytes) * 8 / seconds / 1000);
     std::filesystem::remove_all(dir);
