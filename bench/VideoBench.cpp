@@ -96,14 +96,16 @@ int main(int argc, char** argv)
     job.Fps = 25;
     job.Seed = 1;
 
-    std::vector<double> exportWall, exportCpu, drawWall, drawCpu;
+    std::vector<double> exportWall, exportCpu, drawWall, drawCpu, planCpu;
     double seconds = 0;
     uintmax_t bytes = 0;
     int64_t frames = 0;
     for (int r = 0; r < rounds; ++r) {
         // Interleaved, so both see the same load on a shared machine.
         {
+            const double p0 = CpuNow();
             TVideoExport video(job);
+            planCpu.push_back(CpuNow() - p0);
             seconds = double(video.Timeline().DurationMs) / 1000;
             frames = video.Timeline().FrameCount;
             std::atomic<bool> cancel{false};
@@ -132,6 +134,8 @@ int main(int argc, char** argv)
     std::printf("medians of %d rounds          wall s   CPU s   x real time: wall   per CPU second\n", rounds);
     std::printf("export to .mp4 (ours)        %7.2f %7.2f   %10.2f   %10.2f\n", ew, ec, seconds / ew, seconds / ec);
     std::printf("drawing alone (the floor)    %7.2f %7.2f   %10.2f   %10.2f\n", dw, dc, seconds / dw, seconds / dc);
+    std::printf("checking and planning before it: %.2f s CPU (every photo decoded at 1/8, the timeline)\n",
+                Median(planCpu));
     std::printf("export / drawing             %7.2f %7.2f\n", ew / dw, ec / dc);
     std::printf("output size: %.2f MB (%.0f kbit/s)\n", double(bytes) / 1e6, double(bytes) * 8 / seconds / 1000);
     std::filesystem::remove_all(dir);
