@@ -1,5 +1,6 @@
 #include "MusicSource.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "DecodedMusic.h"

@@ -1,5 +1,7 @@
 #include "VideoExport.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
