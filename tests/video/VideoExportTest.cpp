@@ -29,7 +29,7 @@ std::vector<uint8_t> PatternJpeg(int32_t w, int32_t h, uint32_t salt)
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
             b.Scanline(y)[x] = 0xFF000000u | uint32_t(x * 255 / w) << 16 | uint32_t(y * 255 / h) << 8 |
-                               (uint32_t(x * 7 + y * 13) ^ salt) & 0xFFu;
+                               ((uint32_t(x * 7 + y * 13) ^ salt) & 0xFFu);
     return testjpeg::Encode(b, testjpeg::TKind::Rgb, 95);
 }
 
