@@ -23,6 +23,7 @@ struct TDecodedVideo {
     double DurationSeconds = 0; // the container's
     double AudioSeconds = 0;    // decoded samples / rate
     int64_t VideoFrames = 0;
+    std::vector<double> FrameTimes; // seconds, in decoding order's output order
     std::vector<TBitmap> Frames; // only with keepFrames, BGR0 as 0x00RRGGBB
     std::vector<float> Audio;    // stereo interleaved at AudioRate
     int32_t AudioRate = 0;
@@ -45,6 +46,7 @@ inline TDecodedVideo DecodeVideoFile(const std::string& path, bool keepFrames)
             throw std::runtime_error("no decoder for a stream");
         codecs[i] = avcodec_alloc_context3(decoder);
         avcodec_parameters_to_context(codecs[i], par);
+        codecs[i]->pkt_timebase = format->streams[i]->time_base;
         if (avcodec_open2(codecs[i], decoder, nullptr) < 0)
             throw std::runtime_error("cannot open a decoder");
         if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
@@ -67,6 +69,7 @@ inline TDecodedVideo DecodeVideoFile(const std::string& path, bool keepFrames)
         while (avcodec_receive_frame(codec, frame) == 0) {
             if (codec->codec_type == AVMEDIA_TYPE_VIDEO) {
                 ++out.VideoFrames;
+                out.FrameTimes.push_back(double(frame->best_effort_timestamp) * av_q2d(codec->pkt_timebase));
                 if (keepFrames) {
                     if (frame->format != AV_PIX_FMT_BGR0)
                         throw std::runtime_error("keepFrames needs an RGB stream");

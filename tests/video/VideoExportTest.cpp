@@ -192,6 +192,18 @@ TEST(VideoExport, Mp4AndWebmHaveTheirStreamsAndLength)
         // A held photo is one frame that lasts: the first, 25 + 26 transition frames
         // and the last, which ends the video on time; every one decodes.
         EXPECT_EQ(v.VideoFrames, 53) << k.name;
+        // Each shows at its time in the show (from the first frame's, which the Opus
+        // encoder's delay moves a little): photo 0 at 0, the transition from 0.2 s a
+        // frame every 40 ms, the next from 1.4 s, the last frame at 2.6 s.
+        ASSERT_EQ(v.FrameTimes.size(), 53u) << k.name;
+        std::vector<double> times = {0.0};
+        for (int i = 0; i < 25; ++i)
+            times.push_back(0.2 + 0.04 * i);
+        for (int i = 0; i < 26; ++i)
+            times.push_back(1.4 + 0.04 * i);
+        times.push_back(2.6);
+        for (size_t i = 0; i < times.size(); ++i)
+            EXPECT_NEAR(v.FrameTimes[i] - v.FrameTimes[0], times[i], 0.002) << k.name << " frame " << i;
         EXPECT_NEAR(v.DurationSeconds, 2.64, 0.06) << k.name;
         EXPECT_NEAR(v.AudioSeconds, 2.64, 0.06) << k.name;
         EXPECT_GT(Loudness(v, 0.2, 1.5), 0.05) << k.name;
