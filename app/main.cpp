@@ -1,19 +1,21 @@
 // quillane-player: the album player. An album is this executable with the album
-// appended; the player finds it through /proc/self/exe.
+// appended; the player finds it through /proc/self/exe. In a portable album the
+// launcher starts the player from its cache and names the album in QUILLANE_ALBUM.
 #include <QScreen>
 #include <QSocketNotifier>
 #include <csignal>
 #include <fcntl.h>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 #include "ErrorBox.h"
 #include "GuardedApplication.h"
 #include "Inbox.h"
+#include "OwnPath.h"
 #include "uMain.h"
 
 namespace {
@@ -47,17 +49,16 @@ void CloseOnTerminationSignals(TfmMain& window)
         sigaction(signal, &action, nullptr);
 }
 
-std::string OwnExecutablePath()
+// The album file: the one the portable launcher names, else our own. The variable is
+// dropped so nothing the player starts inherits it.
+std::string AlbumPath()
 {
-    std::vector<char> path(4096);
-    for (;;) {
-        const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
-        if (n < 0)
-            return {};
-        if (size_t(n) < path.size())
-            return std::string(path.data(), size_t(n));
-        path.resize(path.size() * 2);
+    if (const char* album = std::getenv("QUILLANE_ALBUM"); album && *album) {
+        std::string path = album;
+        unsetenv("QUILLANE_ALBUM");
+        return path;
     }
+    return OwnExecutablePath();
 }
 
 } // namespace
@@ -70,7 +71,7 @@ int main(int argc, char** argv)
     InitInbox();
 
     TViewerStart start;
-    start.ExeFileName = OwnExecutablePath();
+    start.ExeFileName = AlbumPath();
     for (int i = 1; i < argc; ++i)
         start.Arguments.emplace_back(argv[i]);
     QScreen* screen = QGuiApplication::primaryScreen();

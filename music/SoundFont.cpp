@@ -1,12 +1,17 @@
 #include "SoundFont.h"
 
+#include "OwnPath.h"
+
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 bool LoadMusicSoundFont(fluid_settings_t* settings, fluid_synth_t* synth)
 {
-    std::vector<std::string> candidates = {"/usr/share/sounds/sf2/TimGM6mb.sf2"};
+    // The portable player carries its soundfont at ../share beside its program (the
+    // bundled loader in lib/ or the player in bin/); installed, that is /usr/share.
+    std::vector<std::string> candidates = {OwnDirectory() + "/../share/sounds/sf2/TimGM6mb.sf2",
+                                           "/usr/share/sounds/sf2/TimGM6mb.sf2"};
     char* fallback = nullptr;
     if (fluid_settings_dupstr(settings, "synth.default-soundfont", &fallback) == FLUID_OK && fallback) {
         candidates.push_back(fallback);

@@ -93,7 +93,7 @@ int RunCreate(const std::vector<std::string>& args)
     if (photoPaths.size() > 65535)
         throw EToolError("an album holds at most 65535 photos, " + std::to_string(photoPaths.size()) + " were given");
 
-    const std::string player = a.Get("--player", OwnDirectory() + "/quillane-player");
+    const std::string player = a.Get("--player", DefaultPlayer());
     const uint16_t interval = uint16_t(ParseInteger(a.Get("--interval", "5000"), 0, 65535, "--interval"));
     const uint8_t photoOrder = ParseOrder(a.Get("--photo-order", "forward"), "--photo-order");
     const uint8_t effectOrder = ParseOrder(a.Get("--effect-order", "random"), "--effect-order");
@@ -195,7 +195,7 @@ const TCommand CreateCommand = {
     "\n"
     "Options:\n"
     "  -o OUT                   the album to write\n"
-    "  --player PATH            the player program (default: quillane-player beside this tool)\n"
+    "  --player PATH            the player program (default: the portable player, quillane-player-portable)\n"
     "  --title T                the album's title\n"
     "  --description D          the album's description\n"
     "  --interval MS            slide-show interval in milliseconds, 0-65535 (default 5000)\n"

@@ -1,5 +1,7 @@
 #include "ToolSupport.h"
 
+#include "OwnPath.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -172,15 +174,15 @@ void TAtomicFile::Commit()
     g_tempActive = false;
 }
 
-std::string OwnDirectory()
+std::string DefaultPlayer()
 {
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        return ".";
-    std::string path(buf, size_t(n));
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string dir = OwnDirectory();
+    // Beside the tool in a build tree; in lib/quillane when installed.
+    for (const std::string& candidate : {dir + "/quillane-player-portable", dir + "/../lib/quillane/quillane-player-portable"})
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    // A build without the portable player (the sanitizer builds) uses the plain one.
+    return dir + "/quillane-player";
 }
 
 std::string JsonString(const std::string& utf8)

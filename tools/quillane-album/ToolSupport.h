@@ -54,7 +54,9 @@ private:
     unsigned m_mode;
 };
 
-// The folder of this executable (for the player beside it).
-std::string OwnDirectory();
+// The player that create appends to unless told otherwise: the portable player, which
+// plays on machines without any of our libraries; the plain player where a build has
+// no portable one.
+std::string DefaultPlayer();
 
 std::string JsonString(const std::string& utf8);

@@ -1,0 +1,104 @@
+#pragma once
+// The portable player's layout: the static launcher (an ELF file), then a bundle
+// header, then the zstd-compressed bundle, then the album as for the plain player.
+// The launcher finds the header where its own ELF image ends, so nothing has to be
+// patched into it, and the album trailer keeps the last eight bytes of the file.
+//
+// The decompressed bundle is a list of entries, each
+//   u8 kind ('d' directory, 'f' file), u32 mode, u32 path length, u64 data length,
+//   the relative path, the data (a file's bytes; nothing for a directory)
+// ended by one entry of kind 0. All integers little-endian. Symbolic links are not
+// carried: the bundle holds every library under the name the loader asks for.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace bundle {
+
+constexpr char kMagic[8] = {'Q', 'L', 'B', 'U', 'N', 'D', 'L', '1'};
+constexpr size_t kHeaderSize = 32;
+
+struct THeader {
+    uint64_t compressedSize = 0; // bytes of zstd data right after the header
+    uint64_t rawSize = 0;        // bytes of the entry list once decompressed
+    uint64_t hash = 0;           // FNV-1a of the compressed bytes: names the cache entry
+};
+
+inline void PutU64(uint8_t* p, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+inline uint64_t GetU64(const uint8_t* p)
+{
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+inline void WriteHeader(const THeader& h, uint8_t out[kHeaderSize])
+{
+    std::memcpy(out, kMagic, 8);
+    PutU64(out + 8, h.compressedSize);
+    PutU64(out + 16, h.rawSize);
+    PutU64(out + 24, h.hash);
+}
+
+inline bool ReadHeader(const uint8_t in[kHeaderSize], THeader& h)
+{
+    if (std::memcmp(in, kMagic, 8) != 0)
+        return false;
+    h.compressedSize = GetU64(in + 8);
+    h.rawSize = GetU64(in + 16);
+    h.hash = GetU64(in + 24);
+    return true;
+}
+
+struct TFnv1a {
+    uint64_t value = 14695981039346656037ull;
+    void Add(const void* data, size_t size)
+    {
+        const auto* p = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < size; ++i)
+            value = (value ^ p[i]) * 1099511628211ull;
+    }
+};
+
+// Where an ELF64 file's own bytes end: past its section header table, its sections
+// and its segments, whichever lies last. `head` holds at least the ELF header; the
+// tables are read through `read(offset, buffer, size)`, which returns false when the
+// file is too short. Returns 0 when the file is no ELF64 little-endian file.
+template <class Read>
+uint64_t ElfImageEnd(Read read)
+{
+    uint8_t eh[64];
+    if (!read(0, eh, sizeof eh) || std::memcmp(eh, "\x7f" "ELF", 4) != 0 || eh[4] != 2 || eh[5] != 1)
+        return 0;
+    auto u16 = [](const uint8_t* p) { return uint64_t(p[0]) | uint64_t(p[1]) << 8; };
+    const uint64_t phoff = GetU64(eh + 32), shoff = GetU64(eh + 40);
+    const uint64_t phentsize = u16(eh + 54), phnum = u16(eh + 56);
+    const uint64_t shentsize = u16(eh + 58), shnum = u16(eh + 60);
+    uint64_t end = 64;
+    auto grow = [&end](uint64_t e) { end = e > end ? e : end; };
+    grow(phoff + phentsize * phnum);
+    grow(shoff + shentsize * shnum);
+    uint8_t entry[64];
+    for (uint64_t i = 0; i < phnum && phentsize >= 56 && phentsize <= 64; ++i) {
+        if (!read(phoff + i * phentsize, entry, size_t(phentsize)))
+            return 0;
+        grow(GetU64(entry + 8) + GetU64(entry + 32)); // p_offset + p_filesz
+    }
+    for (uint64_t i = 0; i < shnum && shentsize == 64; ++i) {
+        if (!read(shoff + i * shentsize, entry, 64))
+            return 0;
+        const uint32_t type = uint32_t(entry[4]) | uint32_t(entry[5]) << 8 | uint32_t(entry[6]) << 16 |
+                              uint32_t(entry[7]) << 24;
+        if (type != 8) // SHT_NOBITS takes no room in the file
+            grow(GetU64(entry + 24) + GetU64(entry + 32));
+    }
+    return end;
+}
+
+} // namespace bundle

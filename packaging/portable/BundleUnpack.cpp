@@ -1,0 +1,238 @@
+#include "BundleUnpack.h"
+
+#include <zstd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "PortableCache.h"
+
+namespace portable {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, int error = errno)
+{
+    throw std::runtime_error(what + ": " + std::strerror(error));
+}
+
+void WriteAll(int fd, const uint8_t* data, size_t size, const std::string& path)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            Fail("cannot write " + path);
+        data += n;
+        size -= size_t(n);
+    }
+}
+
+// A relative path made of plain names only: no "..", no ".", no empty part.
+bool SafeRelativePath(const std::string& path)
+{
+    if (path.empty() || path.front() == '/' || path.back() == '/')
+        return false;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = path.find('/', start);
+        const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        if (slash == std::string::npos)
+            return true;
+        start = slash + 1;
+    }
+}
+
+// The entry list arrives in pieces from the decompressor; this consumes it as it comes.
+class TEntryWriter {
+public:
+    explicit TEntryWriter(std::string dir) : m_dir(std::move(dir)) {}
+    ~TEntryWriter()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    void Feed(const uint8_t* data, size_t size)
+    {
+        while (size > 0) {
+            if (m_done)
+                throw std::runtime_error("the bundle is damaged: data after its end");
+            if (m_remaining > 0) { // inside a file's data
+                const size_t n = size < m_remaining ? size : size_t(m_remaining);
+                WriteAll(m_fd, data, n, m_path);
+                data += n;
+                size -= n;
+                m_remaining -= n;
+                if (m_remaining == 0)
+                    CloseFile();
+                continue;
+            }
+            const size_t need = m_head.size() < kFixed ? kFixed - m_head.size() : kFixed + PathLength() - m_head.size();
+            const size_t n = size < need ? size : need;
+            m_head.insert(m_head.end(), data, data + n);
+            data += n;
+            size -= n;
+            if (m_head.size() == kFixed && PathLength() > 0)
+                continue;
+            if (m_head.size() >= kFixed && m_head.size() == kFixed + PathLength())
+                StartEntry();
+        }
+    }
+
+    bool Done() const { return m_done; }
+
+private:
+    static constexpr size_t kFixed = 17; // kind, mode, path length, data length
+
+    uint32_t U32(size_t at) const
+    {
+        return uint32_t(m_head[at]) | uint32_t(m_head[at + 1]) << 8 | uint32_t(m_head[at + 2]) << 16 |
+               uint32_t(m_head[at + 3]) << 24;
+    }
+    size_t PathLength() const
+    {
+        const uint32_t n = U32(5);
+        if (n > 4096)
+            throw std::runtime_error("the bundle is damaged: a name of " + std::to_string(n) + " bytes");
+        return n;
+    }
+
+    void StartEntry()
+    {
+        const char kind = char(m_head[0]);
+        const mode_t mode = U32(1) & 0755;
+        const uint64_t size = bundle::GetU64(m_head.data() + 9);
+        const std::string rel(m_head.begin() + kFixed, m_head.end());
+        m_head.clear();
+        if (kind == 0) {
+            m_done = true;
+            return;
+        }
+        if (!SafeRelativePath(rel))
+            throw std::runtime_error("the bundle is damaged: it names the file \"" + rel + "\"");
+        m_path = m_dir + "/" + rel;
+        if (kind == 'd') {
+            if (::mkdir(m_path.c_str(), mode | 0700) != 0)
+                Fail("cannot create " + m_path);
+        } else if (kind == 'f') {
+            // O_EXCL and O_NOFOLLOW: nothing in our fresh directory may be there yet.
+            m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode | 0600);
+            if (m_fd < 0)
+                Fail("cannot create " + m_path);
+            m_remaining = size;
+            if (m_remaining == 0)
+                CloseFile();
+        } else {
+            throw std::runtime_error("the bundle is damaged: an entry of unknown kind");
+        }
+    }
+
+    void CloseFile()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0)
+            Fail("cannot write " + m_path);
+    }
+
+    std::string m_dir, m_path;
+    std::vector<uint8_t> m_head;
+    uint64_t m_remaining = 0;
+    int m_fd = -1;
+    bool m_done = false;
+};
+
+} // namespace
+
+std::string EntryName(const bundle::THeader& header)
+{
+    char name[17];
+    std::snprintf(name, sizeof name, "%016llx", (unsigned long long)header.hash);
+    return name;
+}
+
+void UnpackInto(int fd, uint64_t offset, const bundle::THeader& header, const std::string& dir)
+{
+    std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx*)> dctx(ZSTD_createDCtx(), ZSTD_freeDCtx);
+    if (!dctx)
+        throw std::runtime_error("out of memory");
+    std::vector<uint8_t> in(ZSTD_DStreamInSize()), out(ZSTD_DStreamOutSize());
+    TEntryWriter writer(dir);
+    bundle::TFnv1a hash;
+    uint64_t pos = offset, left = header.compressedSize;
+    size_t lastResult = 1;
+    while (left > 0) {
+        const size_t want = left < in.size() ? size_t(left) : in.size();
+        const ssize_t got = ::pread(fd, in.data(), want, off_t(pos));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            Fail("cannot read the player's bundle");
+        if (got == 0)
+            throw std::runtime_error("the file is cut short: its player bundle is incomplete");
+        hash.Add(in.data(), size_t(got));
+        pos += uint64_t(got);
+        left -= uint64_t(got);
+        ZSTD_inBuffer input{in.data(), size_t(got), 0};
+        while (input.pos < input.size) {
+            ZSTD_outBuffer output{out.data(), out.size(), 0};
+            lastResult = ZSTD_decompressStream(dctx.get(), &output, &input);
+            if (ZSTD_isError(lastResult))
+                throw std::runtime_error(std::string("the player bundle is damaged: ") +
+                                         ZSTD_getErrorName(lastResult));
+            writer.Feed(out.data(), output.pos);
+        }
+    }
+    // Flush what the decompressor still holds.
+    while (lastResult != 0) {
+        ZSTD_inBuffer input{nullptr, 0, 0};
+        ZSTD_outBuffer output{out.data(), out.size(), 0};
+        lastResult = ZSTD_decompressStream(dctx.get(), &output, &input);
+        if (ZSTD_isError(lastResult) || output.pos == 0)
+            break;
+        writer.Feed(out.data(), output.pos);
+    }
+    if (hash.value != header.hash || lastResult != 0 || !writer.Done())
+        throw std::runtime_error("the player bundle is damaged (its check sum does not match)");
+}
+
+std::string UnpackBundle(int fd, uint64_t offset, const bundle::THeader& header, const std::string& cacheDir)
+{
+    const std::string entry = cacheDir + "/" + EntryName(header);
+    struct stat st {};
+    if (::lstat(entry.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::utimensat(AT_FDCWD, entry.c_str(), nullptr, AT_SYMLINK_NOFOLLOW); // used now: keep it
+        return entry;
+    }
+    std::string temp = cacheDir + "/" + kUnpackPrefix + EntryName(header) + "-XXXXXX";
+    if (!::mkdtemp(temp.data()))
+        Fail("cannot unpack the player into " + cacheDir);
+    try {
+        UnpackInto(fd, offset, header, temp);
+        ::chmod(temp.c_str(), 0755);
+        if (::rename(temp.c_str(), entry.c_str()) != 0) {
+            // Another start renamed its copy in first: theirs is whole, use it.
+            if (errno != EEXIST && errno != ENOTEMPTY)
+                Fail("cannot put the player into " + entry);
+            RemoveTree(temp);
+        }
+    } catch (...) {
+        RemoveTree(temp);
+        throw;
+    }
+    return entry;
+}
+
+} // namespace portable

@@ -1,0 +1,120 @@
+// quillane-launcher: the start of every portable album. It unpacks the bundle that
+// follows it (the player, every library it loads, the C library and its loader,
+// Qt's plugins, the soundfont) into the user's cache once, and starts the player
+// there through the bundled loader, handing it the album's path. The machine needs
+// nothing of ours installed; only an X11 or Wayland desktop.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "BundleFormat.h"
+#include "BundleUnpack.h"
+#include "ErrorNotice.h"
+#include "PortableCache.h"
+
+namespace {
+
+std::string OwnPath()
+{
+    std::vector<char> path(4096);
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (n < 0)
+            throw std::runtime_error(std::string("cannot find this program's own file: ") + std::strerror(errno));
+        if (size_t(n) < path.size())
+            return std::string(path.data(), size_t(n));
+        path.resize(path.size() * 2);
+    }
+}
+
+bool ReadAt(int fd, uint64_t offset, void* buffer, size_t size)
+{
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, p, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+        offset += uint64_t(n);
+    }
+    return true;
+}
+
+const char* Env(const char* name)
+{
+    return std::getenv(name);
+}
+
+// Starts the player in `entry` in place of this process; returns only on failure.
+void StartPlayer(const std::string& entry, const std::string& album, int argc, char** argv)
+{
+    const std::string lib = entry + "/lib";
+    const std::string loader = lib + "/ld-linux-x86-64.so.2";
+    const std::string player = entry + "/bin/quillane-player";
+    // The album's path, for the player to read instead of its own file.
+    ::setenv("QUILLANE_ALBUM", album.c_str(), 1);
+    // Only the bundle's plugins and libraries: nothing of the machine's own Qt, and
+    // nothing preloaded that was built for the machine's C library.
+    ::setenv("QT_PLUGIN_PATH", (entry + "/plugins").c_str(), 1);
+    ::unsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
+    ::unsetenv("LD_PRELOAD");
+    ::unsetenv("LD_LIBRARY_PATH");
+    // The player draws in software; an OpenGL integration would load the machine's
+    // GL drivers, built for its own C library.
+    ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+    std::vector<std::string> args = {loader, "--argv0", argc > 0 ? argv[0] : album, "--library-path", lib, player};
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    std::vector<char*> cargs;
+    for (std::string& a : args)
+        cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    ::execv(loader.c_str(), cargs.data());
+}
+
+int Launch(int argc, char** argv)
+{
+    const std::string album = OwnPath();
+    const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw std::runtime_error("cannot read " + album + ": " + std::strerror(errno));
+    const uint64_t offset = bundle::ElfImageEnd([fd](uint64_t off, void* buf, size_t n) { return ReadAt(fd, off, buf, n); });
+    uint8_t raw[bundle::kHeaderSize];
+    bundle::THeader header;
+    if (offset == 0 || !ReadAt(fd, offset, raw, sizeof raw) || !bundle::ReadHeader(raw, header))
+        throw std::runtime_error(album + " carries no player bundle: it is damaged or was not made by quillane-album");
+    const unsigned uid = ::getuid();
+    const std::string cache = portable::ChooseCacheDir(portable::CachePlaces(Env, uid), uid);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::string entry = portable::UnpackBundle(fd, offset + bundle::kHeaderSize, header, cache);
+        portable::PruneCache(cache, portable::EntryName(header), std::time(nullptr));
+        StartPlayer(entry, album, argc, argv);
+        // The entry vanished between the check and the start (pruned by another
+        // start after a month unused): unpack it once more.
+        if (errno != ENOENT)
+            break;
+    }
+    throw std::runtime_error("cannot start the player in " + cache + ": " + std::strerror(errno));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        Launch(argc, argv);
+    } catch (const std::exception& e) {
+        portable::ShowLauncherError(std::string("This album cannot start: ") + e.what());
+    }
+    return 1;
+}

@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Stages what the portable player's bundle carries: the stripped player, every
+library it and its Qt plugins load (found with ldd), the C library and its loader,
+the libraries SDL opens only at run time to reach the desktop's sound server, Qt's
+platform plugins for X11 and Wayland, a qt.conf that keeps the machine's own Qt
+plugins out, the soundfont, and the licence text of every Debian package the files
+come from.
+
+  stage-bundle.py --player P --qt-plugins DIR --soundfont SF2 --out STAGEDIR
+"""
+import argparse
+import glob
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+# Qt plugins the player needs: X11, Wayland (with its shells and window
+# decorations) and offscreen for headless checks. No OpenGL integrations: the
+# player draws in software, and a GL integration would load the machine's drivers.
+PLUGINS = ["platforms/libqxcb.so", "platforms/libqwayland-generic.so", "platforms/libqoffscreen.so",
+           "wayland-shell-integration/*.so", "wayland-decoration-client/*.so"]
+# Opened by SDL with dlopen, so ldd does not list them: the PulseAudio client (also
+# what PipeWire desktops serve through pipewire-pulse).
+DLOPENED = ["libpulse.so.0", "libpulse-simple.so.0"]
+LOADER = "ld-linux-x86-64.so.2"
+
+
+def run(cmd):
+    return subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
+
+
+def ldconfig_path(soname):
+    for line in run(["ldconfig", "-p"]).splitlines():
+        m = re.match(r"\s*(\S+) \(libc6,x86-64.*\) => (\S+)", line)
+        if m and m.group(1) == soname:
+            return m.group(2)
+    return None
+
+
+def needed_libraries(files):
+    """soname -> path of every library the files load, directly or not."""
+    found = {}
+    for f in files:
+        for line in run(["ldd", f]).splitlines():
+            m = re.match(r"\s*(\S+) => (/\S+) \(", line)
+            if m:
+                found.setdefault(m.group(1), m.group(2))
+                continue
+            m = re.match(r"\s*(/\S+/" + re.escape(LOADER) + r") \(", line)
+            if m:
+                found.setdefault(LOADER, m.group(1))
+            elif "not found" in line:
+                sys.exit(f"stage-bundle: {f}: {line.strip()}")
+    return found
+
+
+def packages_of(paths):
+    """The Debian packages that own the files (through /usr-merge aliases too)."""
+    candidates = set()
+    for p in paths:
+        for q in {p, os.path.realpath(p)}:
+            candidates.add(q)
+            if q.startswith("/usr/lib/"):
+                candidates.add(q[len("/usr"):])
+            elif q.startswith("/lib/"):
+                candidates.add("/usr" + q)
+    out = subprocess.run(["dpkg-query", "-S"] + sorted(candidates), capture_output=True, text=True).stdout
+    packages = set()
+    for line in out.splitlines():
+        owners, _, _ = line.partition(": ")
+        for o in owners.split(", "):
+            packages.add(o.split(":")[0])
+    return packages
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--player", required=True)
+    ap.add_argument("--qt-plugins", required=True)
+    ap.add_argument("--soundfont", required=True)
+    ap.add_argument("--out", required=True)
+    a = ap.parse_args()
+
+    out = a.out
+    shutil.rmtree(out, ignore_errors=True)
+    for d in ["bin", "lib", "plugins", "share/sounds/sf2", "share/licenses"]:
+        os.makedirs(os.path.join(out, d))
+
+    player = os.path.join(out, "bin/quillane-player")
+    shutil.copyfile(a.player, player)
+    os.chmod(player, 0o755)
+    run(["strip", "--strip-unneeded", player])
+
+    plugins = []
+    for pattern in PLUGINS:
+        matches = sorted(glob.glob(os.path.join(a.qt_plugins, pattern)))
+        if not matches:
+            sys.exit(f"stage-bundle: no Qt plugin {pattern} in {a.qt_plugins} (install qt6-wayland?)")
+        for src in matches:
+            rel = os.path.relpath(src, a.qt_plugins)
+            dst = os.path.join(out, "plugins", rel)
+            os.makedirs(os.path.dirname(dst), exist_ok=True)
+            shutil.copyfile(src, dst)
+            plugins.append(dst)
+
+    extra = []
+    for soname in DLOPENED:
+        path = ldconfig_path(soname)
+        if not path:
+            sys.exit(f"stage-bundle: {soname} is not installed (libpulse0)")
+        extra.append(path)
+
+    libs = needed_libraries([player] + plugins + extra)
+    for soname, path in zip(DLOPENED, extra):
+        libs.setdefault(soname, path)
+    for soname, path in sorted(libs.items()):
+        shutil.copyfile(path, os.path.join(out, "lib", soname))
+        os.chmod(os.path.join(out, "lib", soname), 0o755)
+
+    # Qt reads qt.conf beside the running program: started through the bundled
+    # loader that is lib/; bin/ for a start without it.
+    conf = "[Paths]\nPrefix=..\nPlugins=plugins\n"
+    for d in ["bin", "lib"]:
+        with open(os.path.join(out, d, "qt.conf"), "w") as f:
+            f.write(conf)
+
+    shutil.copyfile(a.soundfont, os.path.join(out, "share/sounds/sf2", os.path.basename(a.soundfont)))
+
+    sources = list(libs.values()) + [os.path.join(a.qt_plugins, os.path.relpath(p, os.path.join(out, "plugins")))
+                                     for p in plugins] + [a.soundfont]
+    for pkg in sorted(packages_of(sources)):
+        copyright_file = f"/usr/share/doc/{pkg}/copyright"
+        if os.path.exists(copyright_file):
+            os.makedirs(os.path.join(out, "share/licenses", pkg))
+            shutil.copyfile(copyright_file, os.path.join(out, "share/licenses", pkg, "copyright"))
+    print(f"stage-bundle: {len(libs)} libraries, {len(plugins)} plugins, "
+          f"{len(os.listdir(os.path.join(out, 'share/licenses')))} licences")
+
+
+if __name__ == "__main__":
+    main()
