@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "PortableCache.h"
+
+namespace {
+
+std::map<std::string, std::string> g_env;
+
+const char* FakeEnv(const char* name)
+{
+    const auto it = g_env.find(name);
+    return it == g_env.end() ? nullptr : it->second.c_str();
+}
+
+struct TTempDir {
+    std::string path;
+    TTempDir()
+    {
+        char pattern[] = "/tmp/quillane-cache-test-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TTempDir() { portable::RemoveTree(path); }
+};
+
+bool Exists(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+void SetMtime(const std::string& path, time_t when)
+{
+    const struct timeval times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimes(path.c_str(), times), 0);
+}
+
+TEST(CachePlaces, UserCacheFirstThenRuntimeDirThenPrivateTmp)
+{
+    struct TCase {
+        std::map<std::string, std::string> env;
+        std::vector<std::string> places;
+    };
+    const TCase cases[] = {
+        {{{"HOME", "/home/ann"}}, {"/home/ann/.cache/quillane", "/tmp/quillane-1000"}},
+        {{{"HOME", "/home/ann"}, {"XDG_CACHE_HOME", "/c"}, {"XDG_RUNTIME_DIR", "/run/user/1000"}},
+         {"/c/quillane", "/run/user/1000/quillane", "/tmp/quillane-1000"}},
+        // Relative values are ignored, as the XDG rules say.
+        {{{"HOME", "/home/ann"}, {"XDG_CACHE_HOME", "rel"}}, {"/home/ann/.cache/quillane", "/tmp/quillane-1000"}},
+        {{}, {"/tmp/quillane-1000"}},
+    };
+    for (const TCase& c : cases) {
+        g_env = c.env;
+        const auto places = portable::CachePlaces(FakeEnv, 1000);
+        std::vector<std::string> paths;
+        for (const auto& p : places)
+            paths.push_back(p.path);
+        EXPECT_EQ(paths, c.places);
+        EXPECT_TRUE(places.back().shared);
+        for (size_t i = 0; i + 1 < places.size(); ++i)
+            EXPECT_FALSE(places[i].shared);
+    }
+}
+
+TEST(CacheDir, SharedPlaceAcceptsOnlyOwnPrivateDirectory)
+{
+    TTempDir t;
+    const unsigned uid = getuid();
+    // Missing: made with mode 0700 and accepted.
+    const portable::TCachePlace fresh{t.path + "/fresh", true};
+    EXPECT_EQ(portable::PrepareCacheDir(fresh, uid), "");
+    struct stat st {};
+    ASSERT_EQ(stat(fresh.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+    // Planted by someone else: a symbolic link to a directory we own, a directory
+    // open to others, a directory of another user, a plain file.
+    mkdir((t.path + "/target").c_str(), 0700);
+    symlink((t.path + "/target").c_str(), (t.path + "/link").c_str());
+    EXPECT_EQ(portable::PrepareCacheDir({t.path + "/link", true}, uid), "not a directory");
+    mkdir((t.path + "/open").c_str(), 0700);
+    chmod((t.path + "/open").c_str(), 0777);
+    EXPECT_EQ(portable::PrepareCacheDir({t.path + "/open", true}, uid), "open to other users");
+    mkdir((t.path + "/other").c_str(), 0700);
+    EXPECT_EQ(portable::PrepareCacheDir({t.path + "/other", true}, uid + 1), "owned by another user");
+    std::ofstream(t.path + "/file") << "x";
+    EXPECT_EQ(portable::PrepareCacheDir({t.path + "/file", true}, uid), "not a directory");
+
+    // The user's own cache may be reached through a link (~/.cache on another disk).
+    EXPECT_EQ(portable::PrepareCacheDir({t.path + "/link", false}, uid), "");
+}
+
+TEST(CacheDir, FallsBackToTheNextPlaceAndListsEveryRefusal)
+{
+    TTempDir t;
+    std::ofstream(t.path + "/blocked") << "x"; // a file where the cache's parent should be
+    const std::vector<portable::TCachePlace> places = {{t.path + "/blocked/quillane", false},
+                                                       {t.path + "/second", true}};
+    EXPECT_EQ(portable::ChooseCacheDir(places, getuid()), t.path + "/second");
+    // The user's cache gets its missing parents made.
+    EXPECT_EQ(portable::ChooseCacheDir({{t.path + "/a/b/quillane", false}}, getuid()), t.path + "/a/b/quillane");
+
+    chmod((t.path + "/second").c_str(), 0755);
+    try {
+        portable::ChooseCacheDir(places, getuid());
+        FAIL() << "no place was usable";
+    } catch (const std::runtime_error& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find(t.path + "/blocked/quillane: Not a directory"), std::string::npos) << text;
+        EXPECT_NE(text.find(t.path + "/second: open to other users"), std::string::npos) << text;
+    }
+}
+
+TEST(PruneCache, RemovesInterruptedUnpacksAndBundlesUnusedForLong)
+{
+    TTempDir t;
+    const time_t now = 2000000000;
+    const time_t hour = 3600, day = 24 * hour;
+    struct TCase {
+        const char* name;
+        time_t age;
+        bool kept;
+    };
+    const TCase cases[] = {
+        {"0123456789abcdef", 10 * day, true},         // used ten days ago
+        {"1111111111111111", 31 * day, false},        // a month unused
+        {"2222222222222222", 365 * day, true},        // the bundle starting now, however old
+        {".unpack-3333333333333333-aaaaaa", 2 * hour, false}, // interrupted
+        {".unpack-4444444444444444-bbbbbb", 60, true},        // another start unpacking now
+        {".hidden", 365 * day, true},                 // not ours to judge
+    };
+    for (const TCase& c : cases) {
+        mkdir((t.path + "/" + c.name).c_str(), 0700);
+        std::ofstream(t.path + "/" + c.name + "/lib.so") << "data";
+        SetMtime(t.path + "/" + c.name, now - c.age);
+    }
+    portable::PruneCache(t.path, "2222222222222222", now);
+    for (const TCase& c : cases)
+        EXPECT_EQ(Exists(t.path + "/" + c.name), c.kept) << c.name;
+    // A removed bundle leaves no renamed remains either.
+    EXPECT_FALSE(Exists(t.path + "/.unpack-gone-1111111111111111"));
+}
+
+} // namespace
