@@ -15,6 +15,7 @@ for release in "$@"; do
   root="$store/$release-$key"
   if [ ! -d "$root" ]; then
     temp=$(mktemp -d "$store/.make-$release-XXXXXX")
+    chmod 755 "$temp" # the root directory of the system it becomes
     if ! debootstrap --variant=minbase --include="$packages" "$release" "$temp" http://deb.debian.org/debian \
         >"$temp.log" 2>&1; then
       echo "debootstrap $release failed; its log:" >&2
