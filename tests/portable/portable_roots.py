@@ -273,6 +273,7 @@ def main():
     ap.add_argument("--wayland")
     ap.add_argument("--pulse")
     a = ap.parse_args()
+    a.work = os.path.abspath(a.work)
     shutil.rmtree(a.work, ignore_errors=True)
     os.makedirs(a.work)
     photo = os.path.join(a.work, "photo0.jpg")
