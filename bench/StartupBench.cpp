@@ -1,11 +1,16 @@
 // Start-up of the player: the time from starting an album whose photo 0 is a 12 MP
 // JPEG (and which carries music) to that photo on a 1920 x 1080 X screen, and how much of it is opening the
-// album (decoding photo 0 and fitting it to the screen). Prints medians.
+// album (decoding photo 0 and fitting it to the screen). Where the build has the
+// portable player, the same album made with it too, in the same runs: its first start
+// (unpacking into an empty cache) and a later one, and what it adds to the album's
+// size. Prints medians.
 //
 //   startup_bench [RUNS]      (needs Xvfb; starts its own on a free display)
 #include "XServer.h"
 #include <QColor>
 #include <QImage>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -97,6 +102,10 @@ int main(int argc, char** argv)
     const std::string photo0 = (dir.path() + "/photo0.jpg").toStdString();
     const std::string photo1 = (dir.path() + "/photo1.jpg").toStdString();
     const std::string album = (dir.path() + "/album").toStdString();
+    const std::string portableAlbum = (dir.path() + "/portable-album").toStdString();
+    const std::string portablePlayer = BinDir + "/quillane-player-portable";
+    const bool portable = access(portablePlayer.c_str(), X_OK) == 0;
+    const QString cache = dir.path() + "/cache";
     const std::string frame = (dir.path() + "/frame.ppm").toStdString();
     const std::string music = (dir.path() + "/tune.mid").toStdString();
     WriteCameraPhoto(QString::fromStdString(photo0));
@@ -104,6 +113,8 @@ int main(int argc, char** argv)
     QImage(64, 48, QImage::Format_RGB32).save(QString::fromStdString(photo1), "JPG");
     if (RunQuiet({BinDir + "/quillane-album", "create", "-o", album, "--player", BinDir + "/quillane-player",
                   "--interval", "65535", "--music", music, photo0, photo1}) != 0 ||
+        (portable && RunQuiet({BinDir + "/quillane-album", "create", "-o", portableAlbum, "--player", portablePlayer,
+                               "--interval", "65535", "--music", music, photo0, photo1}) != 0) ||
         RunQuiet({BinDir + "/quillane-album", "fit", photo0, std::to_string(Width), std::to_string(Height), frame}) != 0) {
         std::fprintf(stderr, "startup_bench: cannot make the album with %s/quillane-album\n", BinDir.c_str());
         return 1;
@@ -134,7 +145,25 @@ int main(int argc, char** argv)
         return same;
     };
 
-    std::vector<double> shown, open;
+    // One start: the time until photo 0 is on the screen.
+    auto start = [&](const std::string& file) {
+        const auto t0 = Clock::now();
+        const pid_t player = Spawn({file}, {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy",
+                                            "TMPDIR=" + dir.path().toStdString(),
+                                            "XDG_RUNTIME_DIR=" + dir.path().toStdString(),
+                                            "XDG_CACHE_HOME=" + cache.toStdString()});
+        while (!onScreen() && Clock::now() - t0 < std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        const double ms = Ms(Clock::now() - t0);
+        kill(player, SIGTERM);
+        waitpid(player, nullptr, 0);
+        // Black again before the next run.
+        XClearWindow(x, root);
+        XSync(x, False);
+        return ms;
+    };
+
+    std::vector<double> shown, open, first, later;
     for (int i = 0; i < runs; ++i) {
         // Opening the album: reading it, decoding photo 0 and fitting it to the screen,
         // measured next to each start so both see the same machine load.
@@ -143,18 +172,12 @@ int main(int argc, char** argv)
             TAlbumBrowser browser(album, Width, Height);
             open.push_back(Ms(Clock::now() - t0));
         }
-        const auto t0 = Clock::now();
-        const pid_t player = Spawn({album}, {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy",
-                                             "TMPDIR=" + dir.path().toStdString(),
-                                             "XDG_RUNTIME_DIR=" + dir.path().toStdString()});
-        while (!onScreen() && Clock::now() - t0 < std::chrono::seconds(30))
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        shown.push_back(Ms(Clock::now() - t0));
-        kill(player, SIGTERM);
-        waitpid(player, nullptr, 0);
-        // Black again before the next run.
-        XClearWindow(x, root);
-        XSync(x, False);
+        shown.push_back(start(album));
+        if (portable) {
+            QDir(cache).removeRecursively();
+            first.push_back(start(portableAlbum));
+            later.push_back(start(portableAlbum));
+        }
     }
     XCloseDisplay(x);
 
@@ -163,5 +186,15 @@ int main(int argc, char** argv)
     std::printf("  process start to photo 0 on the screen  %8.1f ms\n", total);
     std::printf("  of which opening + decode + fit          %8.1f ms\n", decodeFit);
     std::printf("  start-up overhead beyond decode + fit    %8.1f ms\n", total - decodeFit);
+    if (portable) {
+        const double mb = double(QFileInfo(QString::fromStdString(portableAlbum)).size() -
+                                 QFileInfo(QString::fromStdString(album)).size()) / 1e6;
+        std::printf("portable album (goals: overhead <= 40 MB, later start within 50 ms, first start <= 2 s more)\n");
+        std::printf("  size over the plain album                %8.1f MB\n", mb);
+        std::printf("  first start (empty cache) to photo 0    %8.1f ms  (%+.1f ms)\n", Median(first),
+                    Median(first) - total);
+        std::printf("  later start to photo 0                  %8.1f ms  (%+.1f ms)\n", Median(later),
+                    Median(later) - total);
+    }
     return 0;
 }

@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
-  qt6-base-dev 
+  qt6-base-dev qt6-wayland
+  libzstd-dev debootstrap weston pulseaudio pulseaudio-utils libpulse0
   libjpeg62-turbo-dev libturbojpeg0-dev
   libsdl2-mixer-dev libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libasound2-dev

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a plain release build and checks it: the files it
-# carries, the runtime packages it declares, a stripped player, and — when run as root
-# on a Debian machine — that it installs with apt-get and that an album made by the
-# installed quillane-album opens in the installed player.
+# carries, the runtime packages it declares, a stripped player, the portable player
+# whole (its bundle compressed hard here), and — when run as root on a Debian machine —
+# that it installs with apt-get and that an album made by the installed quillane-album
+# opens in the installed player.
 # QUILLANE_PACKAGE_INSTALL=0 skips the install step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-pkg
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQUILLANE_BENCH=OFF >/dev/null
-targets=(quillane-player quillane_man)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQUILLANE_BENCH=OFF \
+  -DQUILLANE_PORTABLE_LEVEL=19 >/dev/null
+targets=(quillane-player quillane_man quillane_player_portable)
 [ -f tools/quillane-album/CMakeLists.txt ] && targets+=(quillane-album)
 cmake --build "$build" --target "${targets[@]}" -j "$(nproc)" >/dev/null
 rm -f "$build"/quillane_*.deb
@@ -21,7 +23,7 @@ fail() { echo "package check FAILED: $*" >&2; exit 1; }
 contents=$(dpkg-deb -c "$deb")
 has_tool=0
 [ -x "$build/bin/quillane-album" ] && has_tool=1
-for f in ./usr/bin/quillane-player ./usr/share/man/man1/quillane-album.1.gz; do
+for f in ./usr/bin/quillane-player ./usr/lib/quillane/quillane-player-portable ./usr/share/man/man1/quillane-album.1.gz; do
   grep -q " $f\$" <<<"$contents" || fail "missing $f"
 done
 if [ $has_tool = 1 ]; then
@@ -30,7 +32,8 @@ fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for p in libqt6widgets6 libqt6gui6 libqt6dbus6 libsdl2-mixer-2.0-0 libfluidsynth3 timgm6mb-soundfont \
-         libasound2 libjpeg62-turbo libturbojpeg0 libavcodec59 libavformat59 libswscale6 libswresample4; do
+         libasound2 libjpeg62-turbo libturbojpeg0 libavcodec59 libavformat59 libswscale6 libswresample4 \
+         qt6-wayland; do
   grep -Eq "(^|, )$p( |,|\$)" <<<"$depends" || fail "Depends lacks $p: $depends"
 done
 
@@ -38,6 +41,9 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 file "$unpacked/usr/bin/quillane-player" | grep -q ', stripped' || fail "the packaged player is not stripped"
+# Stripping would have cut the bundle (and any album) off the portable player.
+cmp -s "$unpacked/usr/lib/quillane/quillane-player-portable" "$build/bin/quillane-player-portable" ||
+  fail "the packaged portable player differs from the built one (stripped?)"
 man -l "$unpacked/usr/share/man/man1/quillane-album.1.gz" >/dev/null 2>&1 || fail "the manual page does not format"
 
 if [ "${QUILLANE_PACKAGE_INSTALL:-1}" = 1 ] && [ "$(id -u)" -eq 0 ] && [ $has_tool = 1 ]; then

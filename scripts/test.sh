@@ -13,6 +13,9 @@ cmake --build build-tsan --target tsan_tests -j "$jobs"
 # The Debian package: contents, declared runtime packages, a stripped player, installing.
 bash scripts/package-check.sh
 
+# The portable album in bare Debian 11, 12 and 13 roots, on X11, Wayland and PulseAudio.
+bash scripts/portable-check.sh
+
 # The album fuzzer for a bounded time (clang + libFuzzer + ASan/UBSan).
 FUZZ_SECONDS=${FUZZ_SECONDS:-90} bash scripts/fuzz.sh
 
