@@ -66,6 +66,18 @@ struct TFnv1a {
     }
 };
 
+// The header for `size` bytes of compressed entries that decompress to `rawSize`.
+inline THeader HeaderFor(const void* packed, size_t size, uint64_t rawSize)
+{
+    THeader h;
+    h.compressedSize = size;
+    h.rawSize = rawSize;
+    TFnv1a fnv;
+    fnv.Add(packed, size);
+    h.hash = fnv.value;
+    return h;
+}
+
 // Where an ELF64 file's own bytes end: past its section header table, its sections
 // and its segments, whichever lies last. `head` holds at least the ELF header; the
 // tables are read through `read(offset, buffer, size)`, which returns false when the

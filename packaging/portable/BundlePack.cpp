@@ -121,12 +121,7 @@ int main(int argc, char** argv)
             throw std::runtime_error(std::string("compression failed: ") + ZSTD_getErrorName(n));
         packed.resize(n);
 
-        bundle::THeader h;
-        h.compressedSize = packed.size();
-        h.rawSize = raw.size();
-        bundle::TFnv1a fnv;
-        fnv.Add(packed.data(), packed.size());
-        h.hash = fnv.value;
+        const bundle::THeader h = bundle::HeaderFor(packed.data(), packed.size(), raw.size());
         uint8_t header[bundle::kHeaderSize];
         bundle::WriteHeader(h, header);
 

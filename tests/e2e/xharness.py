@@ -7,6 +7,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import time
 
 W, H = 800, 600
@@ -26,6 +27,15 @@ def parse_args():
 
 class Failure(Exception):
     pass
+
+
+def run_test(main):
+    """Runs a test's main(); a Failure is printed and ends the script with status 1."""
+    try:
+        main()
+    except Failure as f:
+        print(f"FAILED: {f}", file=sys.stderr)
+        sys.exit(1)
 
 
 class Shot:

@@ -44,11 +44,7 @@ std::string MakeBundle(const std::vector<TEntry>& entries, bundle::THeader& head
     }
     std::string packed(ZSTD_compressBound(raw.size()), '\0');
     packed.resize(ZSTD_compress(packed.data(), packed.size(), raw.data(), raw.size(), 3));
-    header.compressedSize = packed.size();
-    header.rawSize = raw.size();
-    bundle::TFnv1a fnv;
-    fnv.Add(packed.data(), packed.size());
-    header.hash = fnv.value;
+    header = bundle::HeaderFor(packed.data(), packed.size(), raw.size());
     uint8_t h[bundle::kHeaderSize];
     bundle::WriteHeader(header, h);
     return std::string(reinterpret_cast<char*>(h), sizeof h) + packed;

@@ -17,9 +17,8 @@ import subprocess
 import sys
 import time
 
-
-class Failure(Exception):
-    pass
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from xharness import Failure, run_test  # noqa: E402
 
 
 def closes_on_sigterm(pid):
@@ -112,8 +111,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Failure as f:
-        print(f"FAILED: {f}", file=sys.stderr)
-        sys.exit(1)
+    run_test(main)

@@ -19,7 +19,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from xharness import Failure, Shot, XServer  # noqa: E402
+from xharness import Failure, Shot, XServer, run_test  # noqa: E402
 
 W, H = 800, 600
 PANEL_W, PANEL_H = 482, 287  # the panel floats at the top-left: compared outside it
@@ -295,8 +295,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Failure as f:
-        print(f"FAILED: {f}", file=sys.stderr)
-        sys.exit(1)
+    run_test(main)
