@@ -5,7 +5,7 @@
 // (unpacking into an empty cache) and a later one, and what it adds to the album's
 // size. Prints medians.
 //
-//   startup_bench [RUNS]      (needs Xvfb; starts its own on a free display)
+//   startup_bench [RUNS [PORTABLE_PLAYER]]   (needs Xvfb; starts its own on a free display)
 #include "XServer.h"
 #include <QColor>
 #include <QImage>
@@ -103,7 +103,8 @@ int main(int argc, char** argv)
     const std::string photo1 = (dir.path() + "/photo1.jpg").toStdString();
     const std::string album = (dir.path() + "/album").toStdString();
     const std::string portableAlbum = (dir.path() + "/portable-album").toStdString();
-    const std::string portablePlayer = BinDir + "/quillane-player-portable";
+    // The build's portable player, or another one (the package's, compressed harder).
+    const std::string portablePlayer = argc > 2 ? argv[2] : BinDir + "/quillane-player-portable";
     const bool portable = access(portablePlayer.c_str(), X_OK) == 0;
     const QString cache = dir.path() + "/cache";
     const std::string frame = (dir.path() + "/frame.ppm").toStdString();
@@ -187,10 +188,14 @@ int main(int argc, char** argv)
     std::printf("  of which opening + decode + fit          %8.1f ms\n", decodeFit);
     std::printf("  start-up overhead beyond decode + fit    %8.1f ms\n", total - decodeFit);
     if (portable) {
-        const double mb = double(QFileInfo(QString::fromStdString(portableAlbum)).size() -
-                                 QFileInfo(QString::fromStdString(album)).size()) / 1e6;
+        // Against the plain player as installed (stripped), since that is what a plain
+        // album carries; the build's own player still has its debug sections.
+        const std::string stripped = (dir.path() + "/player-stripped").toStdString();
+        RunQuiet({"strip", "-o", stripped, BinDir + "/quillane-player"});
+        const double mb = double(QFileInfo(QString::fromStdString(portablePlayer)).size() -
+                                 QFileInfo(QString::fromStdString(stripped)).size()) / 1e6;
         std::printf("portable album (goals: overhead <= 40 MB, later start within 50 ms, first start <= 2 s more)\n");
-        std::printf("  size over the plain album                %8.1f MB\n", mb);
+        std::printf("  size over a plain album (stripped player) %7.1f MB\n", mb);
         std::printf("  first start (empty cache) to photo 0    %8.1f ms  (%+.1f ms)\n", Median(first),
                     Median(first) - total);
         std::printf("  later start to photo 0                  %8.1f ms  (%+.1f ms)\n", Median(later),
