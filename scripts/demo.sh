@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target quillane-player quillane-album make-demo-photos make-demo-music -j "$(nproc)"
+cmake --build build --target quillane_player_portable quillane-album make-demo-photos make-demo-music -j "$(nproc)"
 
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$PWD/build/xdg-runtime}"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
@@ -18,10 +18,9 @@ mkdir -p "$demo/photos"
 ./build/bin/make-demo-photos "$demo/photos" >/dev/null
 ./build/bin/make-demo-music "$demo/tune.mid"
 
-# An album is the player with the album appended; strip first, since stripping an
-# album would cut the album off.
-strip -o "$demo/quillane-player" build/bin/quillane-player
-./build/bin/quillane-album create -o "$demo/holiday" --player "$demo/quillane-player" \
+# The tool's default player is the portable one: the album plays on any x86-64 Linux
+# desktop, nothing installed.
+./build/bin/quillane-album create -o "$demo/holiday" \
   --title "Quillane demo" --description "Eight pictures painted by the project itself" \
   --interval 3000 --photo-order forward --effects 1-35 --effect-order random \
   --music "$demo/tune.mid" "$demo"/photos/*.jpg
