@@ -50,6 +50,8 @@ std::string PrepareCacheDir(const TCachePlace& place, unsigned uid)
     // In a shared directory a symbolic link may have been planted by someone else.
     if ((place.shared ? ::lstat(place.path.c_str(), &st) : ::stat(place.path.c_str(), &st)) != 0)
         return std::strerror(errno);
+    if (S_ISLNK(st.st_mode))
+        return "a symbolic link, not a directory of this user's";
     if (!S_ISDIR(st.st_mode))
         return "not a directory";
     if (st.st_uid != uid)

@@ -85,7 +85,7 @@ TEST(CacheDir, SharedPlaceAcceptsOnlyOwnPrivateDirectory)
     // open to others, a directory of another user, a plain file.
     mkdir((t.path + "/target").c_str(), 0700);
     symlink((t.path + "/target").c_str(), (t.path + "/link").c_str());
-    EXPECT_EQ(portable::PrepareCacheDir({t.path + "/link", true}, uid), "not a directory");
+    EXPECT_EQ(portable::PrepareCacheDir({t.path + "/link", true}, uid), "a symbolic link, not a directory of this user's");
     mkdir((t.path + "/open").c_str(), 0700);
     chmod((t.path + "/open").c_str(), 0777);
     EXPECT_EQ(portable::PrepareCacheDir({t.path + "/open", true}, uid), "open to other users");
