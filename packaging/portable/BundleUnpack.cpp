@@ -19,9 +19,10 @@ namespace portable {
 
 namespace {
 
+// A failure to write into the cache place.
 [[noreturn]] void Fail(const std::string& what, int error = errno)
 {
-    throw std::runtime_error(what + ": " + std::strerror(error));
+    throw ECachePlaceError(what + ": " + std::strerror(error));
 }
 
 void WriteAll(int fd, const uint8_t* data, size_t size, const std::string& path)
@@ -123,14 +124,20 @@ private:
         if (!SafeRelativePath(rel))
             throw std::runtime_error("the bundle is damaged: it names the file \"" + rel + "\"");
         m_path = m_dir + "/" + rel;
+        auto failCreate = [&] {
+            // Our directory was fresh: a name there already is the bundle's own fault.
+            if (errno == EEXIST || errno == ELOOP)
+                throw std::runtime_error("the bundle is damaged: it names \"" + rel + "\" twice");
+            Fail("cannot create " + m_path);
+        };
         if (kind == 'd') {
             if (::mkdir(m_path.c_str(), mode | 0700) != 0)
-                Fail("cannot create " + m_path);
+                failCreate();
         } else if (kind == 'f') {
             // O_EXCL and O_NOFOLLOW: nothing in our fresh directory may be there yet.
             m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode | 0600);
             if (m_fd < 0)
-                Fail("cannot create " + m_path);
+                failCreate();
             m_remaining = size;
             if (m_remaining == 0)
                 CloseFile();
@@ -179,7 +186,7 @@ void UnpackInto(int fd, uint64_t offset, const bundle::THeader& header, const st
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            Fail("cannot read the player's bundle");
+            throw std::runtime_error(std::string("cannot read the player's bundle: ") + std::strerror(errno));
         if (got == 0)
             throw std::runtime_error("the file is cut short: its player bundle is incomplete");
         hash.Add(in.data(), size_t(got));

@@ -15,8 +15,8 @@ std::string EntryName(const bundle::THeader& header);
 // marked as used now); otherwise the bundle is unpacked into a fresh ".unpack-"
 // directory beside it and renamed into place in one step, so a reader sees all of it
 // or nothing. When another start renamed its own copy in first, that one is used and
-// ours removed. Throws std::runtime_error with the reason (disk full, a damaged
-// bundle...) and leaves nothing behind.
+// ours removed. Throws ECachePlaceError when the cache cannot be written (a full disk),
+// std::runtime_error for a damaged bundle; either way leaves nothing behind.
 std::string UnpackBundle(int fd, uint64_t offset, const bundle::THeader& header, const std::string& cacheDir);
 
 // Decompresses and writes the entries into the existing, empty directory `dir`,

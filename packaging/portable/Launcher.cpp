@@ -94,17 +94,20 @@ int Launch(int argc, char** argv)
     if (offset == 0 || !ReadAt(fd, offset, raw, sizeof raw) || !bundle::ReadHeader(raw, header))
         throw std::runtime_error(album + " carries no player bundle: it is damaged or was not made by quillane-album");
     const unsigned uid = ::getuid();
-    const std::string cache = portable::ChooseCacheDir(portable::CachePlaces(Env, uid), uid);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const std::string entry = portable::UnpackBundle(fd, offset + bundle::kHeaderSize, header, cache);
-        portable::PruneCache(cache, portable::EntryName(header), std::time(nullptr));
-        StartPlayer(entry, album, argc, argv);
-        // The entry vanished between the check and the start (pruned by another
-        // start after a month unused): unpack it once more.
-        if (errno != ENOENT)
-            break;
-    }
-    throw std::runtime_error("cannot start the player in " + cache + ": " + std::strerror(errno));
+    portable::UseCacheDir(portable::CachePlaces(Env, uid), uid, [&](const std::string& cache) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const std::string entry = portable::UnpackBundle(fd, offset + bundle::kHeaderSize, header, cache);
+            portable::PruneCache(cache, portable::EntryName(header), std::time(nullptr));
+            StartPlayer(entry, album, argc, argv);
+            // The entry vanished between the check and the start (pruned by another
+            // start after a month unused): unpack it once more.
+            if (errno != ENOENT)
+                break;
+        }
+        // A place mounted noexec, say: the next may serve.
+        throw portable::ECachePlaceError("cannot start the player from there: " + std::string(std::strerror(errno)));
+    });
+    return 1;
 }
 
 } // namespace

@@ -63,13 +63,20 @@ std::string PrepareCacheDir(const TCachePlace& place, unsigned uid)
     return {};
 }
 
-std::string ChooseCacheDir(const std::vector<TCachePlace>& places, unsigned uid)
+void UseCacheDir(const std::vector<TCachePlace>& places, unsigned uid,
+                 const std::function<void(const std::string& dir)>& use)
 {
     std::string refused;
     for (const TCachePlace& place : places) {
-        const std::string why = PrepareCacheDir(place, uid);
-        if (why.empty())
-            return place.path;
+        std::string why = PrepareCacheDir(place, uid);
+        if (why.empty()) {
+            try {
+                use(place.path);
+                return;
+            } catch (const ECachePlaceError& e) {
+                why = e.what();
+            }
+        }
         refused += "\n  " + place.path + ": " + why;
     }
     throw std::runtime_error("no place to unpack the player into:" + refused);

@@ -3,6 +3,8 @@
 // hash, shared by every album made with the same build.
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,18 @@ std::vector<TCachePlace> CachePlaces(TEnvLookup env, unsigned uid);
 // Returns an empty string when it is usable, else why not.
 std::string PrepareCacheDir(const TCachePlace& place, unsigned uid);
 
-// The first usable place; throws std::runtime_error listing why each was refused.
-std::string ChooseCacheDir(const std::vector<TCachePlace>& places, unsigned uid);
+// A failure of the place itself (cannot write there, a full disk, cannot run programs
+// from there): another place may serve. Anything else (a damaged bundle) is not.
+class ECachePlaceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Calls `use` with each usable place in turn until one call returns normally: a place
+// that is refused, or where `use` throws ECachePlaceError, gives way to the next. When
+// none serves, throws std::runtime_error listing why for each place.
+void UseCacheDir(const std::vector<TCachePlace>& places, unsigned uid,
+                 const std::function<void(const std::string& dir)>& use);
 
 // Entries are the cache's bundles; names starting with ".unpack-" are unpacks in
 // progress or left behind by an interrupted one.

@@ -162,7 +162,14 @@ TEST_F(BundleUnpack, DamagedBundlesFailAndLeaveNothing)
         if (fd >= 0)
             close(fd);
         const uint64_t offset = Write(bytes);
-        EXPECT_THROW(portable::UnpackBundle(fd, offset, header, cache), std::runtime_error) << c.what;
+        // Damage is no fault of the place: not worth trying another.
+        try {
+            portable::UnpackBundle(fd, offset, header, cache);
+            ADD_FAILURE() << c.what << ": unpacked";
+        } catch (const portable::ECachePlaceError& e) {
+            ADD_FAILURE() << c.what << ": blamed the place: " << e.what();
+        } catch (const std::runtime_error&) {
+        }
         EXPECT_TRUE(CacheNames().empty()) << c.what;
         struct stat st {};
         EXPECT_NE(lstat((dir + "/escaped").c_str(), &st), 0) << c.what;
@@ -182,7 +189,7 @@ TEST_F(BundleUnpack, AFailedWriteIsReportedAndLeavesNothing)
     std::string message;
     try {
         portable::UnpackBundle(fd, offset, header, cache);
-    } catch (const std::runtime_error& e) {
+    } catch (const portable::ECachePlaceError& e) { // another place may serve
         message = e.what();
     }
     setrlimit(RLIMIT_FSIZE, &old);

@@ -103,20 +103,43 @@ TEST(CacheDir, FallsBackToTheNextPlaceAndListsEveryRefusal)
     TTempDir t;
     std::ofstream(t.path + "/blocked") << "x"; // a file where the cache's parent should be
     const std::vector<portable::TCachePlace> places = {{t.path + "/blocked/quillane", false},
-                                                       {t.path + "/second", true}};
-    EXPECT_EQ(portable::ChooseCacheDir(places, getuid()), t.path + "/second");
+                                                       {t.path + "/full", false},
+                                                       {t.path + "/third", true}};
+    // The first is refused, the second fails when used (a full disk), the third serves.
+    std::vector<std::string> tried;
+    portable::UseCacheDir(places, getuid(), [&](const std::string& dir) {
+        tried.push_back(dir);
+        if (dir == t.path + "/full")
+            throw portable::ECachePlaceError("cannot write: No space left on device");
+    });
+    EXPECT_EQ(tried, (std::vector<std::string>{t.path + "/full", t.path + "/third"}));
     // The user's cache gets its missing parents made.
-    EXPECT_EQ(portable::ChooseCacheDir({{t.path + "/a/b/quillane", false}}, getuid()), t.path + "/a/b/quillane");
+    portable::UseCacheDir({{t.path + "/a/b/quillane", false}}, getuid(), [&](const std::string& dir) {
+        EXPECT_EQ(dir, t.path + "/a/b/quillane");
+    });
 
-    chmod((t.path + "/second").c_str(), 0755);
+    chmod((t.path + "/third").c_str(), 0755);
     try {
-        portable::ChooseCacheDir(places, getuid());
+        portable::UseCacheDir(places, getuid(), [&](const std::string& dir) {
+            throw portable::ECachePlaceError("cannot write " + dir + ": No space left on device");
+        });
         FAIL() << "no place was usable";
     } catch (const std::runtime_error& e) {
         const std::string text = e.what();
         EXPECT_NE(text.find(t.path + "/blocked/quillane: Not a directory"), std::string::npos) << text;
-        EXPECT_NE(text.find(t.path + "/second: open to other users"), std::string::npos) << text;
+        EXPECT_NE(text.find(t.path + "/full: cannot write " + t.path + "/full: No space left"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find(t.path + "/third: open to other users"), std::string::npos) << text;
     }
+    // A damaged bundle is no fault of the place: no other place is tried.
+    tried.clear();
+    EXPECT_THROW(portable::UseCacheDir({{t.path + "/full", false}, {t.path + "/fourth", true}}, getuid(),
+                                       [&](const std::string& dir) {
+                                           tried.push_back(dir);
+                                           throw std::runtime_error("the player bundle is damaged");
+                                       }),
+                 std::runtime_error);
+    EXPECT_EQ(tried, std::vector<std::string>{t.path + "/full"});
 }
 
 TEST(PruneCache, RemovesInterruptedUnpacksAndBundlesUnusedForLong)
