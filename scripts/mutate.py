@@ -228,14 +228,17 @@ def main():
     ap.add_argument("--only", nargs="*", default=[], help="files or folders to mutate (default: all sites)")
     ap.add_argument("--list", action="store_true", help="list the mutants and stop")
     ap.add_argument("--resume", action="store_true", help="skip mutants caught before in an unchanged file")
+    ap.add_argument("--every", type=int, default=1, help="only every n-th mutant of each file (a quick sample)")
     ap.add_argument("--report", action="store_true", help="only write the report from earlier runs")
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--timeout", type=float, default=120.0, help="seconds per test binary")
     opts = ap.parse_args()
 
-    files = [f for f in SITES if not opts.only or any(f == o.rstrip("/") or f.startswith(o.rstrip("/") + "/")
-                                                      for o in opts.only)]
-    mutants = [m for f in files for m in generate(f)]
+    # In the order asked for, so the files that matter most can go first.
+    wanted = [o.rstrip("/") for o in opts.only] or list(SITES)
+    files = list(dict.fromkeys(f for o in wanted for f in SITES if f == o or f.startswith(o + "/")))
+    mutants = [m for f in files for i, m in enumerate(generate(f))
+               if i % opts.every == 0 or m["kind"] == "named"]
     if opts.list:
         for m in mutants:
             text = (ROOT / m["file"]).read_text()

@@ -1,0 +1,75 @@
+// The fit against values worked out by hand from the rules of the fit (never from the
+// code under test): where the bars fall when the margin is odd, and whole small frames.
+// Only the public behaviour is used: LetterboxRect and the frames FitPhoto leaves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "FitPhoto.h"
+#include "TestJpeg.h"
+
+namespace {
+
+TBitmap Fit(const TBitmap& photo, int32_t tw, int32_t th)
+{
+    TBitmap target;
+    target.SetSize(tw, th);
+    FitPhoto(TBitmapPicture(photo), target);
+    return target;
+}
+
+} // namespace
+
+TEST(LetterboxRect, AnOddMarginGivesTheExtraPixelToTheRightOrBottomBar)
+{
+    struct Case {
+        int32_t sw, sh, tw, th;
+        TRect expected;
+    } cases[] = {
+        // 4 wide: h = 1 * 4 / 3 = 1.33 -> 1; 3 rows of bar, 1 above and 2 below.
+        {3, 1, 4, 4, Rect(0, 1, 4, 2)},
+        // 4 wide would be 12 high: w = 4 * 3 / 12 = 1; 3 columns of bar, 1 left, 2 right.
+        {1, 3, 4, 3, Rect(1, 0, 2, 3)},
+        // h = 333 * 1024 / 1000 = 340.99 -> 341; 427 rows of bar: 213 above, 214 below.
+        {1000, 333, 1024, 768, Rect(0, 213, 1024, 554)},
+        // 960 high, then w = 1280 * 800 / 960 = 1066.67 -> 1067; 213 columns: 106 and 107.
+        {1600, 1200, 1280, 800, Rect(106, 0, 1173, 800)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LetterboxRect(c.sw, c.sh, c.tw, c.th), c.expected)
+            << c.sw << "x" << c.sh << " in " << c.tw << "x" << c.th;
+}
+
+// Read off the frame alone: a uniform photo fills one rectangle that spans the frame in
+// one direction, and the two bars across the other direction differ by at most one
+// pixel, the wider one right or below.
+TEST(FitPhoto, BarsAreEvenWithinOnePixelTheOddOneRightOrBelow)
+{
+    const uint32_t white = 0xFFFFFFFFu;
+    struct Case {
+        int32_t sw, sh, tw, th;
+    } cases[] = {{3, 1, 4, 4},      {1, 3, 4, 3},       {1000, 333, 1024, 768}, {1600, 1200, 1280, 800},
+                 {640, 480, 1366, 768}, {7, 5, 20, 20}, {5, 7, 20, 20},         {200, 100, 41, 31}};
+    for (const auto& c : cases) {
+        const TBitmap frame = Fit(testjpeg::Solid(c.sw, c.sh, white), c.tw, c.th);
+        int32_t left = c.tw, right = 0, top = c.th, bottom = 0;
+        for (int32_t y = 0; y < c.th; ++y)
+            for (int32_t x = 0; x < c.tw; ++x)
+                if (frame.Pixel(x, y) != 0) {
+                    left = std::min(left, x), right = std::max(right, x + 1);
+                    top = std::min(top, y), bottom = std::max(bottom, y + 1);
+                }
+        const std::string what = std::to_string(c.sw) + "x" + std::to_string(c.sh) + " in " +
+                                 std::to_string(c.tw) + "x" + std::to_string(c.th);
+        ASSERT_LT(left, right) << what;
+        for (int32_t y = 0; y < c.th; ++y)
+            for (int32_t x = 0; x < c.tw; ++x) {
+                const bool inside = x >= left && x < right && y >= top && y < bottom;
+                ASSERT_EQ(frame.Pixel(x, y), inside ? white : 0u) << what << " at " << x << "," << y;
+            }
+        EXPECT_TRUE((left == 0 && right == c.tw) || (top == 0 && bottom == c.th)) << what;
+        const int32_t rightBar = c.tw - right, bottomBar = c.th - bottom;
+        EXPECT_TRUE(rightBar == left || rightBar == left + 1) << what << ": bars " << left << " and " << rightBar;
+        EXPECT_TRUE(bottomBar == top || bottomBar == top + 1) << what << ": bars " << top << " and " << bottomBar;
+    }
+}
