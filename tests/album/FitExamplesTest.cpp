@@ -73,3 +73,27 @@ TEST(FitPhoto, BarsAreEvenWithinOnePixelTheOddOneRightOrBelow)
         EXPECT_TRUE(bottomBar == top || bottomBar == top + 1) << what << ": bars " << top << " and " << bottomBar;
     }
 }
+
+// The frame's memory is used again from photo to photo: whatever a target held before,
+// the bars come out black and only the photo shows. Worked by hand: a white 3 x 1 photo
+// in 4 x 4 fills row 1 only, a white 1 x 3 photo in 4 x 3 fills column 1 only.
+TEST(FitPhoto, TheBarsAreBlackWhateverTheFrameHeldBefore)
+{
+    const uint32_t white = 0xFFFFFFFFu, junk = 0xFF5A5A5Au;
+    struct Case {
+        int32_t sw, sh, tw, th;
+        bool (*photo)(int32_t x, int32_t y);
+    } cases[] = {
+        {3, 1, 4, 4, [](int32_t, int32_t y) { return y == 1; }},
+        {1, 3, 4, 3, [](int32_t x, int32_t) { return x == 1; }},
+    };
+    for (const auto& c : cases)
+        for (int round = 0; round < 3; ++round) {
+            TBitmap target = testjpeg::Solid(c.tw, c.th, junk);
+            FitPhoto(TBitmapPicture(testjpeg::Solid(c.sw, c.sh, white)), target);
+            for (int32_t y = 0; y < c.th; ++y)
+                for (int32_t x = 0; x < c.tw; ++x)
+                    ASSERT_EQ(target.Pixel(x, y), c.photo(x, y) ? white : 0u)
+                        << c.sw << "x" << c.sh << " round " << round << " at " << x << "," << y;
+        }
+}
