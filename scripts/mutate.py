@@ -163,7 +163,9 @@ def generate(rel):
             return
         seen.add((pos, new))
         line = text.count("\n", 0, pos) + 1
-        mutants.append({"file": rel, "pos": pos, "old": old, "new": new, "line": line, "kind": kind})
+        column = pos - text.rfind("\n", 0, pos)
+        mutants.append({"file": rel, "pos": pos, "old": old, "new": new, "line": line, "column": column,
+                        "kind": kind})
 
     for name in SITES.get(rel, ()):
         for lo, hi in function_bodies(masked, name):
@@ -242,7 +244,7 @@ def main():
     if opts.list:
         for m in mutants:
             text = (ROOT / m["file"]).read_text()
-            print(f'{m["file"]}:{m["line"]}: {m["old"].strip()} -> {m["new"].strip()}   [{line_of(text, m["pos"])}]')
+            print(f'{m["file"]}:{m["line"]}:{m["column"]}: {m["old"].strip()} -> {m["new"].strip()}   [{line_of(text, m["pos"])}]')
         print(f"{len(mutants)} mutants in {len(files)} files", file=sys.stderr)
         return 0
 
@@ -305,7 +307,7 @@ def main():
                 backup.unlink()
             results.write(json.dumps({"key": key, "outcome": outcome, "time": time.time()}) + "\n")
             results.flush()
-            where = f'{m["file"]}:{m["line"]}: {m["old"].strip()} -> {m["new"].strip()}'
+            where = f'{m["file"]}:{m["line"]}:{m["column"]}: {m["old"].strip()} -> {m["new"].strip()}'
             print(f"[{n}/{len(mutants)} {time.time() - started:5.0f}s] {outcome:32} {where}", flush=True)
     runner.compile(sorted({t for t, _ in all_tests}))  # the build matches the sources again
     return write_report(mutants, results_path, out)
@@ -336,7 +338,7 @@ def write_report(mutants, results_path, out):
             c["caught at first"] += caught(first)
             c["caught now"] += caught(last)
             c["survived"] += last == "SURVIVED"
-        where = f'{m["file"]}:{m["line"]}: {m["old"].strip()} -> {m["new"].strip()}   [{line_of(text, m["pos"])}]'
+        where = f'{m["file"]}:{m["line"]}:{m["column"]}: {m["old"].strip()} -> {m["new"].strip()}   [{line_of(text, m["pos"])}]'
         detail.append(f"{where}  {first}" + (f" / now {last}" if last != first else ""))
         if last == "SURVIVED":
             survivors.append(where)
