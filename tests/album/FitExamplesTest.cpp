@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "FitPhoto.h"
+#include "MappingTable.h"
 #include "TestJpeg.h"
 
 namespace {
@@ -96,4 +97,28 @@ TEST(FitPhoto, TheBarsAreBlackWhateverTheFrameHeldBefore)
                     ASSERT_EQ(target.Pixel(x, y), c.photo(x, y) ? white : 0u)
                         << c.sw << "x" << c.sh << " round " << round << " at " << x << "," << y;
         }
+}
+
+// Moving the source span moves every source index by the same amount and changes no
+// weight (small spans, where single precision holds every position to far better than
+// a weight step); a clip range gives exactly those clusters of the whole span.
+TEST(MappingTable, ASpanMovedOrClippedGivesTheSameClustersMoved)
+{
+    struct Case {
+        int32_t src, dst;
+    } cases[] = {{7, 3}, {3, 7}, {9, 4}, {4, 9}, {1600, 1024}, {640, 1024}};
+    for (const auto& c : cases) {
+        const TMappingTable whole = MakeMappingTable(0, c.dst, 0, c.dst, 0, c.src);
+        ASSERT_EQ(whole.size(), size_t(c.dst));
+        const int32_t lo = c.dst / 3, hi = c.dst - c.dst / 4;
+        EXPECT_EQ(MakeMappingTable(0, c.dst, lo, hi, 0, c.src), TMappingTable(whole.begin() + lo, whole.begin() + hi))
+            << c.src << " -> " << c.dst << " clipped";
+        if (c.src > 100)
+            continue;
+        TMappingTable moved = whole;
+        for (TCluster& cluster : moved)
+            for (TClusterEntry& e : cluster)
+                e.Pos += 10;
+        EXPECT_EQ(MakeMappingTable(0, c.dst, 0, c.dst, 10, 10 + c.src), moved) << c.src << " -> " << c.dst;
+    }
 }
