@@ -205,6 +205,8 @@ TEST_F(ThumbListTest, FitRectExamples)
         {3000, 4000, 89, 89, Rect(11, 0, 78, 89)},
         {89, 89, 89, 89, Rect(0, 0, 89, 89)},
         {1000, 3, 89, 89, Rect(0, 44, 89, 44)},     // rounds to no height at all
+        {1, 1, 89, 89, Rect(44, 44, 45, 45)},       // a single pixel still shows
+        {50, 50, 1, 1, Rect(0, 0, 1, 1)},           // and fills a box of one pixel
         {0, 50, 89, 89, TRect{}},
         {50, 50, 0, 89, TRect{}},
     };
