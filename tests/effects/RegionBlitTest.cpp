@@ -214,6 +214,8 @@ TEST(Blit, CopiesClipStretchAndTurnOver)
         StretchCopy(dst, Rect(2, 1, 2, 3), src, Rect(0, 0, 4, 3));
         StretchCopy(dst, Rect(3, 1, 1, 3), src, Rect(0, 0, 4, 3));
         StretchCopy(dst, Rect(0, 1, 4, 3), src, Rect(2, 0, 1, 3));
+        // Wholly right of the screen, stretched: nothing to draw.
+        StretchCopy(dst, Rect(6, 0, 9, 3), src, Rect(0, 0, 4, 3));
         ExpectRows(dst, {{_, {1, 0}, {2, 0}, _}, {_, _, _, _}, {{0, 2}, _, _, {3, 2}}}, "region");
     }
 }

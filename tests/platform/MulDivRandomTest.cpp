@@ -20,6 +20,7 @@ TEST(MulDiv, RoundsHalvesAwayFromZeroAndGuardsOverflow)
         {1, 1, 0, -1},      // division by zero
         {0x7FFFFFFF, 4, 1, -1}, // does not fit in 32 bits
         {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF},
+        {-0x7FFFFFFF - 1, 1, 1, -0x7FFFFFFF - 1}, // the lowest value still fits
     };
     for (const Case& c : cases)
         EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
