@@ -122,33 +122,30 @@ def code_mask(text):
     return "".join(out)
 
 
+def closing(masked, i, open_, close):
+    """The offset of the bracket that closes the one at i."""
+    depth = 0
+    while i < len(masked):
+        if masked[i] == open_:
+            depth += 1
+        elif masked[i] == close:
+            depth -= 1
+            if depth == 0:
+                break
+        i += 1
+    return i
+
+
 def function_bodies(masked, name):
     """(start, end) offsets of the bodies of every definition of `name`."""
     bodies = []
     for m in re.finditer(r"(?<![\w.>])" + re.escape(name) + r"\s*\(", masked):
-        depth, i = 0, m.end() - 1
-        while i < len(masked):
-            if masked[i] == "(":
-                depth += 1
-            elif masked[i] == ")":
-                depth -= 1
-                if depth == 0:
-                    break
-            i += 1
+        i = closing(masked, m.end() - 1, "(", ")")
         tail = re.match(r"[\s\w]*(?:->[\s\w:<>]*)?\{", masked[i + 1:])
         if not tail or re.search(r"\b(return|if|while|for|switch)\b", tail.group(0)):
             continue
         start = i + 1 + tail.end() - 1
-        depth, j = 0, start
-        while j < len(masked):
-            if masked[j] == "{":
-                depth += 1
-            elif masked[j] == "}":
-                depth -= 1
-                if depth == 0:
-                    break
-            j += 1
-        bodies.append((start + 1, j))
+        bodies.append((start + 1, closing(masked, start, "{", "}")))
     return bodies
 
 

@@ -1,6 +1,6 @@
-// The fit against values worked out by hand from the rules of the fit (never from the
-// code under test): where the bars fall when the margin is odd, and whole small frames.
-// Only the public behaviour is used: LetterboxRect and the frames FitPhoto leaves.
+// The fit against properties and values worked out by hand from the rules of the fit
+// (never from the code under test). Only the public behaviour is used: the frames
+// FitPhoto leaves and the mapping tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,38 +8,6 @@
 #include "FitPhoto.h"
 #include "MappingTable.h"
 #include "TestJpeg.h"
-
-namespace {
-
-TBitmap Fit(const TBitmap& photo, int32_t tw, int32_t th)
-{
-    TBitmap target;
-    target.SetSize(tw, th);
-    FitPhoto(TBitmapPicture(photo), target);
-    return target;
-}
-
-} // namespace
-
-TEST(LetterboxRect, AnOddMarginGivesTheExtraPixelToTheRightOrBottomBar)
-{
-    struct Case {
-        int32_t sw, sh, tw, th;
-        TRect expected;
-    } cases[] = {
-        // 4 wide: h = 1 * 4 / 3 = 1.33 -> 1; 3 rows of bar, 1 above and 2 below.
-        {3, 1, 4, 4, Rect(0, 1, 4, 2)},
-        // 4 wide would be 12 high: w = 4 * 3 / 12 = 1; 3 columns of bar, 1 left, 2 right.
-        {1, 3, 4, 3, Rect(1, 0, 2, 3)},
-        // h = 333 * 1024 / 1000 = 340.99 -> 341; 427 rows of bar: 213 above, 214 below.
-        {1000, 333, 1024, 768, Rect(0, 213, 1024, 554)},
-        // 960 high, then w = 1280 * 800 / 960 = 1066.67 -> 1067; 213 columns: 106 and 107.
-        {1600, 1200, 1280, 800, Rect(106, 0, 1173, 800)},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(LetterboxRect(c.sw, c.sh, c.tw, c.th), c.expected)
-            << c.sw << "x" << c.sh << " in " << c.tw << "x" << c.th;
-}
 
 // Read off the frame alone: a uniform photo fills one rectangle that spans the frame in
 // one direction, and the two bars across the other direction differ by at most one
@@ -52,7 +20,9 @@ TEST(FitPhoto, BarsAreEvenWithinOnePixelTheOddOneRightOrBelow)
     } cases[] = {{3, 1, 4, 4},      {1, 3, 4, 3},       {1000, 333, 1024, 768}, {1600, 1200, 1280, 800},
                  {640, 480, 1366, 768}, {7, 5, 20, 20}, {5, 7, 20, 20},         {200, 100, 41, 31}};
     for (const auto& c : cases) {
-        const TBitmap frame = Fit(testjpeg::Solid(c.sw, c.sh, white), c.tw, c.th);
+        TBitmap frame;
+        frame.SetSize(c.tw, c.th);
+        FitPhoto(TBitmapPicture(testjpeg::Solid(c.sw, c.sh, white)), frame);
         int32_t left = c.tw, right = 0, top = c.th, bottom = 0;
         for (int32_t y = 0; y < c.th; ++y)
             for (int32_t x = 0; x < c.tw; ++x)

@@ -53,6 +53,11 @@ TEST(LetterboxRect, PlacesThePhotoLikeTheWorkedTable)
         {1024, 500, 1024, 768, Rect(0, 134, 1024, 634)},  {3000, 2000, 1920, 1080, Rect(150, 0, 1770, 1080)},
         {1600, 1200, 1366, 768, Rect(171, 0, 1195, 768)}, {1023, 767, 1024, 768, Rect(0, 0, 1024, 768)},
         {1000, 10, 1024, 768, Rect(0, 379, 1024, 389)},
+        // Odd margins, worked by hand: the extra pixel goes to the right or bottom bar.
+        {3, 1, 4, 4, Rect(0, 1, 4, 2)},                   // h = 4/3 -> 1: bars of 1 and 2
+        {1, 3, 4, 3, Rect(1, 0, 2, 3)},                   // 12 high, so w = 4 * 3/12 = 1
+        {1000, 333, 1024, 768, Rect(0, 213, 1024, 554)},  // h = 340.99 -> 341: 213 and 214
+        {1600, 1200, 1280, 800, Rect(106, 0, 1173, 800)}, // w = 1066.67 -> 1067: 106 and 107
     };
     for (const auto& c : cases)
         EXPECT_EQ(LetterboxRect(c.sw, c.sh, c.tw, c.th), c.expected) << c.sw << "x" << c.sh << " in " << c.tw << "x" << c.th;
