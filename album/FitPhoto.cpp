@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -158,26 +159,162 @@ void DrawAndStretch(TBitmap32& p, const TPicture& photo, const TStretchJob& job)
         t.join();
 }
 
+// Decodes the photo band by band into a ring of source rows while the job consumes
+// them, so no buffer of the photo's size exists. The ring holds the rows one unit of
+// work reads (a row, or a helper's chunk of rows), a band being decoded, and with
+// helpers some slack so the decoder seldom waits for them. A row's place in the ring
+// is handed out again only once every destination row that reads it has run.
+void StreamAndStretch(const TPicture& photo, TStretchJob& job)
+{
+    const int32_t width = photo.Width(), height = photo.Height();
+    const int32_t rows = job.Rows();
+    const int32_t band = TPicture::MaxBandRows;
+    const bool threaded = StretchThreads() > 1 && int64_t(rows) * job.WorkPerRow() >= 200000;
+    const int32_t chunk = threaded ? std::clamp<int32_t>(rows / (StretchThreads() * 16), 1, 16) : 1;
+    int32_t span = 1;
+    for (int32_t b = 0; b < rows; b += chunk)
+        span = std::max(span, job.SourceRowsNeeded(std::min(rows, b + chunk) - 1) - job.SourceRowsFrom(b));
+    const int32_t ring = int32_t(std::min<int64_t>(height, int64_t(span) + band + (threaded ? 4 * band : 0)));
+    const std::unique_ptr<TColor32[]> bits(new TColor32[size_t(ring) * size_t(width)]);
+    job.ReadSourceFromRing(bits.get(), ring);
+    auto rowAt = [&](int32_t y) { return bits.get() + size_t(y % ring) * size_t(width); };
+
+    std::vector<std::thread> helpers;
+    if (threaded) {
+        std::mutex mutex;
+        std::condition_variable ready, freed;
+        int32_t decoded = 0;
+        int waiting = 0; // helpers asleep on `ready`: no wake-up calls when nobody waits
+        bool decoderWaits = false;
+        bool failed = false;
+        std::atomic<int32_t> next{0};
+        const int32_t chunks = (rows + chunk - 1) / chunk;
+        std::vector<uint8_t> chunkDone(size_t(chunks), 0);
+        int32_t firstOpen = 0; // every chunk before it has run
+        auto work = [&] {
+            for (;;) {
+                const int32_t begin = next.fetch_add(chunk);
+                if (begin >= rows)
+                    return;
+                const int32_t end = std::min(rows, begin + chunk);
+                const int32_t need = job.SourceRowsNeeded(end - 1);
+                {
+                    std::unique_lock lock(mutex);
+                    ++waiting;
+                    ready.wait(lock, [&] { return decoded >= need || failed; });
+                    --waiting;
+                    if (failed)
+                        return;
+                }
+                job.RunRows(begin, end);
+                bool wake;
+                {
+                    std::lock_guard lock(mutex);
+                    chunkDone[size_t(begin / chunk)] = 1;
+                    while (firstOpen < chunks && chunkDone[size_t(firstOpen)])
+                        ++firstOpen;
+                    wake = decoderWaits;
+                }
+                if (wake)
+                    freed.notify_one();
+            }
+        };
+        try {
+            for (int k = 1; k < StretchThreads(); ++k)
+                helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            // Fewer helpers; with none, the decoder does all below.
+        }
+        if (!helpers.empty()) {
+            // Chunks are taken in order and each reads only rows decoded before the band
+            // that waits for it, so the decoder never waits for a helper that waits for it.
+            auto place = [&](int32_t y) {
+                if (y >= ring) {
+                    const int32_t old = y - ring;
+                    std::unique_lock lock(mutex);
+                    decoderWaits = true;
+                    freed.wait(lock, [&] { return firstOpen >= chunks || job.SourceRowsFrom(firstOpen * chunk) > old; });
+                    decoderWaits = false;
+                }
+                return rowAt(y);
+            };
+            auto publish = [&](int32_t n) {
+                bool wake;
+                {
+                    std::lock_guard lock(mutex);
+                    decoded = n;
+                    wake = waiting > 0;
+                }
+                if (wake)
+                    ready.notify_all();
+            };
+            try {
+                photo.DrawBands(place, publish);
+            } catch (...) {
+                {
+                    std::lock_guard lock(mutex);
+                    failed = true;
+                }
+                ready.notify_all();
+                for (auto& t : helpers)
+                    t.join();
+                throw;
+            }
+            publish(height);
+            work();
+            for (auto& t : helpers)
+                t.join();
+            return;
+        }
+    }
+
+    // One thread: after each band, run every destination row whose rows are all there.
+    int32_t done = 0;
+    auto runReady = [&](int32_t n) {
+        int32_t end = done;
+        while (end < rows && job.SourceRowsNeeded(end) <= n)
+            ++end;
+        if (end > done)
+            job.RunRows(done, end);
+        done = end;
+    };
+    photo.DrawBands(rowAt, runReady);
+    if (done < rows)
+        job.RunRows(done, rows);
+}
+
 } // namespace
 
 void FitPhoto(const TPicture& photo, TBitmap& target)
 {
     const int32_t tw = std::max(target.Width, 0), th = std::max(target.Height, 0);
+    const bool bands = photo.DrawsInBands();
     TBitmap32 p, f;
     p.StretchFilter = sfLinear;
-    p.SizeFor(photo);
-    const TRect r = LetterboxRect(p.Width(), p.Height(), tw, th);
+    if (!bands)
+        p.SizeFor(photo);
+    const int32_t pw = std::max(photo.Width(), 0), ph = std::max(photo.Height(), 0);
+    const TRect r = LetterboxRect(pw, ph, tw, th);
 
     std::vector<uint32_t> frame = TakeFrame(tw > 0 && th > 0 ? size_t(tw) * size_t(th) : 0);
     f.Borrow(frame.data(), tw, th);
     TRect clip;
-    const std::unique_ptr<TStretchJob> job =
-        p.Empty() || f.Empty() ? nullptr : MakeStretchJob(f, r, f.BoundsRect(), p, p.BoundsRect(), &clip);
+    std::unique_ptr<TStretchJob> job;
+    if (!f.Empty() && pw > 0 && ph > 0)
+        job = bands ? MakeStretchJob(f, r, f.BoundsRect(), pw, ph, Rect(0, 0, pw, ph), &clip)
+                    : MakeStretchJob(f, r, f.BoundsRect(), p, p.BoundsRect(), &clip);
     ClearOutside(f, clip);
     try {
-        if (job)
+        if (job && bands)
+            StreamAndStretch(photo, *job);
+        else if (job)
             DrawAndStretch(p, photo, *job);
-        else
+        else if (bands) {
+            // Nothing shows, yet a photo that does not decode must still fail as before.
+            const int32_t n = TPicture::MaxBandRows;
+            const std::unique_ptr<TColor32[]> scratch(new TColor32[size_t(n) * size_t(std::max(pw, 1))]);
+            photo.DrawBands([&](int32_t y) { return scratch.get() + size_t(y % n) * size_t(pw); }, [](int32_t) {});
+        } else
             p.DrawPicture(photo, {});
     } catch (...) {
         GiveFrame(std::move(frame));

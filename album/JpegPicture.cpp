@@ -7,14 +7,26 @@ TJpegPicture::TJpegPicture(const uint8_t* data, size_t size)
 
 void TJpegPicture::DrawTo(TColor32* pixels) const { DrawRows(pixels, {}); }
 
+void TJpegPicture::CheckSize(int32_t w, int32_t h) const
+{
+    if (w != m_size.Width || h != m_size.Height)
+        throw EJpegError("JPEG: the photo's size changed between reading its header and decoding it");
+}
+
 void TJpegPicture::DrawRows(TColor32* pixels, const std::function<void(int32_t)>& rowsDone) const
 {
     DecodeJpeg(
         m_data, m_bytes,
         [&](int32_t w, int32_t h) {
-            if (w != m_size.Width || h != m_size.Height)
-                throw EJpegError("JPEG: the photo's size changed between reading its header and decoding it");
+            CheckSize(w, h);
             return pixels;
         },
         1, rowsDone);
+}
+
+void TJpegPicture::DrawBands(const std::function<TColor32*(int32_t)>& rowAt,
+                             const std::function<void(int32_t)>& rowsDone) const
+{
+    DecodeJpegBands(
+        m_data, m_bytes, [&](int32_t w, int32_t h) { CheckSize(w, h); }, rowAt, rowsDone, MaxBandRows);
 }

@@ -17,8 +17,14 @@ public:
     void DrawTo(TColor32* pixels) const override;
     void DrawRows(TColor32* pixels, const std::function<void(int32_t)>& rowsDone) const override;
     bool DrawsOpaque() const override { return true; }
+    // A progressive photo is decoded whole before its first row comes out: it gains
+    // nothing from bands and keeps the whole-photo path.
+    bool DrawsInBands() const override { return !m_size.Progressive; }
+    void DrawBands(const std::function<TColor32*(int32_t)>& rowAt,
+                   const std::function<void(int32_t)>& rowsDone) const override;
 
 private:
+    void CheckSize(int32_t w, int32_t h) const;
     const uint8_t* m_data;
     size_t m_bytes;
     TJpegSize m_size;

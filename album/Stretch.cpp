@@ -21,6 +21,8 @@
 
 #include "MappingTable.h"
 
+using TSourceRows = TStretchJob::TSourceRows;
+
 namespace {
 
 int g_threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
@@ -232,46 +234,52 @@ bool HasAvx2()
 
 class TBlockCopyJob : public TStretchJob {
 public:
-    TBlockCopyJob(TBitmap32& dst, const TRect& destRect, const TRect& clip, const TBitmap32& src,
-                  const TRect& sourceRect)
-        : m_dst(dst), m_src(src), m_clip(clip), m_srcX(sourceRect.Left + clip.Left - destRect.Left),
+    TBlockCopyJob(TBitmap32& dst, const TRect& destRect, const TRect& clip, TSourceRows src, const TRect& sourceRect)
+        : m_dst(dst), m_clip(clip), m_srcX(sourceRect.Left + clip.Left - destRect.Left),
           m_srcY(sourceRect.Top + clip.Top - destRect.Top)
     {
+        m_src = src;
         m_need.resize(size_t(clip.Height()));
-        for (int32_t j = 0; j < clip.Height(); ++j)
+        std::vector<int32_t> lowest(size_t(clip.Height()));
+        for (int32_t j = 0; j < clip.Height(); ++j) {
             m_need[size_t(j)] = m_srcY + j + 1;
+            lowest[size_t(j)] = m_srcY + j;
+        }
+        SetLowestRows(std::move(lowest));
     }
     int64_t WorkPerRow() const override { return m_clip.Width(); }
     void RunRows(int32_t begin, int32_t end) const override
     {
         const size_t bytes = size_t(m_clip.Width()) * 4;
         for (int32_t j = begin; j < end; ++j)
-            std::memcpy(m_dst.Scanline(m_clip.Top + j) + m_clip.Left, m_src.Scanline(m_srcY + j) + m_srcX, bytes);
+            std::memcpy(m_dst.Scanline(m_clip.Top + j) + m_clip.Left, m_src.Row(m_srcY + j) + m_srcX, bytes);
     }
 
 private:
     TBitmap32& m_dst;
-    const TBitmap32& m_src;
     TRect m_clip;
     int32_t m_srcX, m_srcY;
 };
 
 class TEnlargeJob : public TStretchJob {
 public:
-    TEnlargeJob(TBitmap32& dst, const TRect& destRect, const TRect& clip, const TBitmap32& src,
-                const TRect& sourceRect)
-        : m_dst(dst), m_src(src), m_clip(clip), m_sourceRect(sourceRect),
+    TEnlargeJob(TBitmap32& dst, const TRect& destRect, const TRect& clip, TSourceRows src, const TRect& sourceRect)
+        : m_dst(dst), m_clip(clip), m_sourceRect(sourceRect),
           m_colMap(MakeLinearMap(destRect.Left, destRect.Right, clip.Left, clip.Right, sourceRect.Left,
                                  sourceRect.Right)),
           m_rowMap(MakeLinearMap(destRect.Top, destRect.Bottom, clip.Top, clip.Bottom, sourceRect.Top,
                                  sourceRect.Bottom))
     {
+        m_src = src;
         m_need.resize(m_rowMap.size());
+        std::vector<int32_t> lowest(m_rowMap.size());
         int32_t need = 0;
         for (size_t j = 0; j < m_rowMap.size(); ++j) {
             need = std::max(need, ClampY(m_rowMap[j].Pos + 1) + 1);
             m_need[j] = need;
+            lowest[j] = ClampY(m_rowMap[j].Pos);
         }
+        SetLowestRows(std::move(lowest));
     }
     int64_t WorkPerRow() const override { return m_clip.Width(); }
     // A neighbour outside the source only ever has weight 0; reading the edge pixel in
@@ -283,8 +291,8 @@ public:
         const int32_t cw = m_clip.Width();
         for (int32_t j = begin; j < end; ++j) {
             const TLinearMapEntry ry = m_rowMap[size_t(j)];
-            const TColor32* upper = m_src.Scanline(ClampY(ry.Pos));
-            const TColor32* lower = m_src.Scanline(ClampY(ry.Pos + 1));
+            const TColor32* upper = m_src.Row(ClampY(ry.Pos));
+            const TColor32* lower = m_src.Row(ClampY(ry.Pos + 1));
             const auto wy = uint32_t(ry.Weight);
             TColor32* out = m_dst.Scanline(m_clip.Top + j) + m_clip.Left;
             int32_t lastC = INT32_MIN;
@@ -304,7 +312,6 @@ public:
 
 private:
     TBitmap32& m_dst;
-    const TBitmap32& m_src;
     TRect m_clip, m_sourceRect;
     std::vector<TLinearMapEntry> m_colMap, m_rowMap;
 };
@@ -313,7 +320,7 @@ private:
 // size and the screen one size, so the last plan is kept and used again.
 struct TResamplePlan {
     TFlatTable mx, my;
-    std::vector<int32_t> need;
+    std::vector<int32_t> need, lowest;
     int32_t span = 0;
     int maxTaps = 0;
     bool avx2 = false, runs = false;
@@ -356,12 +363,17 @@ std::shared_ptr<const TResamplePlan> MakeResamplePlan(const TRect& destRect, con
         return nullptr;
     plan->span = plan->mx.maxPos - plan->mx.minPos + 1;
     plan->need.resize(plan->my.start.size() - 1);
+    plan->lowest.resize(plan->need.size());
     int32_t need = 0;
     for (size_t j = 0; j + 1 < plan->my.start.size(); ++j) {
         plan->maxTaps = std::max(plan->maxTaps, plan->my.start[j + 1] - plan->my.start[j]);
-        for (int32_t e = plan->my.start[j]; e < plan->my.start[j + 1]; ++e)
+        int32_t lowest = INT32_MAX;
+        for (int32_t e = plan->my.start[j]; e < plan->my.start[j + 1]; ++e) {
             need = std::max(need, plan->my.pos[size_t(e)] + 1);
+            lowest = std::min(lowest, plan->my.pos[size_t(e)]);
+        }
         plan->need[j] = need;
+        plan->lowest[j] = lowest == INT32_MAX ? need - 1 : lowest;
     }
     plan->avx2 = avx2;
 #ifdef QUILLANE_X86
@@ -377,15 +389,17 @@ std::shared_ptr<const TResamplePlan> MakeResamplePlan(const TRect& destRect, con
 
 class TResampleJob : public TStretchJob {
 public:
-    TResampleJob(TBitmap32& dst, const TRect& clip, const TBitmap32& src, std::shared_ptr<const TResamplePlan> plan)
-        : m_dst(dst), m_src(src), m_clip(clip), m_plan(std::move(plan)), m_mx(m_plan->mx), m_my(m_plan->my),
+    TResampleJob(TBitmap32& dst, const TRect& clip, TSourceRows src, std::shared_ptr<const TResamplePlan> plan)
+        : m_dst(dst), m_clip(clip), m_plan(std::move(plan)), m_mx(m_plan->mx), m_my(m_plan->my),
           m_span(m_plan->span), m_maxTaps(m_plan->maxTaps), m_avx2(m_plan->avx2)
 #ifdef QUILLANE_X86
           ,
           m_runs(m_plan->runs), m_runTable(m_plan->runTable)
 #endif
     {
+        m_src = src;
         m_need = m_plan->need;
+        SetLowestRows(m_plan->lowest);
     }
     int64_t WorkPerRow() const override { return int64_t(m_span) * m_maxTaps + m_clip.Width(); }
     void RunRows(int32_t begin, int32_t end) const override
@@ -407,7 +421,7 @@ public:
             const int taps = m_my.start[size_t(j) + 1] - e0;
             for (int t = 0; t < taps; ++t)
                 rows[size_t(t)] =
-                    reinterpret_cast<const uint8_t*>(m_src.Scanline(m_my.pos[size_t(e0 + t)]) + m_mx.minPos);
+                    reinterpret_cast<const uint8_t*>(m_src.Row(m_my.pos[size_t(e0 + t)]) + m_mx.minPos);
             TColor32* out = m_dst.Scanline(m_clip.Top + j) + m_clip.Left;
 #ifdef QUILLANE_X86
             if (m_runs) {
@@ -437,7 +451,7 @@ private:
         for (int32_t j = begin; j < end; ++j) {
             std::fill(acc.begin(), acc.end(), 0);
             for (int32_t e = m_my.start[size_t(j)]; e < m_my.start[size_t(j) + 1]; ++e) {
-                const auto* row = reinterpret_cast<const uint8_t*>(m_src.Scanline(m_my.pos[size_t(e)]) + m_mx.minPos);
+                const auto* row = reinterpret_cast<const uint8_t*>(m_src.Row(m_my.pos[size_t(e)]) + m_mx.minPos);
                 const int32_t w = m_my.weight[size_t(e)];
                 for (int32_t x = 0; x < m_span * 4; ++x)
                     acc[size_t(x)] += w * row[x];
@@ -458,7 +472,6 @@ private:
     }
 
     TBitmap32& m_dst;
-    const TBitmap32& m_src;
     TRect m_clip;
     std::shared_ptr<const TResamplePlan> m_plan;
     const TFlatTable& m_mx;
@@ -471,6 +484,36 @@ private:
     const TRunTable& m_runTable;
 #endif
 };
+
+std::unique_ptr<TStretchJob> MakeJob(TBitmap32& destination, const TRect& destRect, const TRect& clipRect,
+                                     int32_t sourceWidth, int32_t sourceHeight, TSourceRows src,
+                                     const TRect& sourceRect, TRect* clipOut)
+{
+    if (clipOut)
+        *clipOut = TRect{};
+    src.Width = sourceWidth;
+    if (sourceWidth <= 0 || sourceHeight <= 0 || sourceRect.IsEmpty())
+        return nullptr;
+    const TRect clip = Intersect(Intersect(clipRect, destination.BoundsRect()), destRect);
+    if (clip.IsEmpty())
+        return nullptr;
+    const int32_t srcW = sourceRect.Width(), srcH = sourceRect.Height();
+    const int32_t dstW = destRect.Width(), dstH = destRect.Height();
+    std::unique_ptr<TStretchJob> job;
+    if (dstW == srcW && dstH == srcH) {
+        job = std::make_unique<TBlockCopyJob>(destination, destRect, clip, src, sourceRect);
+    } else if (dstW > srcW && dstH > srcH) {
+        job = std::make_unique<TEnlargeJob>(destination, destRect, clip, src, sourceRect);
+    } else {
+        auto plan = MakeResamplePlan(destRect, clip, sourceRect);
+        if (!plan)
+            return nullptr;
+        job = std::make_unique<TResampleJob>(destination, clip, src, std::move(plan));
+    }
+    if (clipOut)
+        *clipOut = clip;
+    return job;
+}
 
 } // namespace
 
@@ -486,31 +529,17 @@ void SetStretchSimd(bool enabled)
 int StretchThreads() { return g_threads; }
 
 std::unique_ptr<TStretchJob> MakeStretchJob(TBitmap32& destination, const TRect& destRect, const TRect& clipRect,
+                                            int32_t sourceWidth, int32_t sourceHeight, const TRect& sourceRect,
+                                            TRect* clipOut)
+{
+    return MakeJob(destination, destRect, clipRect, sourceWidth, sourceHeight, {}, sourceRect, clipOut);
+}
+
+std::unique_ptr<TStretchJob> MakeStretchJob(TBitmap32& destination, const TRect& destRect, const TRect& clipRect,
                                             const TBitmap32& source, const TRect& sourceRect, TRect* clipOut)
 {
-    if (clipOut)
-        *clipOut = TRect{};
-    if (source.Empty() || sourceRect.IsEmpty())
-        return nullptr;
-    const TRect clip = Intersect(Intersect(clipRect, destination.BoundsRect()), destRect);
-    if (clip.IsEmpty())
-        return nullptr;
-    const int32_t srcW = sourceRect.Width(), srcH = sourceRect.Height();
-    const int32_t dstW = destRect.Width(), dstH = destRect.Height();
-    std::unique_ptr<TStretchJob> job;
-    if (dstW == srcW && dstH == srcH) {
-        job = std::make_unique<TBlockCopyJob>(destination, destRect, clip, source, sourceRect);
-    } else if (dstW > srcW && dstH > srcH) {
-        job = std::make_unique<TEnlargeJob>(destination, destRect, clip, source, sourceRect);
-    } else {
-        auto plan = MakeResamplePlan(destRect, clip, sourceRect);
-        if (!plan)
-            return nullptr;
-        job = std::make_unique<TResampleJob>(destination, clip, source, std::move(plan));
-    }
-    if (clipOut)
-        *clipOut = clip;
-    return job;
+    return MakeJob(destination, destRect, clipRect, source.Empty() ? 0 : source.Width(), source.Height(),
+                   {source.Bits(), source.Width(), 0}, sourceRect, clipOut);
 }
 
 void RunStretchJob(const TStretchJob& job)

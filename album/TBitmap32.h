@@ -35,6 +35,19 @@ public:
         DrawTo(pixels);
         rowsDone(Height());
     }
+    // True when DrawBands works: the picture can be drawn without a buffer of its size.
+    virtual bool DrawsInBands() const { return false; }
+    // Draws band by band (at most MaxBandRows rows each) into places the caller picks:
+    // rowAt(y) gives where row y goes, asked for in order and only after rowsDone(n) for
+    // every earlier band has returned, so a caller keeping a window of rows can hand
+    // out the place of a row it no longer needs. Only called when DrawsInBands().
+    virtual void DrawBands(const std::function<TColor32*(int32_t)>& rowAt,
+                           const std::function<void(int32_t)>& rowsDone) const
+    {
+        (void)rowAt;
+        (void)rowsDone;
+    }
+    static constexpr int32_t MaxBandRows = 16;
 };
 
 // A TBitmap shown as a picture (tests, tools).

@@ -1,5 +1,6 @@
 #include "JpegDecoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -129,15 +130,17 @@ TJpegSize ReadJpegSize(const uint8_t* data, size_t size, int scaleDenom)
     d.cinfo.scale_num = 1;
     d.cinfo.scale_denom = static_cast<unsigned>(scaleDenom);
     jpeg_calc_output_dimensions(&d.cinfo);
-    return TJpegSize{int32_t(d.cinfo.output_width), int32_t(d.cinfo.output_height)};
+    return TJpegSize{int32_t(d.cinfo.output_width), int32_t(d.cinfo.output_height),
+                     jpeg_has_multiple_scans(&d.cinfo) != 0};
 }
 
-void DecodeJpeg(const uint8_t* data, size_t size, const std::function<uint32_t*(int32_t, int32_t)>& allocate,
-                int scaleDenom, const std::function<void(int32_t)>& rowsDone)
+void DecodeJpegBands(const uint8_t* data, size_t size, const std::function<void(int32_t, int32_t)>& begin,
+                     const std::function<uint32_t*(int32_t)>& rowAt, const std::function<void(int32_t)>& rowsDone,
+                     int32_t bandRows, int scaleDenom)
 {
     CheckScale(scaleDenom);
     TDecompressor d;
-    std::vector<JSAMPROW> rows; // declared before the jump target: nothing with a destructor is born after it
+    JSAMPROW band[64]; // declared before the jump target: nothing with a destructor is born after it
     if (setjmp(d.err.jump))
         throw EJpegError(std::string("JPEG: ") + d.err.message);
     ReadHeader(d, data, size);
@@ -149,25 +152,45 @@ void DecodeJpeg(const uint8_t* data, size_t size, const std::function<uint32_t*(
     jpeg_calc_output_dimensions(&d.cinfo);
     const int32_t width = int32_t(d.cinfo.output_width), height = int32_t(d.cinfo.output_height);
     CheckSize(width, height);
-
-    uint32_t* pixels = allocate(width, height);
-    rows.resize(size_t(height));
-    for (int32_t y = 0; y < height; ++y)
-        rows[size_t(y)] = reinterpret_cast<JSAMPROW>(pixels + size_t(y) * size_t(width));
+    begin(width, height);
 
     jpeg_start_decompress(&d.cinfo);
     while (d.cinfo.output_scanline < d.cinfo.output_height) {
-        const JDIMENSION line = d.cinfo.output_scanline;
-        const JDIMENSION got = jpeg_read_scanlines(&d.cinfo, rows.data() + line, d.cinfo.output_height - line);
-        if (got == 0)
-            break; // cannot happen with a memory source: a cut-short stream is padded
+        const auto first = int32_t(d.cinfo.output_scanline);
+        const int32_t rows = std::min(std::clamp<int32_t>(bandRows, 1, 64), height - first);
+        for (int32_t i = 0; i < rows; ++i)
+            band[i] = reinterpret_cast<JSAMPROW>(rowAt(first + i));
+        int32_t got = 0;
+        while (got < rows) {
+            const auto n = int32_t(jpeg_read_scanlines(&d.cinfo, band + got, JDIMENSION(rows - got)));
+            if (n == 0)
+                break; // cannot happen with a memory source: a cut-short stream is padded
+            got += n;
+        }
         if (cmyk)
-            CmykToRgb(pixels + size_t(line) * size_t(width), size_t(got) * size_t(width), d.cinfo.saw_Adobe_marker);
+            for (int32_t i = 0; i < got; ++i)
+                CmykToRgb(reinterpret_cast<uint32_t*>(band[i]), size_t(width), d.cinfo.saw_Adobe_marker);
         if (rowsDone)
-            rowsDone(int32_t(line + got));
+            rowsDone(first + got);
+        if (got < rows)
+            break;
     }
     // Finishing reads up to the end marker; a stream cut short only warns here.
     jpeg_finish_decompress(&d.cinfo);
+}
+
+void DecodeJpeg(const uint8_t* data, size_t size, const std::function<uint32_t*(int32_t, int32_t)>& allocate,
+                int scaleDenom, const std::function<void(int32_t)>& rowsDone)
+{
+    uint32_t* pixels = nullptr;
+    int32_t width = 0;
+    DecodeJpegBands(
+        data, size,
+        [&](int32_t w, int32_t h) {
+            pixels = allocate(w, h);
+            width = w;
+        },
+        [&](int32_t y) { return pixels + size_t(y) * size_t(width); }, rowsDone, JpegBandRows, scaleDenom);
 }
 
 void DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap, int scaleDenom)

@@ -20,6 +20,8 @@ public:
 struct TJpegSize {
     int32_t Width = 0;
     int32_t Height = 0;
+    // libjpeg gives a progressive photo's first row only once the whole photo is decoded.
+    bool Progressive = false;
 };
 
 // Nothing larger than this is decoded: a few bytes claiming 65000 x 65000 pixels must
@@ -30,6 +32,9 @@ constexpr int64_t MaxJpegPixels = int64_t(1) << 27;
 // Throws EJpegError for data that is not a JPEG or claims absurd dimensions.
 TJpegSize ReadJpegSize(const uint8_t* data, size_t size, int scaleDenom = 1);
 
+// Rows per band of DecodeJpegBands unless asked otherwise.
+constexpr int32_t JpegBandRows = 16;
+
 // Decodes into 32-bit pixels 0xFFRRGGBB. `allocate(width, height)` is called once with
 // the output size and returns the first pixel of width * height pixels, rows without
 // gaps; the decoder writes every pixel there (straight from libjpeg, no extra pass for
@@ -38,6 +43,16 @@ TJpegSize ReadJpegSize(const uint8_t* data, size_t size, int scaleDenom = 1);
 // rows are final, so another thread may start on them while the rest decodes.
 void DecodeJpeg(const uint8_t* data, size_t size, const std::function<uint32_t*(int32_t, int32_t)>& allocate,
                 int scaleDenom = 1, const std::function<void(int32_t)>& rowsDone = {});
+
+// The same decode band by band, for a caller that keeps only a window of rows:
+// `begin(width, height)` is called once with the output size; then for each band of at
+// most `bandRows` rows, `rowAt(y)` gives where row y goes (asked for in order, all rows
+// of a band before it is decoded) and `rowsDone(n)` says that rows 0 .. n-1 are final.
+// A row's place is asked for only after rowsDone for every earlier band has returned,
+// so the caller may hand out again the place of a row it no longer needs.
+void DecodeJpegBands(const uint8_t* data, size_t size, const std::function<void(int32_t, int32_t)>& begin,
+                     const std::function<uint32_t*(int32_t)>& rowAt, const std::function<void(int32_t)>& rowsDone,
+                     int32_t bandRows = JpegBandRows, int scaleDenom = 1);
 
 // Convenience: the decoded photo as a bitmap of its own (scaled) size.
 void DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap, int scaleDenom = 1);
