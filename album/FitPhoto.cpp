@@ -330,3 +330,12 @@ void FitPhoto(const TPicture& photo, TBitmap& target)
     target.Height = th;
     GiveFrame(std::move(frame));
 }
+
+TBitmap FitPhoto(const TPicture& photo, int32_t width, int32_t height)
+{
+    TBitmap frame;
+    frame.Width = std::max(width, 0);
+    frame.Height = std::max(height, 0);
+    FitPhoto(photo, frame);
+    return frame;
+}

@@ -16,3 +16,7 @@ TRect LetterboxRect(int32_t sw, int32_t sh, int32_t tw, int32_t th);
 // as it was. On success the target's pixel storage is replaced (same size), so a QImage
 // made on its old pixels must be made again.
 void FitPhoto(const TPicture& photo, TBitmap& target);
+
+// The same into a new frame of width x height, for a caller with no frame of its own to
+// keep: no screen-sized buffer is cleared only to be overwritten.
+TBitmap FitPhoto(const TPicture& photo, int32_t width, int32_t height);

@@ -1,5 +1,6 @@
 #include <QBuffer>
 #include <QImage>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -37,22 +38,29 @@ int RunFit(const std::vector<std::string>& args)
     if (!upright.empty())
         data.swap(upright);
     TBitmap frame;
-    frame.SetSize(width, height);
     try {
-        FitPhoto(TJpegPicture(data.data(), data.size()), frame);
+        frame = FitPhoto(TJpegPicture(data.data(), data.size()), width, height);
     } catch (const EJpegError& e) {
         throw EToolError("photo " + photoPath + " cannot be decoded: " + e.what());
     }
 
-    std::vector<uint8_t> bytes;
+    TAtomicFile file(out);
     if (ppm) {
+        // Written a band of rows at a time: no second frame-sized buffer.
         const std::string head = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-        bytes.assign(head.begin(), head.end());
-        bytes.reserve(bytes.size() + frame.Pixels.size() * 3);
-        for (const uint32_t p : frame.Pixels) {
-            bytes.push_back(uint8_t(p >> 16));
-            bytes.push_back(uint8_t(p >> 8));
-            bytes.push_back(uint8_t(p));
+        file.Write(head.data(), head.size());
+        const int32_t band = 64;
+        std::vector<uint8_t> bytes(size_t(width) * 3 * band);
+        for (int32_t y0 = 0; y0 < height; y0 += band) {
+            const int32_t rows = std::min(band, height - y0);
+            uint8_t* o = bytes.data();
+            for (int32_t y = y0; y < y0 + rows; ++y)
+                for (const uint32_t* p = frame.Scanline(y), *end = p + width; p < end; ++p, o += 3) {
+                    o[0] = uint8_t(*p >> 16);
+                    o[1] = uint8_t(*p >> 8);
+                    o[2] = uint8_t(*p);
+                }
+            file.Write(bytes.data(), size_t(o - bytes.data()));
         }
     } else {
         QImage image(width, height, QImage::Format_RGB888);
@@ -70,10 +78,8 @@ int RunFit(const std::vector<std::string>& args)
         buffer.open(QIODevice::WriteOnly);
         if (!image.save(&buffer, "PNG"))
             throw std::runtime_error("cannot encode the PNG picture");
-        bytes.assign(encoded.begin(), encoded.end());
+        file.Write(encoded.constData(), size_t(encoded.size()));
     }
-    TAtomicFile file(out);
-    file.Write(bytes.data(), bytes.size());
     file.Commit();
     std::cout << out << ": " << width << " x " << height << "\n";
     return 0;
