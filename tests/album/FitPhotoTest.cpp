@@ -266,3 +266,129 @@ TEST(TBitmap32, ResizeAndAlpha)
     for (uint32_t p : target.Pixels)
         EXPECT_EQ(p, 0u);
 }
+
+namespace {
+
+// A picture that draws only in bands of a chosen height and checks the contract a
+// window of rows relies on: places asked for in order, each band's places only after
+// the previous band was reported done. Every place it is given is scribbled over
+// before being drawn, so a row the fit reads after giving its place away shows up.
+class TBandedPicture : public TPicture {
+public:
+    TBandedPicture(const TBitmap& bitmap, int32_t band) : m_bitmap(bitmap), m_band(band) {}
+    int32_t Width() const override { return m_bitmap.Width; }
+    int32_t Height() const override { return m_bitmap.Height; }
+    void DrawTo(TColor32*) const override { ADD_FAILURE() << "drawn whole"; }
+    bool DrawsOpaque() const override { return true; }
+    bool DrawsInBands() const override { return true; }
+    void DrawBands(const std::function<TColor32*(int32_t)>& rowAt,
+                   const std::function<void(int32_t)>& rowsDone) const override
+    {
+        const auto w = size_t(Width());
+        for (int32_t first = 0; first < Height(); first += m_band) {
+            const int32_t end = std::min(Height(), first + m_band);
+            std::vector<TColor32*> rows;
+            for (int32_t y = first; y < end; ++y) {
+                rows.push_back(rowAt(y));
+                std::fill(rows.back(), rows.back() + w, 0xFF00FF00u);
+            }
+            for (int32_t y = first; y < end; ++y)
+                std::copy_n(m_bitmap.Scanline(y), w, rows[size_t(y - first)]);
+            rowsDone(end);
+        }
+    }
+
+private:
+    const TBitmap& m_bitmap;
+    int32_t m_band;
+};
+
+} // namespace
+
+// Drawn band by band through a window of rows, every stretch case gives the plain
+// formulas' frame, with any band height up to the largest and any thread count.
+TEST(FitPhoto, BandByBandGivesExactlyThePlainFormulas)
+{
+    struct Case {
+        int32_t sw, sh, tw, th;
+    } cases[] = {{64, 40, 64, 90},   {37, 23, 200, 150}, {1, 5, 30, 40},   {400, 300, 160, 90},
+                 {333, 97, 1000, 768}, {9, 200, 64, 48}, {3000, 7, 50, 50}, {640, 4000, 300, 200},
+                 {1203, 901, 640, 360}, {50, 3000, 64, 48}};
+    for (int threads : {1, 2, 3}) {
+        SetStretchThreads(threads);
+        for (const auto& c : cases)
+            for (int32_t band : {1, 7, TPicture::MaxBandRows}) {
+                const TBitmap photo = Noise(c.sw, c.sh, uint32_t(c.sw * 3 + c.th + band));
+                TBitmap target;
+                target.SetSize(c.tw, c.th);
+                FitPhoto(TBandedPicture(photo, band), target);
+                EXPECT_TRUE(target.Pixels == ReferenceFit(photo, c.tw, c.th))
+                    << c.sw << "x" << c.sh << " in " << c.tw << "x" << c.th << " band " << band << " threads "
+                    << threads;
+            }
+    }
+    SetStretchThreads(2);
+}
+
+// The decoder's bands: colour kinds that are converted row by row after decoding, and
+// a progressive photo that keeps the whole-photo path, give the frame of the decoded
+// photo.
+TEST(FitPhoto, JpegKindsGiveTheFrameOfTheDecodedPhoto)
+{
+    const TBitmap noise = Noise(517, 389, 5);
+    struct Case {
+        testjpeg::TKind kind;
+        bool progressive;
+    } cases[] = {{testjpeg::TKind::Rgb, true},
+                 {testjpeg::TKind::Gray, false},
+                 {testjpeg::TKind::CmykPlain, false},
+                 {testjpeg::TKind::CmykAdobe, false}};
+    for (int threads : {1, 2}) {
+        SetStretchThreads(threads);
+        for (const auto& c : cases) {
+            const auto jpeg = testjpeg::Encode(noise, c.kind, 80, c.progressive);
+            TBitmap decoded;
+            DecodeJpeg(jpeg.data(), jpeg.size(), decoded);
+            EXPECT_EQ(TJpegPicture(jpeg.data(), jpeg.size()).DrawsInBands(), !c.progressive);
+            for (auto [tw, th] : {std::pair{300, 200}, std::pair{1024, 768}}) {
+                TBitmap target;
+                target.SetSize(tw, th);
+                FitPhoto(TJpegPicture(jpeg.data(), jpeg.size()), target);
+                EXPECT_TRUE(target.Pixels == ReferenceFit(decoded, tw, th))
+                    << int(c.kind) << (c.progressive ? " progressive " : " ") << tw << "x" << th;
+            }
+        }
+    }
+    SetStretchThreads(2);
+}
+
+// A photo that breaks while its bands are being stretched leaves the target alone.
+TEST(FitPhoto, ABandFailingHalfWayLeavesTheTargetAlone)
+{
+    class TBreaking : public TPicture {
+    public:
+        int32_t Width() const override { return 900; }
+        int32_t Height() const override { return 700; }
+        void DrawTo(TColor32*) const override {}
+        bool DrawsInBands() const override { return true; }
+        void DrawBands(const std::function<TColor32*(int32_t)>& rowAt,
+                       const std::function<void(int32_t)>& rowsDone) const override
+        {
+            for (int32_t y = 0; y < 400; ++y) {
+                std::fill_n(rowAt(y), 900, 0xFF808080u);
+                if (y % 16 == 15)
+                    rowsDone(y + 1);
+            }
+            throw EJpegError("JPEG: broken half-way");
+        }
+    };
+    for (int threads : {1, 2}) {
+        SetStretchThreads(threads);
+        TBitmap target = testjpeg::Solid(400, 300, 0xFF010203);
+        EXPECT_THROW(FitPhoto(TBreaking(), target), EJpegError);
+        EXPECT_EQ(target.Width, 400);
+        for (uint32_t p : target.Pixels)
+            ASSERT_EQ(p, 0xFF010203u);
+    }
+    SetStretchThreads(2);
+}
