@@ -13,7 +13,9 @@
 #include "FitPhoto.h"
 #include "FitRect.h"
 #include "JpegDecoder.h"
+#include "CancellablePicture.h"
 #include "JpegPicture.h"
+#include "PhotoPreparer.h"
 #include "QtBitmap.h"
 #include "Random.h"
 
@@ -57,6 +59,7 @@ void TAlbumBrowser::First()
 void TAlbumBrowser::Previous()
 {
     if (CurrentIndex() > 0) {
+        m_lastStep = -1;
         m_currentIndex = CurrentIndex() - 1;
         ShowCurrent();
     }
@@ -65,6 +68,7 @@ void TAlbumBrowser::Previous()
 void TAlbumBrowser::Next()
 {
     if (CurrentIndex() < PhotoCount() - 1) {
+        m_lastStep = 1;
         m_currentIndex = CurrentIndex() + 1;
         ShowCurrent();
     }
@@ -91,7 +95,9 @@ void TAlbumBrowser::Advance()
     switch (m_header.PhotoOrder) {
     case poRandom:
         if (PhotoCount() > 0) {
-            m_currentIndex = Random(PhotoCount());
+            // Drawn when the photo before was shown (to prepare it), or now.
+            m_currentIndex = m_drawnNext >= 0 && m_drawnNext < PhotoCount() ? m_drawnNext : Random(PhotoCount());
+            m_drawnNext = -1;
             GoTo(CurrentIndex());
         }
         break;
@@ -226,10 +232,70 @@ void TAlbumBrowser::DecodeEntry(TBitmap& bitmap, const TPhotoEntry& entry, bool 
 
 void TAlbumBrowser::ShowCurrent()
 {
-    if (CurrentIndex() >= 0 && size_t(CurrentIndex()) < m_photos.size())
+    if (CurrentIndex() >= 0 && size_t(CurrentIndex()) < m_photos.size() &&
+        !(m_preparer && m_preparer->Take(CurrentIndex(), m_screenBitmap)))
         DecodePhoto(m_screenBitmap, m_photos[size_t(CurrentIndex())], false);
+    PrepareNext();
     if (OnChange)
         OnChange(this);
+}
+
+void TAlbumBrowser::PrepareAhead(bool on)
+{
+    if (!on) {
+        m_preparer.reset();
+        m_drawnNext = -1;
+        return;
+    }
+    if (m_preparer || !m_opened)
+        return;
+    // Runs on the worker: it reads only what stays fixed while the album is open.
+    m_preparer = std::make_unique<TPhotoPreparer>([this](int32_t index, TBitmap& frame,
+                                                         const std::atomic<bool>& cancel) {
+        const TPhotoEntry& entry = m_photos[size_t(index)];
+        if (entry.Size == 0 || !m_file)
+            return false;
+        const std::vector<uint8_t> data = m_file->ReadExact(entry.Offset, entry.Size, "a photo's data");
+        const TJpegPicture picture(data.data(), data.size());
+        if (frame.Width != m_screenWidth || frame.Height != m_screenHeight ||
+            frame.Pixels.size() != size_t(std::max(m_screenWidth, 0)) * size_t(std::max(m_screenHeight, 0))) {
+            frame.Pixels.clear(); // FitPhoto brings a frame of the screen's size
+            frame.Width = m_screenWidth;
+            frame.Height = m_screenHeight;
+        }
+        FitPhoto(TCancellablePicture(picture, cancel), frame);
+        return true;
+    });
+    PrepareNext();
+}
+
+int32_t TAlbumBrowser::PreparedIndex() const { return m_preparer ? m_preparer->Wanted() : -1; }
+
+int32_t TAlbumBrowser::LikelyNext() const
+{
+    const int32_t count = PhotoCount(), index = CurrentIndex();
+    if (m_header.PhotoOrder == poRandom)
+        return m_drawnNext;
+    const int32_t step = m_lastStep != 0 ? m_lastStep : m_header.PhotoOrder == poBackward ? -1 : 1;
+    const int32_t next = index + step;
+    if (next >= 0 && next < count)
+        return next;
+    // Past an end only the slide show goes on, round to the other end.
+    if (next >= count && m_header.PhotoOrder == poForward)
+        return 0;
+    if (next < 0 && m_header.PhotoOrder == poBackward)
+        return count - 1;
+    return -1;
+}
+
+void TAlbumBrowser::PrepareNext()
+{
+    if (!m_preparer)
+        return;
+    if (m_header.PhotoOrder == poRandom && PhotoCount() > 0)
+        m_drawnNext = Random(PhotoCount());
+    const int32_t next = LikelyNext();
+    m_preparer->Prepare(next != CurrentIndex() ? next : -1);
 }
 
 std::string TAlbumBrowser::ExtractMusic(const std::string& exeFileName)

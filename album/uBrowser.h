@@ -21,6 +21,8 @@ void DecodeThumbnail(const uint8_t* data, size_t size, TBitmap& bitmap, int32_t 
 // The album carried in the player's own file: header, title, description, photo
 // table, the current photo (decoded and fitted to the screen) and the moves through
 // the album. One per run, owned by the main window.
+class TPhotoPreparer;
+
 class TAlbumBrowser {
 public:
     TAlbumBrowser(const std::string& fileName, int32_t screenWidth, int32_t screenHeight);
@@ -59,6 +61,14 @@ public:
     virtual void DecodePhoto(TBitmap& bitmap, const TPhotoEntry& entry, bool asThumbnail);
     virtual void ShowCurrent();
 
+    // While a photo is shown, fit the one most likely shown next on a worker so a step
+    // to it paints at once: the next in the slide show's order, or after a step back
+    // the previous one; in random order the next photo is drawn as soon as this one is
+    // shown. Off at start (DecodePhoto is then the only way photos are decoded).
+    void PrepareAhead(bool on);
+    // The photo being prepared or ready (-1: none).
+    int32_t PreparedIndex() const;
+
     std::function<void(TAlbumBrowser* sender)> OnChange;
 
     // The current photo fitted to the screen (empty before the first decode).
@@ -72,6 +82,8 @@ public:
 
 private:
     void DecodeEntry(TBitmap& bitmap, const TPhotoEntry& entry, bool asThumbnail, int scaleDenom);
+    int32_t LikelyNext() const;
+    void PrepareNext();
 
     bool m_opened = false;
     std::unique_ptr<TAlbumFile> m_file;
@@ -85,4 +97,8 @@ private:
     int32_t m_screenHeight = 0;
     int32_t m_thumbnailBoxWidth = 0;
     int32_t m_thumbnailBoxHeight = 0;
+    int32_t m_lastStep = 0;   // +1 after a step forward, -1 after one back
+    int32_t m_drawnNext = -1; // random order: the photo the next Advance shows
+    // Last: it reads the file and the photo table, so it ends before they go.
+    std::unique_ptr<TPhotoPreparer> m_preparer;
 };

@@ -354,3 +354,59 @@ TEST(AlbumBrowser, ExtractMusicNamesAndSafety)
     EXPECT_EQ(quiet.ExtractMusic("holiday.exe"), "");
     unsetenv("TMPDIR");
 }
+
+// Preparing ahead: the photo prepared is the one the slide show or the last step makes
+// likely, and the photo shown after a step is the one a plain decode gives.
+TEST(AlbumBrowser, PreparesTheLikelyNextPhotoAndShowsTheSame)
+{
+    struct Case {
+        uint8_t order;
+        std::vector<char> steps; // n = Next, p = Previous, a = Advance, l = Last, f = First
+        std::vector<int> prepared; // after opening, then after each step
+    } cases[] = {
+        {poForward, {'n', 'n', 'p', 'a', 'l', 'p', 'a'}, {1, 2, 3, 0, 3, 0, 2, 0}},
+        {poBackward, {'a', 'a', 'n', 'f'}, {4, 3, 2, -1, 1}},
+        {7, {'l', 'p', 'n'}, {1, -1, 2, -1}}, // an unknown order: never round an end
+    };
+    for (const auto& c : cases) {
+        TAlbumFixture album(5, c.order);
+        TAlbumBrowser plain(album.path, 32, 24), b(album.path, 32, 24);
+        b.PrepareAhead(true);
+        std::vector<int> prepared = {b.PreparedIndex()};
+        for (char s : c.steps) {
+            for (TAlbumBrowser* x : {&plain, &b})
+                s == 'n' ? x->Next() : s == 'p' ? x->Previous() : s == 'a' ? x->Advance() : s == 'l' ? x->Last()
+                                                                                                  : x->First();
+            prepared.push_back(b.PreparedIndex());
+            ASSERT_EQ(b.CurrentIndex(), plain.CurrentIndex());
+            EXPECT_TRUE(b.ScreenBitmap().Pixels == plain.ScreenBitmap().Pixels) << "after " << s;
+        }
+        EXPECT_EQ(prepared, c.prepared) << "order " << int(c.order);
+    }
+}
+
+// In random order the next photo is drawn as soon as one is shown, so it can be
+// prepared; each photo shown is still one draw of the generator, in turn.
+TEST(AlbumBrowser, RandomOrderDrawsAheadWithTheSameDraws)
+{
+    TAlbumFixture album(5, poRandom);
+    TAlbumBrowser b(album.path, 32, 24);
+    SetRandSeed(777);
+    std::vector<int> expected;
+    for (int i = 0; i < 40; ++i)
+        expected.push_back(Random(5));
+    SetRandSeed(777);
+    b.PrepareAhead(true);
+    TRecorder rec;
+    rec.Attach(b);
+    std::vector<int> prepared = {b.PreparedIndex()};
+    for (int i = 0; i + 1 < 40; ++i) {
+        b.Advance();
+        EXPECT_EQ(PhotoShown(b), b.CurrentIndex());
+        prepared.push_back(b.PreparedIndex());
+    }
+    EXPECT_EQ(rec.seen, std::vector<int>(expected.begin(), expected.end() - 1));
+    // What is prepared is the draw for the next step (none when it is this photo again).
+    for (size_t i = 0; i < prepared.size(); ++i)
+        EXPECT_EQ(prepared[i], i > 0 && expected[i] == expected[i - 1] ? -1 : expected[i]) << i;
+}
