@@ -1,7 +1,7 @@
 #include "JpegPicture.h"
 
-TJpegPicture::TJpegPicture(const uint8_t* data, size_t size)
-    : m_data(data), m_bytes(size), m_size(ReadJpegSize(data, size))
+TJpegPicture::TJpegPicture(const uint8_t* data, size_t size, const std::atomic<bool>* cancel)
+    : m_data(data), m_bytes(size), m_size(ReadJpegSize(data, size)), m_cancel(cancel)
 {
 }
 
@@ -21,12 +21,12 @@ void TJpegPicture::DrawRows(TColor32* pixels, const std::function<void(int32_t)>
             CheckSize(w, h);
             return pixels;
         },
-        1, rowsDone);
+        1, rowsDone, m_cancel);
 }
 
 void TJpegPicture::DrawBands(const std::function<TColor32*(int32_t)>& rowAt,
                              const std::function<void(int32_t)>& rowsDone) const
 {
     DecodeJpegBands(
-        m_data, m_bytes, [&](int32_t w, int32_t h) { CheckSize(w, h); }, rowAt, rowsDone, MaxBandRows);
+        m_data, m_bytes, [&](int32_t w, int32_t h) { CheckSize(w, h); }, rowAt, rowsDone, MaxBandRows, 1, m_cancel);
 }

@@ -10,8 +10,9 @@
 // bytes alive while the picture is used.
 class TJpegPicture : public TPicture {
 public:
-    // Throws EJpegError for data that is not a JPEG or claims absurd dimensions.
-    TJpegPicture(const uint8_t* data, size_t size);
+    // Throws EJpegError for data that is not a JPEG or claims absurd dimensions. Once
+    // `*cancel` (when given) is set, drawing stops soon with EJpegCancelled.
+    TJpegPicture(const uint8_t* data, size_t size, const std::atomic<bool>* cancel = nullptr);
     int32_t Width() const override { return m_size.Width; }
     int32_t Height() const override { return m_size.Height; }
     void DrawTo(TColor32* pixels) const override;
@@ -28,4 +29,5 @@ private:
     const uint8_t* m_data;
     size_t m_bytes;
     TJpegSize m_size;
+    const std::atomic<bool>* m_cancel;
 };

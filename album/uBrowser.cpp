@@ -13,7 +13,6 @@
 #include "FitPhoto.h"
 #include "FitRect.h"
 #include "JpegDecoder.h"
-#include "CancellablePicture.h"
 #include "JpegPicture.h"
 #include "PhotoPreparer.h"
 #include "QtBitmap.h"
@@ -256,14 +255,14 @@ void TAlbumBrowser::PrepareAhead(bool on)
         if (entry.Size == 0 || !m_file)
             return false;
         const std::vector<uint8_t> data = m_file->ReadExact(entry.Offset, entry.Size, "a photo's data");
-        const TJpegPicture picture(data.data(), data.size());
+        const TJpegPicture picture(data.data(), data.size(), &cancel);
         if (frame.Width != m_screenWidth || frame.Height != m_screenHeight ||
             frame.Pixels.size() != size_t(std::max(m_screenWidth, 0)) * size_t(std::max(m_screenHeight, 0))) {
             frame.Pixels.clear(); // FitPhoto brings a frame of the screen's size
             frame.Width = m_screenWidth;
             frame.Height = m_screenHeight;
         }
-        FitPhoto(TCancellablePicture(picture, cancel), frame);
+        FitPhoto(picture, frame);
         return true;
     });
     PrepareNext();

@@ -17,6 +17,8 @@ struct TErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    const std::atomic<bool>* cancel;
+    bool cancelled;
 };
 
 extern "C" void ErrorExit(j_common_ptr cinfo)
@@ -24,6 +26,17 @@ extern "C" void ErrorExit(j_common_ptr cinfo)
     auto* err = reinterpret_cast<TErrorManager*>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, err->message);
     std::longjmp(err->jump, 1);
+}
+
+// Called by libjpeg as it works, also inside the whole-photo pass of a progressive
+// photo: a stop asked for leaves the same way as an error.
+extern "C" void Progress(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<TErrorManager*>(cinfo->err);
+    if (err->cancel && err->cancel->load(std::memory_order_relaxed)) {
+        err->cancelled = true;
+        std::longjmp(err->jump, 1);
+    }
 }
 
 // The library prints warnings to stderr by default; a player has no console.
@@ -39,6 +52,7 @@ extern "C" void OutputMessage(j_common_ptr) {}
 struct TDecompressor {
     jpeg_decompress_struct cinfo{};
     TErrorManager err{};
+    jpeg_progress_mgr progress{};
     bool created = false;
     ~TDecompressor()
     {
@@ -136,14 +150,22 @@ TJpegSize ReadJpegSize(const uint8_t* data, size_t size, int scaleDenom)
 
 void DecodeJpegBands(const uint8_t* data, size_t size, const std::function<void(int32_t, int32_t)>& begin,
                      const std::function<uint32_t*(int32_t)>& rowAt, const std::function<void(int32_t)>& rowsDone,
-                     int32_t bandRows, int scaleDenom)
+                     int32_t bandRows, int scaleDenom, const std::atomic<bool>* cancel)
 {
     CheckScale(scaleDenom);
     TDecompressor d;
     JSAMPROW band[64]; // declared before the jump target: nothing with a destructor is born after it
-    if (setjmp(d.err.jump))
+    if (setjmp(d.err.jump)) {
+        if (d.err.cancelled)
+            throw EJpegCancelled();
         throw EJpegError(std::string("JPEG: ") + d.err.message);
+    }
     ReadHeader(d, data, size);
+    d.err.cancel = cancel;
+    if (cancel) {
+        d.progress.progress_monitor = Progress;
+        d.cinfo.progress = &d.progress;
+    }
 
     const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
     d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA; // BGRA in memory is 0xAARRGGBB, alpha 255
@@ -156,6 +178,8 @@ void DecodeJpegBands(const uint8_t* data, size_t size, const std::function<void(
 
     jpeg_start_decompress(&d.cinfo);
     while (d.cinfo.output_scanline < d.cinfo.output_height) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            throw EJpegCancelled();
         const auto first = int32_t(d.cinfo.output_scanline);
         const int32_t rows = std::min(std::clamp<int32_t>(bandRows, 1, 64), height - first);
         for (int32_t i = 0; i < rows; ++i)
@@ -180,7 +204,7 @@ void DecodeJpegBands(const uint8_t* data, size_t size, const std::function<void(
 }
 
 void DecodeJpeg(const uint8_t* data, size_t size, const std::function<uint32_t*(int32_t, int32_t)>& allocate,
-                int scaleDenom, const std::function<void(int32_t)>& rowsDone)
+                int scaleDenom, const std::function<void(int32_t)>& rowsDone, const std::atomic<bool>* cancel)
 {
     uint32_t* pixels = nullptr;
     int32_t width = 0;
@@ -190,7 +214,7 @@ void DecodeJpeg(const uint8_t* data, size_t size, const std::function<uint32_t*(
             pixels = allocate(w, h);
             width = w;
         },
-        [&](int32_t y) { return pixels + size_t(y) * size_t(width); }, rowsDone, JpegBandRows, scaleDenom);
+        [&](int32_t y) { return pixels + size_t(y) * size_t(width); }, rowsDone, JpegBandRows, scaleDenom, cancel);
 }
 
 void DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap, int scaleDenom)

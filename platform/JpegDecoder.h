@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,12 @@
 class EJpegError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A decode stopped on request (see DecodeJpegBands' `cancel`).
+class EJpegCancelled : public EJpegError {
+public:
+    EJpegCancelled() : EJpegError("JPEG: decoding was stopped") {}
 };
 
 struct TJpegSize {
@@ -42,17 +49,21 @@ constexpr int32_t JpegBandRows = 16;
 // come out in correct colour. `rowsDone(n)`, when given, is told each time the first n
 // rows are final, so another thread may start on them while the rest decodes.
 void DecodeJpeg(const uint8_t* data, size_t size, const std::function<uint32_t*(int32_t, int32_t)>& allocate,
-                int scaleDenom = 1, const std::function<void(int32_t)>& rowsDone = {});
+                int scaleDenom = 1, const std::function<void(int32_t)>& rowsDone = {},
+                const std::atomic<bool>* cancel = nullptr);
 
 // The same decode band by band, for a caller that keeps only a window of rows:
 // `begin(width, height)` is called once with the output size; then for each band of at
 // most `bandRows` rows, `rowAt(y)` gives where row y goes (asked for in order, all rows
 // of a band before it is decoded) and `rowsDone(n)` says that rows 0 .. n-1 are final.
 // A row's place is asked for only after rowsDone for every earlier band has returned,
-// so the caller may hand out again the place of a row it no longer needs.
+// so the caller may hand out again the place of a row it no longer needs. Once
+// `*cancel` (when given) is set, the decode stops soon with EJpegCancelled: at the next
+// band, or inside libjpeg's whole-photo pass of a progressive photo.
 void DecodeJpegBands(const uint8_t* data, size_t size, const std::function<void(int32_t, int32_t)>& begin,
                      const std::function<uint32_t*(int32_t)>& rowAt, const std::function<void(int32_t)>& rowsDone,
-                     int32_t bandRows = JpegBandRows, int scaleDenom = 1);
+                     int32_t bandRows = JpegBandRows, int scaleDenom = 1,
+                     const std::atomic<bool>* cancel = nullptr);
 
 // Convenience: the decoded photo as a bitmap of its own (scaled) size.
 void DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap, int scaleDenom = 1);

@@ -145,6 +145,8 @@ void TfmMain::StartThumbnailThread()
     m_startThumbnailsAfterPaint = false;
     if (m_closing || m_thumbnailThread || !Opened())
         return;
+    // The next photo is fitted ahead from now on, once photo 0 is on the screen.
+    m_browser->PrepareAhead(true);
     TdlgPhotoIndex* panel = m_panel;
     m_thumbnailThread = std::make_unique<TInitThread>(
         *m_browser, *this, [panel](int32_t index, const TBitmap& bitmap) {

@@ -11,7 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "CancellablePicture.h"
+#include "JpegDecoder.h"
+#include "TestJpeg.h"
 #include "PhotoPreparer.h"
 
 namespace {
@@ -39,7 +40,7 @@ struct TFits {
             while (hold && !cancel.load())
                 std::this_thread::yield();
             if (cancel.load())
-                throw EDrawingCancelled();
+                throw EJpegCancelled();
             frame.SetSize(2, 1);
             frame.Pixels = {uint32_t(index), uint32_t(index)};
             {
@@ -114,39 +115,33 @@ TEST(PhotoPreparer, EndingWhileAFitIsHeldAbandonsIt)
     EXPECT_TRUE(fits.finished.empty());
 }
 
-// The cancellable picture gives up at the next band once cancelled, whole or banded.
-TEST(PhotoPreparer, ACancelledPictureStopsAtTheNextBand)
+// The decode the worker runs stops soon after its cancel is set: at the next band, and
+// for a progressive photo already inside libjpeg's whole-photo pass, before any row.
+TEST(PhotoPreparer, ACancelledDecodeStopsPartWay)
 {
-    class TRows : public TPicture {
-    public:
-        int32_t Width() const override { return 4; }
-        int32_t Height() const override { return 64; }
-        void DrawTo(TColor32*) const override {}
-        bool DrawsInBands() const override { return true; }
-        void DrawRows(TColor32*, const std::function<void(int32_t)>& rowsDone) const override
-        {
-            for (int32_t n = 16; n <= 64; n += 16)
-                rowsDone(n);
-        }
-        void DrawBands(const std::function<TColor32*(int32_t)>&,
-                       const std::function<void(int32_t)>& rowsDone) const override
-        {
-            DrawRows(nullptr, rowsDone);
-        }
-    } rows;
-    for (bool banded : {false, true}) {
+    TBitmap noise;
+    noise.SetSize(64, 96);
+    uint32_t seed = 1;
+    for (auto& px : noise.Pixels)
+        px = 0xFF000000u | ((seed = seed * 1664525u + 1013904223u) >> 8);
+    for (bool progressive : {false, true}) {
+        const auto jpeg = testjpeg::Encode(noise, testjpeg::TKind::Rgb, 90, progressive);
+        std::vector<uint32_t> pixels(64 * 96);
         std::atomic<bool> cancel{false};
-        TCancellablePicture picture(rows, cancel);
         std::vector<int32_t> seen;
-        auto done = [&](int32_t n) {
-            seen.push_back(n);
-            if (n == 32)
+        auto rowAt = [&](int32_t y) {
+            // Progressive: the stop is asked for once the whole-photo pass is under way.
+            return pixels.data() + size_t(y) * 64;
+        };
+        auto begin = [&](int32_t, int32_t) {
+            if (progressive)
                 cancel = true;
         };
-        if (banded)
-            EXPECT_THROW(picture.DrawBands({}, done), EDrawingCancelled);
-        else
-            EXPECT_THROW(picture.DrawRows(nullptr, done), EDrawingCancelled);
-        EXPECT_EQ(seen, (std::vector<int32_t>{16, 32})) << banded;
+        auto done = [&](int32_t n) {
+            seen.push_back(n);
+            cancel = true;
+        };
+        EXPECT_THROW(DecodeJpegBands(jpeg.data(), jpeg.size(), begin, rowAt, done, 16, 1, &cancel), EJpegCancelled);
+        EXPECT_EQ(seen, progressive ? std::vector<int32_t>{} : std::vector<int32_t>{16}) << progressive;
     }
 }
