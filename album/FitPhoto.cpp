@@ -99,104 +99,34 @@ void ClearOutside(TBitmap32& f, const TRect& clip)
     }
 }
 
-// Decodes the photo on this thread while helpers stretch every destination row whose
-// source rows are final; once the decode is done this thread joins them.
-void DrawAndStretch(TBitmap32& p, const TPicture& photo, const TStretchJob& job)
+// Whether the stretch is spread over helper threads, and the rows each takes at a time.
+bool Threaded(const TStretchJob& job)
 {
-    const int threads = StretchThreads();
-    const int32_t rows = job.Rows();
-    if (threads <= 1 || int64_t(rows) * job.WorkPerRow() < 200000) {
-        p.DrawPicture(photo, {});
-        RunStretchJob(job);
-        return;
-    }
-    std::mutex mutex;
-    std::condition_variable ready;
-    int32_t decoded = 0;
-    int waiting = 0; // helpers asleep on `ready`: no wake-up calls when nobody waits
-    bool failed = false;
-    std::atomic<int32_t> next{0};
-    const int32_t chunk = std::clamp<int32_t>(rows / (threads * 16), 1, 16);
-    auto work = [&] {
-        for (;;) {
-            const int32_t begin = next.fetch_add(chunk);
-            if (begin >= rows)
-                return;
-            const int32_t end = std::min(rows, begin + chunk);
-            const int32_t need = job.SourceRowsNeeded(end - 1);
-            {
-                std::unique_lock lock(mutex);
-                ++waiting;
-                ready.wait(lock, [&] { return decoded >= need || failed; });
-                --waiting;
-                if (failed)
-                    return;
-            }
-            job.RunRows(begin, end);
-        }
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (int k = 1; k < threads; ++k)
-            helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer helpers (or none): this thread does more after the decode.
-    }
-    int32_t published = 0;
-    auto publish = [&](int32_t n) {
-        bool wake;
-        {
-            std::lock_guard lock(mutex);
-            decoded = n;
-            wake = waiting > 0;
-        }
-        published = n;
-        if (wake)
-            ready.notify_all();
-    };
-    try {
-        p.DrawPicture(photo, [&](int32_t n) {
-            if (n - published >= 16)
-                publish(n);
-        });
-    } catch (...) {
-        {
-            std::lock_guard lock(mutex);
-            failed = true;
-        }
-        ready.notify_all();
-        for (auto& t : helpers)
-            t.join();
-        throw;
-    }
-    publish(p.Height());
-    work();
-    for (auto& t : helpers)
-        t.join();
+    return StretchThreads() > 1 && int64_t(job.Rows()) * job.WorkPerRow() >= 200000;
 }
 
-// Decodes the photo band by band into a ring of source rows while the job consumes
-// them, so no buffer of the photo's size exists. The ring holds the rows one unit of
-// work reads (a row, or a helper's chunk of rows), a band being decoded, and with
-// helpers some slack so the decoder seldom waits for them. A row's place in the ring
-// is handed out again only once every destination row that reads it has run.
-void StreamAndStretch(const TPicture& photo, TStretchJob& job)
+int32_t ChunkRows(const TStretchJob& job)
 {
-    const int32_t width = photo.Width(), height = photo.Height();
-    const int32_t rows = job.Rows();
-    const int32_t band = TPicture::MaxBandRows;
-    const bool threaded = StretchThreads() > 1 && int64_t(rows) * job.WorkPerRow() >= 200000;
-    const int32_t chunk = threaded ? std::clamp<int32_t>(rows / (StretchThreads() * 16), 1, 16) : 1;
-    int32_t span = 1;
-    for (int32_t b = 0; b < rows; b += chunk)
-        span = std::max(span, job.SourceRowsNeeded(std::min(rows, b + chunk) - 1) - job.SourceRowsFrom(b));
-    const int32_t ring = int32_t(std::min<int64_t>(height, int64_t(span) + band + (threaded ? 4 * band : 0)));
-    const std::unique_ptr<TColor32[]> bits(new TColor32[size_t(ring) * size_t(width)]);
-    job.ReadSourceFromRing(bits.get(), ring);
-    auto rowAt = [&](int32_t y) { return bits.get() + size_t(y % ring) * size_t(width); };
+    return Threaded(job) ? std::clamp<int32_t>(job.Rows() / (StretchThreads() * 16), 1, 16) : 1;
+}
 
-    std::vector<std::thread> helpers;
-    if (threaded) {
+using TRowPlace = std::function<TColor32*(int32_t)>;
+using TRowsDone = std::function<void(int32_t)>;
+using TDraw = std::function<void(const TRowPlace& rowAt, const TRowsDone& rowsDone)>;
+
+// Draws the source from the top down on this thread (`draw`, telling which rows are
+// final) while the job stretches every destination row whose source rows are there:
+// helpers do so as it goes; alone, this thread does after each band. With a window of
+// `ring` rows (0: the whole source exists), a row's place is handed out again only
+// once every destination row that reads it has run; the window holds what one unit of
+// work reads and a band, so the decoder never waits for a helper that waits for it
+// (units are taken in order, and each reads only rows decoded before the band that
+// waits for it).
+void DrawWhileStretching(const TStretchJob& job, int32_t ring, const TRowPlace& rowAt, const TDraw& draw)
+{
+    const int32_t rows = job.Rows();
+    if (Threaded(job)) {
+        const int32_t chunk = ChunkRows(job);
         std::mutex mutex;
         std::condition_variable ready, freed;
         int32_t decoded = 0;
@@ -235,21 +165,21 @@ void StreamAndStretch(const TPicture& photo, TStretchJob& job)
                     freed.notify_one();
             }
         };
+        std::vector<std::thread> helpers;
         try {
             for (int k = 1; k < StretchThreads(); ++k)
                 helpers.emplace_back(work);
         } catch (const std::system_error&) {
-            // Fewer helpers; with none, the decoder does all below.
+            // Fewer helpers; with none, this thread does all below.
         }
         if (!helpers.empty()) {
-            // Chunks are taken in order and each reads only rows decoded before the band
-            // that waits for it, so the decoder never waits for a helper that waits for it.
             auto place = [&](int32_t y) {
-                if (y >= ring) {
+                if (ring > 0 && y >= ring) {
                     const int32_t old = y - ring;
                     std::unique_lock lock(mutex);
                     decoderWaits = true;
-                    freed.wait(lock, [&] { return firstOpen >= chunks || job.SourceRowsFrom(firstOpen * chunk) > old; });
+                    freed.wait(lock,
+                               [&] { return firstOpen >= chunks || job.SourceRowsFrom(firstOpen * chunk) > old; });
                     decoderWaits = false;
                 }
                 return rowAt(y);
@@ -265,7 +195,7 @@ void StreamAndStretch(const TPicture& photo, TStretchJob& job)
                     ready.notify_all();
             };
             try {
-                photo.DrawBands(place, publish);
+                draw(place, publish);
             } catch (...) {
                 {
                     std::lock_guard lock(mutex);
@@ -276,15 +206,13 @@ void StreamAndStretch(const TPicture& photo, TStretchJob& job)
                     t.join();
                 throw;
             }
-            publish(height);
+            publish(INT32_MAX);
             work();
             for (auto& t : helpers)
                 t.join();
             return;
         }
     }
-
-    // One thread: after each band, run every destination row whose rows are all there.
     int32_t done = 0;
     auto runReady = [&](int32_t n) {
         int32_t end = done;
@@ -294,9 +222,26 @@ void StreamAndStretch(const TPicture& photo, TStretchJob& job)
             job.RunRows(done, end);
         done = end;
     };
-    photo.DrawBands(rowAt, runReady);
+    draw(rowAt, runReady);
     if (done < rows)
         job.RunRows(done, rows);
+}
+
+// Decodes the photo band by band into a window of source rows, so no buffer of the
+// photo's size exists; with helpers the window has slack so the decoder seldom waits.
+void StreamAndStretch(const TPicture& photo, TStretchJob& job)
+{
+    const int32_t width = photo.Width(), height = photo.Height();
+    const int32_t rows = job.Rows(), chunk = ChunkRows(job), band = TPicture::MaxBandRows;
+    int32_t span = 1;
+    for (int32_t b = 0; b < rows; b += chunk)
+        span = std::max(span, job.SourceRowsNeeded(std::min(rows, b + chunk) - 1) - job.SourceRowsFrom(b));
+    const int32_t ring = int32_t(std::min<int64_t>(height, int64_t(span) + band + (Threaded(job) ? 4 * band : 0)));
+    const std::unique_ptr<TColor32[]> bits(new TColor32[size_t(ring) * size_t(width)]);
+    job.ReadSourceFromRing(bits.get(), ring);
+    DrawWhileStretching(
+        job, ring, [&](int32_t y) { return bits.get() + size_t(y % ring) * size_t(width); },
+        [&](const TRowPlace& rowAt, const TRowsDone& rowsDone) { photo.DrawBands(rowAt, rowsDone); });
 }
 
 } // namespace
@@ -324,7 +269,9 @@ void FitPhoto(const TPicture& photo, TBitmap& target)
         if (job && bands)
             StreamAndStretch(photo, *job);
         else if (job)
-            DrawAndStretch(p, photo, *job);
+            DrawWhileStretching(*job, 0, {}, [&](const TRowPlace&, const TRowsDone& rowsDone) {
+                p.DrawPicture(photo, rowsDone);
+            });
         else if (bands) {
             // Nothing shows, yet a photo that does not decode must still fail as before.
             const int32_t n = TPicture::MaxBandRows;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchStats.h"
+
 #include "FitPhoto.h"
 #include "JpegDecoder.h"
 #include "JpegPicture.h"
@@ -57,11 +59,6 @@ double CpuNow()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 } // namespace
 

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "BenchStats.h"
+
 #include "AlbumTestUtil.h"
 #include "AlbumWriter.h"
 #include "Canvas.h"
@@ -34,11 +36,6 @@ std::vector<uint8_t> CameraLike(int32_t w, int32_t h, int seed)
     return testjpeg::Encode(b, testjpeg::TKind::Rgb, 90);
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 } // namespace
 

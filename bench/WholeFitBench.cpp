@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BenchStats.h"
+
 #include "TestJpeg.h"
 
 namespace {
@@ -80,11 +82,6 @@ TRun Run(const std::vector<std::string>& argv)
             double(usage.ru_maxrss) / 1024.0};
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 } // namespace
 
