@@ -20,12 +20,14 @@
 #include <cstdlib>
 #include <random>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "BenchStats.h"
 #include "uBrowser.h"
 
 // Last: Xlib's macros (Status, Bool, None) clash with Qt's headers.
@@ -43,11 +45,6 @@ const std::string BinDir = QUILLANE_BIN_DIR;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 int RunQuiet(const std::vector<std::string>& argv)
 {
@@ -134,19 +131,34 @@ int main(int argc, char** argv)
 
     // A block in the middle of the photo, far from the control panel's corner.
     const int bx = Width / 2 - 8, by = Height / 2 - 8, bs = 16;
-    auto onScreen = [&] {
+    // `tolerance` 0: our exact frame; feh scales its own way, so it is allowed some.
+    auto onScreen = [&](int tolerance = 0) {
         XImage* shot = XGetImage(x, root, bx, by, bs, bs, AllPlanes, ZPixmap);
         if (!shot)
             return false;
         bool same = true;
         for (int y = 0; y < bs && same; ++y)
-            for (int xx = 0; xx < bs && same; ++xx)
-                same = (XGetPixel(shot, xx, y) & 0xFFFFFF) == (expected.pixel(bx + xx, by + y) & 0xFFFFFF);
+            for (int xx = 0; xx < bs && same; ++xx) {
+                const unsigned long got = XGetPixel(shot, xx, y);
+                const QRgb want = expected.pixel(bx + xx, by + y);
+                same = std::abs(int(got >> 16 & 0xFF) - qRed(want)) <= tolerance &&
+                       std::abs(int(got >> 8 & 0xFF) - qGreen(want)) <= tolerance &&
+                       std::abs(int(got & 0xFF) - qBlue(want)) <= tolerance;
+            }
         XDestroyImage(shot);
         return same;
     };
+    // Ends a viewer and gives its peak resident memory in MB.
+    auto finish = [](pid_t pid) {
+        kill(pid, SIGTERM);
+        rusage usage{};
+        wait4(pid, nullptr, 0, &usage);
+        return double(usage.ru_maxrss) / 1024.0;
+    };
+    const bool haveFeh = access("/usr/bin/feh", X_OK) == 0;
+    std::vector<double> peak, fehShown, fehPeak;
 
-    // One start: the time until photo 0 is on the screen.
+    // One start: the time until photo 0 is on the screen (and the peak memory in `peak`).
     auto start = [&](const std::string& file) {
         const auto t0 = Clock::now();
         const pid_t player = Spawn({file}, {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy",
@@ -156,8 +168,7 @@ int main(int argc, char** argv)
         while (!onScreen() && Clock::now() - t0 < std::chrono::seconds(30))
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         const double ms = Ms(Clock::now() - t0);
-        kill(player, SIGTERM);
-        waitpid(player, nullptr, 0);
+        peak.push_back(finish(player));
         // Black again before the next run.
         XClearWindow(x, root);
         XSync(x, False);
@@ -174,6 +185,18 @@ int main(int argc, char** argv)
             open.push_back(Ms(Clock::now() - t0));
         }
         shown.push_back(start(album));
+        if (haveFeh) {
+            // The viewer people would otherwise use, on the same photo and screen.
+            const auto f0 = Clock::now();
+            const pid_t feh = Spawn({"/usr/bin/feh", "--fullscreen", "--auto-zoom", photo0},
+                                    {"DISPLAY=" + display, "HOME=" + dir.path().toStdString()});
+            while (!onScreen(24) && Clock::now() - f0 < std::chrono::seconds(30))
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            fehShown.push_back(Ms(Clock::now() - f0));
+            fehPeak.push_back(finish(feh));
+            XClearWindow(x, root);
+            XSync(x, False);
+        }
         if (portable) {
             QDir(cache).removeRecursively();
             first.push_back(start(portableAlbum));
@@ -187,6 +210,12 @@ int main(int argc, char** argv)
     std::printf("  process start to photo 0 on the screen  %8.1f ms\n", total);
     std::printf("  of which opening + decode + fit          %8.1f ms\n", decodeFit);
     std::printf("  start-up overhead beyond decode + fit    %8.1f ms\n", total - decodeFit);
+    std::printf("  peak resident memory (all starts)        %8.1f MB\n", Median(peak));
+    if (haveFeh)
+        std::printf("feh --fullscreen --auto-zoom, same photo:  %8.1f ms (ratio ours/feh %.2f), peak %.1f MB\n",
+                    Median(fehShown), total / Median(fehShown), Median(fehPeak));
+    else
+        std::printf("feh not installed (apt-get install feh): no comparison\n");
     if (portable) {
         // Against the plain player as installed (stripped), since that is what a plain
         // album carries; the build's own player still has its debug sections.
