@@ -14,6 +14,7 @@
 #include "FitPhoto.h"
 #include "JpegDecoder.h"
 #include "JpegPicture.h"
+#include "CameraPicture.h"
 #include "TestJpeg.h"
 
 namespace {
@@ -23,24 +24,7 @@ namespace {
 const std::vector<uint8_t>& Photo()
 {
     static const std::vector<uint8_t> jpeg = [] {
-        TBitmap b;
-        b.SetSize(4000, 3000);
-        uint32_t seed = 7;
-        for (int32_t y = 0; y < b.Height; ++y) {
-            uint32_t* row = b.Scanline(y);
-            for (int32_t x = 0; x < b.Width; ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                const int noise = int(seed >> 28) - 8;
-                const double fx = x / 4000.0, fy = y / 3000.0;
-                int r = int(120 + 100 * std::sin(fx * 9 + fy * 3)) + noise;
-                int g = int(110 + 90 * std::cos(fy * 7 - fx * 2)) + noise;
-                int bl = int(100 + 80 * std::sin((fx + fy) * 5)) + noise;
-                if (((x / 250) + (y / 250)) % 3 == 0)
-                    r = 255 - r, g = (g * 3) / 4;
-                auto c = [](int v) { return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v); };
-                row[x] = 0xFF000000u | c(r) << 16 | c(g) << 8 | c(bl);
-            }
-        }
+        const TBitmap b = CameraLike(4000, 3000);
         return testjpeg::Encode(b, testjpeg::TKind::Rgb, 90, false);
     }();
     return jpeg;
