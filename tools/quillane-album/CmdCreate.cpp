@@ -1,14 +1,10 @@
 #include <cstring>
 #include <iostream>
-#include <optional>
 #include <unistd.h>
 
+#include "AlbumCreator.h"
 #include "AlbumFormat.h"
-#include "AlbumReader.h"
-#include "AlbumWriter.h"
 #include "Commands.h"
-#include "JpegDecoder.h"
-#include "Orientation.h"
 #include "ToolSupport.h"
 
 namespace {
@@ -68,119 +64,48 @@ std::vector<uint8_t> ParseEffects(const std::string& list)
     return ids;
 }
 
-// A photo checked and ready: the bytes of a turned photo are kept, others are read
-// again (byte for byte) while writing.
-struct TPhoto {
-    std::string path;
-    uint64_t size = 0;
-    std::vector<uint8_t> upright;
-};
-
 int RunCreate(const std::vector<std::string>& args)
 {
     const TParsedArgs a = ParseArgs(args,
                                     {"-o", "--output", "--player", "--title", "--description", "--interval",
                                      "--photo-order", "--effects", "--effect-order", "--music"},
                                     {});
-    std::string out = a.Get("-o", a.Get("--output"));
+    const std::string out = a.Get("-o", a.Get("--output"));
     if (a.Has("-o") && a.Has("--output"))
         throw EToolError("give the output once, with -o");
     if (out.empty())
         throw EToolError("no output file: give one with -o OUT");
-    const std::vector<std::string>& photoPaths = a.positional;
-    if (photoPaths.empty())
-        throw EToolError("no photos given");
-    if (photoPaths.size() > 65535)
-        throw EToolError("an album holds at most 65535 photos, " + std::to_string(photoPaths.size()) + " were given");
 
-    const std::string player = a.Get("--player", DefaultPlayer());
-    const uint16_t interval = uint16_t(ParseInteger(a.Get("--interval", "5000"), 0, 65535, "--interval"));
-    const uint8_t photoOrder = ParseOrder(a.Get("--photo-order", "forward"), "--photo-order");
-    const uint8_t effectOrder = ParseOrder(a.Get("--effect-order", "random"), "--effect-order");
-    const std::vector<uint8_t> effects = ParseEffects(a.Get("--effects", "1-35"));
-    const std::string title = a.Get("--title"), description = a.Get("--description");
-
-    std::string musicPath = a.Get("--music"), musicExt;
-    uint64_t musicSize = 0;
+    TAlbumPlan plan;
+    plan.Photos = a.positional;
+    plan.Player = a.Get("--player", DefaultPlayer());
+    plan.Interval = uint16_t(ParseInteger(a.Get("--interval", "5000"), 0, 65535, "--interval"));
+    plan.PhotoOrder = ParseOrder(a.Get("--photo-order", "forward"), "--photo-order");
+    plan.EffectOrder = ParseOrder(a.Get("--effect-order", "random"), "--effect-order");
+    plan.Effects = ParseEffects(a.Get("--effects", "1-35"));
+    plan.Title = a.Get("--title");
+    plan.Description = a.Get("--description");
     if (a.Has("--music")) {
-        const std::string name = musicPath.substr(musicPath.find_last_of('/') + 1);
-        const size_t dot = name.find_last_of('.');
-        if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
-            throw EToolError("music file " + musicPath + " has no extension (the player needs it to know the format)");
-        musicExt = name.substr(dot);
-        if (musicExt.size() > 10)
-            throw EToolError("music file " + musicPath + " has the extension " + musicExt +
-                             ", longer than the 10 characters an album can store");
-        musicSize = FileSize(musicPath, "music file");
-        if (musicSize == 0)
-            throw EToolError("music file " + musicPath + " is empty");
+        plan.MusicPath = a.Get("--music");
+        if (plan.MusicPath.empty())
+            MusicExtension(plan.MusicPath); // throws: an empty name has no extension
     }
 
-    const uint64_t playerSize = FileSize(player, "player");
-    // An album appended to an album would hide the first.
-    bool carriesAlbum = true;
-    try {
-        carriesAlbum = ReadAlbum(TAlbumFile(player)).Opened;
-    } catch (const EAlbumError&) {
-    }
-    if (carriesAlbum)
-        throw EToolError("player " + player + " already carries an album; use the plain quillane-player");
-
-    // Every photo is checked before a byte is written.
-    std::vector<TPhoto> photos(photoPaths.size());
-    uint64_t total = playerSize + musicSize + AlbumTailSize(photos.size(), title.size(), description.size());
-    for (size_t i = 0; i < photoPaths.size(); ++i) {
-        TPhoto& p = photos[i];
-        p.path = photoPaths[i];
-        const std::vector<uint8_t> data = ReadWholeFile(p.path, "photo");
-        if (!LooksLikeJpeg(data.data(), data.size()))
-            throw EToolError("photo " + p.path + " is not a JPEG file");
-        try {
-            ReadJpegSize(data.data(), data.size());
-        } catch (const EJpegError& e) {
-            throw EToolError("photo " + p.path + " cannot be used: " + e.what());
-        }
-        p.upright = UprightJpeg(data.data(), data.size(), ("photo " + p.path).c_str());
-        p.size = p.upright.empty() ? data.size() : p.upright.size();
-        total += p.size;
-        if (total > (uint64_t(1) << 32))
-            throw EToolError("the album would pass 4 GiB (at photo " + p.path + "), the most its offsets can address");
-    }
-    if (total > (uint64_t(1) << 32))
-        throw EToolError("the album would pass 4 GiB, the most its offsets can address");
-
-    TAtomicFile file(out, 0755);
-    TAlbumWriter writer([&file](const uint8_t* data, size_t size) { file.Write(data, size); });
-    {
-        const std::vector<uint8_t> program = ReadWholeFile(player, "player");
-        writer.AppendProgram(program.data(), program.size());
-    }
-    const bool progress = ::isatty(STDERR_FILENO) && (photos.size() >= 50 || total >= (uint64_t(200) << 20));
-    for (size_t i = 0; i < photos.size(); ++i) {
-        const TPhoto& p = photos[i];
-        if (!p.upright.empty()) {
-            writer.AddPhoto(p.upright.data(), p.upright.size());
-        } else {
-            const std::vector<uint8_t> data = ReadWholeFile(p.path, "photo");
-            if (data.size() != p.size)
-                throw EToolError("photo " + p.path + " changed while the album was written");
-            writer.AddPhoto(data.data(), data.size());
-        }
-        if (progress)
-            std::cerr << "\rAdding photos: " << (i + 1) << " of " << photos.size() << std::flush;
-    }
-    if (progress)
-        std::cerr << "\n";
-    if (!musicPath.empty()) {
-        const std::vector<uint8_t> music = ReadWholeFile(musicPath, "music file");
-        if (music.size() != musicSize)
-            throw EToolError("music file " + musicPath + " changed while the album was written");
-        writer.AddMusic(music.data(), music.size());
-    }
-    writer.Finish(MakeHeader(interval, effects, photoOrder, effectOrder, musicExt), title, description);
-    file.Commit();
-    std::cout << out << ": " << photos.size() << " photo" << (photos.size() == 1 ? "" : "s")
-              << (musicPath.empty() ? "" : ", music " + musicExt) << ", " << writer.Position() << " bytes\n";
+    // A count on the terminal for albums that take a while.
+    const bool tty = ::isatty(STDERR_FILENO);
+    bool shown = false;
+    auto progress = [&](const TCreateProgress& p) {
+        if (!tty || p.Stage != TCreateProgress::Writing)
+            return;
+        if (p.Done == 1)
+            shown = p.Total >= 50 || p.AlbumBytes >= (uint64_t(200) << 20);
+        if (shown)
+            std::cerr << "\rAdding photos: " << p.Done << " of " << p.Total << (p.Done == p.Total ? "\n" : "")
+                      << std::flush;
+    };
+    const TCreateResult r = CreateAlbum(plan, out, progress);
+    std::cout << out << ": " << r.PhotoCount << " photo" << (r.PhotoCount == 1 ? "" : "s")
+              << (r.MusicExt.empty() ? "" : ", music " + r.MusicExt) << ", " << r.Bytes << " bytes\n";
     return 0;
 }
 
