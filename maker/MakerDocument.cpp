@@ -1,0 +1,444 @@
+#include "MakerDocument.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QPainter>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <numeric>
+
+#include "AlbumReader.h"
+#include "AlbumText.h"
+#include "AlbumWriter.h"
+#include "ExifDate.h"
+#include "JpegDecoder.h"
+#include "MakerCommands.h"
+#include "ToolSupport.h"
+
+namespace {
+
+const char* const RowsMime = "application/x-quillane-maker-rows";
+
+bool IsJpegFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(16);
+    return LooksLikeJpeg(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size()));
+}
+
+// File names as people read them: "IMG_9" before "IMG_10", case aside. (QCollator's
+// numeric mode does this only where ICU has a locale, not in the C locale.)
+bool NaturalLess(const QString& a, const QString& b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit())
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit())
+                ++ej;
+            // Compare the runs as numbers of any length: without leading zeros, the
+            // longer is larger, else the first differing digit decides.
+            QStringView ra = QStringView(a).mid(i, ei - i), rb = QStringView(b).mid(j, ej - j);
+            while (ra.size() > 1 && ra[0] == u'0')
+                ra = ra.mid(1);
+            while (rb.size() > 1 && rb[0] == u'0')
+                rb = rb.mid(1);
+            if (ra.size() != rb.size())
+                return ra.size() < rb.size();
+            if (const int c = ra.compare(rb); c != 0)
+                return c < 0;
+            i = ei, j = ej;
+            continue;
+        }
+        const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
+        if (ca != cb)
+            return ca < cb;
+        ++i, ++j;
+    }
+    if (a.size() - i != b.size() - j)
+        return a.size() - i < b.size() - j;
+    return a < b;
+}
+
+QList<int> NaturalOrder(const QList<TMakerPhoto>& photos)
+{
+    QList<int> order(photos.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return NaturalLess(QFileInfo(photos[a].Path).fileName(), QFileInfo(photos[b].Path).fileName());
+    });
+    return order;
+}
+
+} // namespace
+
+TMakerDocument::TMakerDocument(QObject* parent) : QAbstractListModel(parent)
+{
+    const QSize box = ThumbnailBox();
+    m_placeholder = QImage(box, QImage::Format_RGB32);
+    m_placeholder.fill(QColor(0xd8, 0xd8, 0xd8));
+    connect(&m_undo, &QUndoStack::cleanChanged, this, [this] { emit SettingsChanged(); });
+}
+
+TMakerDocument::~TMakerDocument() = default;
+
+QStringList TMakerDocument::AddPhotos(const QStringList& paths, int row)
+{
+    QList<TMakerPhoto> photos;
+    QStringList refused;
+    auto consider = [&](const QString& path) {
+        const QFileInfo info(path);
+        if (IsJpegFile(path))
+            photos.append(TMakerPhoto{info.absoluteFilePath(), info.size()});
+        else
+            refused.append(path);
+    };
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            QStringList inFolder;
+            QDirIterator it(path, {"*.jpg", "*.jpeg", "*.JPG", "*.JPEG", "*.jpe", "*.JPE"}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                inFolder.append(it.next());
+            std::sort(inFolder.begin(), inFolder.end(), NaturalLess);
+            for (const QString& file : inFolder)
+                consider(file);
+        } else {
+            consider(path);
+        }
+    }
+    if (m_photos.size() + photos.size() > qsizetype(MaxAlbumPhotos)) {
+        const qsizetype room = std::max<qsizetype>(0, qsizetype(MaxAlbumPhotos) - m_photos.size());
+        for (qsizetype i = room; i < photos.size(); ++i)
+            refused.append(photos[i].Path);
+        photos.resize(room);
+    }
+    if (!photos.isEmpty()) {
+        if (row < 0 || row > m_photos.size())
+            row = int(m_photos.size());
+        const QString text = photos.size() == 1 ? tr("Add photo") : tr("Add %n photos", nullptr, int(photos.size()));
+        m_undo.push(new TInsertPhotosCommand(this, row, photos, text));
+    }
+    return refused;
+}
+
+void TMakerDocument::RemovePhotos(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](int r) { return r < 0 || r >= m_photos.size(); }),
+               rows.end());
+    if (rows.isEmpty())
+        return;
+    m_undo.push(new TRemovePhotosCommand(this, rows,
+                                         rows.size() == 1 ? tr("Remove photo")
+                                                          : tr("Remove %n photos", nullptr, int(rows.size()))));
+}
+
+void TMakerDocument::MovePhotos(QList<int> rows, int row)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const int n = int(m_photos.size());
+    if (rows.isEmpty() || rows.front() < 0 || rows.back() >= n)
+        return;
+    row = std::clamp(row, 0, n);
+    QList<int> order, moved, rest;
+    QList<bool> isMoved(n, false);
+    for (int r : rows)
+        isMoved[r] = true;
+    int insertAt = 0; // position in `rest` where the moved photos go
+    for (int r = 0; r < n; ++r) {
+        if (r == row)
+            insertAt = int(rest.size());
+        (isMoved[r] ? moved : rest).append(r);
+    }
+    if (row == n)
+        insertAt = int(rest.size());
+    order = rest.mid(0, insertAt) + moved + rest.mid(insertAt);
+    QList<int> identity(n);
+    std::iota(identity.begin(), identity.end(), 0);
+    if (order != identity)
+        PushPermutation(order, rows.size() == 1 ? tr("Move photo") : tr("Move %n photos", nullptr, int(rows.size())));
+}
+
+void TMakerDocument::SortByName() { PushPermutation(NaturalOrder(m_photos), tr("Sort by name")); }
+
+void TMakerDocument::SortByDateTaken()
+{
+    const QList<int> byName = NaturalOrder(m_photos);
+    QList<QDateTime> taken(m_photos.size());
+    for (qsizetype i = 0; i < m_photos.size(); ++i)
+        taken[i] = ExifDateTaken(m_photos[i].Path);
+    QList<int> order = byName;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        if (taken[a].isValid() != taken[b].isValid())
+            return taken[a].isValid();
+        return taken[a].isValid() && taken[a] < taken[b];
+    });
+    PushPermutation(order, tr("Sort by date taken"));
+}
+
+void TMakerDocument::PushPermutation(const QList<int>& newOrder, const QString& text)
+{
+    for (qsizetype i = 0; i < newOrder.size(); ++i)
+        if (newOrder[i] != i) {
+            m_undo.push(new TPermutePhotosCommand(this, newOrder, text));
+            return;
+        }
+}
+
+void TMakerDocument::SetSettings(const TMakerSettings& settings, TField field)
+{
+    if (settings == m_settings)
+        return;
+    static const char* const names[] = {"", QT_TR_NOOP("Change title"), QT_TR_NOOP("Change description"),
+                                        QT_TR_NOOP("Change interval"), QT_TR_NOOP("Change photo order"),
+                                        QT_TR_NOOP("Change transitions"), QT_TR_NOOP("Change transition order"),
+                                        QT_TR_NOOP("Change music")};
+    const QString text = field == fNone ? tr("Change settings") : tr(names[field]);
+    m_undo.push(new TSetSettingsCommand(this, m_settings, settings, field, text));
+}
+
+void TMakerDocument::Clear()
+{
+    beginResetModel();
+    m_photos.clear();
+    endResetModel();
+    m_settings = TMakerSettings();
+    m_undo.clear();
+    m_fileName.clear();
+    m_openedFiles.reset();
+    emit PhotosChanged();
+    emit SettingsChanged();
+}
+
+void TMakerDocument::OpenAlbum(const QString& path)
+{
+    const std::string file = path.toStdString();
+    TAlbumContents album;
+    std::unique_ptr<TAlbumFile> source;
+    try {
+        source = std::make_unique<TAlbumFile>(file);
+        album = ReadAlbum(*source);
+    } catch (const EAlbumError& e) {
+        throw EToolError(e.what());
+    }
+    if (!album.Opened)
+        throw EToolError(file + " holds no album");
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/quillane-maker-XXXXXX");
+    if (!folder->isValid())
+        throw EToolError("cannot make a folder for the album's photos in " + QDir::tempPath().toStdString());
+    // Each part is copied into a file of its own, so the album is then edited like any
+    // other set of photos, and saving over the album itself stays safe.
+    auto copyOut = [&](uint32_t offset, uint32_t size, const QString& name) {
+        std::vector<uint8_t> bytes;
+        try {
+            bytes = source->ReadExact(offset, size, name.startsWith("music") ? "the music" : "a photo");
+        } catch (const EAlbumError& e) {
+            throw EToolError(e.what());
+        }
+        const QString out = folder->filePath(name);
+        TAtomicFile f(out.toStdString());
+        f.Write(bytes.data(), bytes.size());
+        f.Commit();
+        return out;
+    };
+    QList<TMakerPhoto> photos;
+    for (size_t i = 0; i < album.Photos.size(); ++i) {
+        const TPhotoEntry& e = album.Photos[i];
+        photos.append(TMakerPhoto{copyOut(e.Offset, e.Size, QString::asprintf("page-%05zu.jpg", i)), e.Size});
+    }
+    TMakerSettings settings;
+    settings.Title = QString::fromStdString(AlbumTextToUtf8(album.TitleBytes));
+    settings.Description = QString::fromStdString(AlbumTextToUtf8(album.DescriptionBytes));
+    settings.IntervalMs = album.Header.Interval;
+    settings.PhotoOrder = album.Header.PhotoOrder;
+    settings.EffectOrder = album.Header.EffectOrder;
+    settings.Effects.clear();
+    for (int i = 0; i < album.Header.EffectCount; ++i)
+        settings.Effects.append(album.Header.Effects[i]);
+    if (album.Header.MusicSize > 0) {
+        const std::string ext = MusicExtOf(album.Header);
+        settings.MusicPath =
+            copyOut(album.Header.MusicOffset, album.Header.MusicSize, "music" + QString::fromStdString(ext));
+    }
+    Clear();
+    m_openedFiles = std::move(folder);
+    beginResetModel();
+    m_photos = photos;
+    endResetModel();
+    m_settings = settings;
+    m_fileName = QFileInfo(path).absoluteFilePath();
+    emit PhotosChanged();
+    emit SettingsChanged();
+}
+
+TAlbumPlan TMakerDocument::Plan(const std::string& player) const
+{
+    TAlbumPlan plan;
+    plan.Player = player;
+    for (const TMakerPhoto& p : m_photos)
+        plan.Photos.push_back(p.Path.toStdString());
+    plan.Title = m_settings.Title.toStdString();
+    plan.Description = m_settings.Description.toStdString();
+    plan.Interval = uint16_t(std::clamp(m_settings.IntervalMs, 0, 65535));
+    plan.PhotoOrder = m_settings.PhotoOrder;
+    plan.EffectOrder = m_settings.EffectOrder;
+    plan.Effects.assign(m_settings.Effects.begin(), m_settings.Effects.end());
+    plan.MusicPath = m_settings.MusicPath.toStdString();
+    return plan;
+}
+
+void TMakerDocument::MarkSaved(const QString& path)
+{
+    m_fileName = QFileInfo(path).absoluteFilePath();
+    m_undo.setClean();
+    emit SettingsChanged();
+}
+
+uint64_t TMakerDocument::EstimatedBytes(uint64_t playerBytes) const
+{
+    uint64_t total = playerBytes + AlbumTailSize(size_t(m_photos.size()), size_t(m_settings.Title.toUtf8().size()),
+                                                 size_t(m_settings.Description.toUtf8().size()));
+    for (const TMakerPhoto& p : m_photos)
+        total += uint64_t(p.Bytes);
+    if (!m_settings.MusicPath.isEmpty())
+        total += uint64_t(QFileInfo(m_settings.MusicPath).size());
+    return total;
+}
+
+void TMakerDocument::SetThumbnail(const QString& path, const QImage& image)
+{
+    m_thumbnails.insert(path, image);
+    // Thumbnails arrive by the hundred: one repaint of the grid for each batch.
+    if (!m_refreshPending) {
+        m_refreshPending = true;
+        QTimer::singleShot(40, this, [this] {
+            m_refreshPending = false;
+            if (!m_photos.isEmpty())
+                emit dataChanged(index(0), index(int(m_photos.size()) - 1), {Qt::DecorationRole});
+        });
+    }
+}
+
+void TMakerDocument::ApplyInsert(int row, const QList<TMakerPhoto>& photos)
+{
+    beginInsertRows({}, row, row + int(photos.size()) - 1);
+    for (qsizetype i = 0; i < photos.size(); ++i)
+        m_photos.insert(row + i, photos[i]);
+    endInsertRows();
+    emit PhotosChanged();
+}
+
+QList<TMakerPhoto> TMakerDocument::ApplyRemove(int row, int count)
+{
+    beginRemoveRows({}, row, row + count - 1);
+    QList<TMakerPhoto> removed = m_photos.mid(row, count);
+    m_photos.remove(row, count);
+    endRemoveRows();
+    emit PhotosChanged();
+    return removed;
+}
+
+void TMakerDocument::ApplyPermutation(const QList<int>& newOrder)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QList<int> whereNow(newOrder.size());
+    for (qsizetype i = 0; i < newOrder.size(); ++i)
+        whereNow[newOrder[i]] = int(i);
+    QList<TMakerPhoto> photos(m_photos.size());
+    for (qsizetype i = 0; i < newOrder.size(); ++i)
+        photos[i] = m_photos[newOrder[i]];
+    m_photos = photos;
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    for (const QModelIndex& idx : before)
+        after.append(index(whereNow[idx.row()]));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    emit PhotosChanged();
+}
+
+void TMakerDocument::ApplySettings(const TMakerSettings& settings)
+{
+    m_settings = settings;
+    emit SettingsChanged();
+}
+
+int TMakerDocument::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_photos.size()); }
+
+QVariant TMakerDocument::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_photos.size())
+        return {};
+    const TMakerPhoto& p = m_photos[index.row()];
+    switch (role) {
+    case Qt::DisplayRole: return QString::number(index.row() + 1) + ". " + QFileInfo(p.Path).fileName();
+    case Qt::ToolTipRole: return QDir::toNativeSeparators(p.Path);
+    case Qt::DecorationRole: {
+        const auto it = m_thumbnails.constFind(p.Path);
+        return it == m_thumbnails.constEnd() ? m_placeholder : *it;
+    }
+    case Qt::UserRole: return p.Path;
+    default: return {};
+    }
+}
+
+Qt::ItemFlags TMakerDocument::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
+}
+
+Qt::DropActions TMakerDocument::supportedDropActions() const { return Qt::MoveAction | Qt::CopyAction; }
+
+QStringList TMakerDocument::mimeTypes() const { return {RowsMime, "text/uri-list"}; }
+
+QMimeData* TMakerDocument::mimeData(const QModelIndexList& indexes) const
+{
+    QStringList rows;
+    for (const QModelIndex& i : indexes)
+        rows.append(QString::number(i.row()));
+    auto* data = new QMimeData;
+    data->setData(RowsMime, rows.join(',').toLatin1());
+    return data;
+}
+
+bool TMakerDocument::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex&) const
+{
+    return data->hasFormat(RowsMime) || data->hasUrls();
+}
+
+bool TMakerDocument::dropMimeData(const QMimeData* data, Qt::DropAction, int row, int, const QModelIndex& parent)
+{
+    if (parent.isValid())
+        row = parent.row();
+    if (row < 0)
+        row = int(m_photos.size());
+    if (data->hasFormat(RowsMime)) {
+        QList<int> rows;
+        for (const QByteArray& r : data->data(RowsMime).split(','))
+            rows.append(r.toInt());
+        MovePhotos(rows, row);
+        // The view must not remove the dragged rows itself: the move is done.
+        return false;
+    }
+    QStringList paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    const QStringList refused = AddPhotos(paths, row);
+    if (!refused.isEmpty())
+        emit PhotosRefused(refused);
+    return true;
+}

@@ -1,0 +1,100 @@
+#pragma once
+#include <QAbstractListModel>
+#include <QHash>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <memory>
+
+#include "AlbumCreator.h"
+#include "MakerSettings.h"
+
+struct TMakerPhoto {
+    QString Path;
+    qint64 Bytes = 0;
+};
+
+// The album being made: the photo list (a list model for the grid), the settings, and
+// the undo stack through which every edit of either goes. The raw Apply* functions are
+// for the undo commands only; everything else calls the editing functions.
+//
+// An album opened for editing has its photos and music copied into a private folder
+// that lives as long as the document.
+class TMakerDocument : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit TMakerDocument(QObject* parent = nullptr);
+    ~TMakerDocument() override;
+
+    const QList<TMakerPhoto>& Photos() const { return m_photos; }
+    const TMakerSettings& Settings() const { return m_settings; }
+    QUndoStack* UndoStack() { return &m_undo; }
+    QString FileName() const { return m_fileName; }
+    bool Modified() const { return !m_undo.isClean(); }
+
+    // Edits, each one undoable step.
+    // Adds the JPEG files among `paths` (folders are searched for *.jpg/*.jpeg, sorted by
+    // name) at `row` (-1: the end); returns the files refused because they are not JPEGs.
+    QStringList AddPhotos(const QStringList& paths, int row = -1);
+    void RemovePhotos(QList<int> rows);
+    // Moves the photos at `rows` (in their present order) to stand before `row`.
+    void MovePhotos(QList<int> rows, int row);
+    void SortByName();
+    void SortByDateTaken(); // photos without a date last, by name
+    // `field` merges consecutive changes of one field (typing a title) into one step.
+    enum TField { fNone = -1, fTitle = 1, fDescription, fInterval, fPhotoOrder, fEffects, fEffectOrder, fMusic };
+    void SetSettings(const TMakerSettings& settings, TField field = fNone);
+
+    // Empties the document (not undoable).
+    void Clear();
+    // Reads an album back for editing; EToolError with a message for the user.
+    void OpenAlbum(const QString& path);
+    // What CreateAlbum needs to write this album with the given player.
+    TAlbumPlan Plan(const std::string& player) const;
+    // After a successful write to `path`: that is now the document's file, unmodified.
+    void MarkSaved(const QString& path);
+    // The album's size as `create` would write it with photos stored as they are.
+    uint64_t EstimatedBytes(uint64_t playerBytes) const;
+
+    // Thumbnails shown in the grid; a photo without one shows a placeholder.
+    void SetThumbnail(const QString& path, const QImage& image);
+    QImage Thumbnail(const QString& path) const { return m_thumbnails.value(path); }
+    static QSize ThumbnailBox() { return QSize(160, 120); }
+
+    // Raw changes, for the undo commands.
+    void ApplyInsert(int row, const QList<TMakerPhoto>& photos);
+    QList<TMakerPhoto> ApplyRemove(int row, int count);
+    // newOrder[i] is the present row of the photo that goes to row i.
+    void ApplyPermutation(const QList<int>& newOrder);
+    void ApplySettings(const TMakerSettings& settings);
+
+    // QAbstractListModel
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::DropActions supportedDropActions() const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+
+signals:
+    void SettingsChanged();
+    void PhotosChanged();
+    // Files refused by a drop (the window says which).
+    void PhotosRefused(const QStringList& paths);
+
+private:
+    void PushPermutation(const QList<int>& newOrder, const QString& text);
+
+    QList<TMakerPhoto> m_photos;
+    TMakerSettings m_settings;
+    QUndoStack m_undo;
+    QString m_fileName;
+    QHash<QString, QImage> m_thumbnails;
+    QImage m_placeholder;
+    bool m_refreshPending = false;
+    std::unique_ptr<QTemporaryDir> m_openedFiles;
+};

@@ -1,0 +1,45 @@
+#pragma once
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+// Decodes photos on a thread of its own, shrunk with the album's thumbnail code and
+// turned upright by their EXIF orientation, and hands each result to the UI thread by
+// posting (the worker never waits for the UI thread). One large picture at a time (the
+// selected photo) goes before the queue of thumbnails. Destroying the loader stops the
+// worker between two photos and joins it.
+class TThumbnailLoader : public QObject {
+    Q_OBJECT
+public:
+    explicit TThumbnailLoader(QSize thumbnailBox, QObject* parent = nullptr);
+    ~TThumbnailLoader() override;
+
+    void Request(const QStringList& paths);
+    // Replaces any large picture not yet decoded.
+    void RequestLarge(const QString& path, QSize box);
+
+    // The photo decoded and fitted into `box` (swapped for a photo lying on its side, so
+    // the upright result fits), turned upright; null when it cannot be decoded.
+    static QImage DecodeUpright(const QString& path, QSize box);
+
+signals:
+    void ThumbnailReady(const QString& path, const QImage& image);
+    void LargeReady(const QString& path, const QImage& image);
+
+private:
+    void Run();
+
+    QSize m_box;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<QString> m_queue;
+    QString m_large;
+    QSize m_largeBox;
+    bool m_stop = false;
+    std::thread m_thread;
+};

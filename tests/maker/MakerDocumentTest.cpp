@@ -1,0 +1,321 @@
+// The album maker's model driven without a window: edits, undo and redo, reading an
+// album back, and the album it writes against what `quillane-album create` writes.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <sys/wait.h>
+
+#include "../album/AlbumTestUtil.h"
+#include "AlbumReader.h"
+#include "ExifDate.h"
+#include "MakerDocument.h"
+#include "ThumbnailLoader.h"
+#include "ToolSupport.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QStringList Names(const TMakerDocument& doc)
+{
+    QStringList names;
+    for (const TMakerPhoto& p : doc.Photos())
+        names.append(QFileInfo(p.Path).fileName());
+    return names;
+}
+
+// A folder of small photos named as given, each a different colour.
+struct TPhotoFolder {
+    TTempDir dir;
+    QStringList Make(const std::vector<std::string>& names, const std::vector<std::vector<uint8_t>>& app1 = {})
+    {
+        QStringList paths;
+        for (size_t i = 0; i < names.size(); ++i) {
+            const auto colour = uint32_t(0xFF000000u | (0x2040A0u * (i + 1)));
+            WriteBytes(dir / names[i], testjpeg::Encode(testjpeg::Solid(24, 16, colour), testjpeg::TKind::Rgb, 90,
+                                                        false, i < app1.size() ? app1[i] : std::vector<uint8_t>{}));
+            paths.append(Q(dir / names[i]));
+        }
+        return paths;
+    }
+};
+
+// An EXIF block with a date: in the Exif sub-IFD as DateTimeOriginal (as cameras
+// write it) or in IFD0 as DateTime (as editors do).
+std::vector<uint8_t> ExifDate(const std::string& when, bool original)
+{
+    std::vector<uint8_t> b = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto put16 = [&](uint32_t v) { b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)); };
+    auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+    // IFD0 at 8: one entry, then the next-IFD link; data after it at 8 + 2 + 12 + 4 = 26.
+    put16(1);
+    if (original) {
+        put16(0x8769), put16(4), put32(1), put32(26); // pointer to the Exif IFD at 26
+        put32(0);
+        put16(1); // Exif IFD: one entry; its string at 26 + 18 = 44
+        put16(0x9003), put16(2), put32(20), put32(44);
+        put32(0);
+    } else {
+        put16(0x0132), put16(2), put32(20), put32(26);
+        put32(0);
+    }
+    for (char c : when)
+        b.push_back(uint8_t(c));
+    b.push_back(0);
+    return b;
+}
+
+// Every edit of the list is one step: undoing walks back through exactly the states
+// seen, redoing forward again.
+TEST(MakerDocument, EveryListEditUndoesAndRedoes)
+{
+    TPhotoFolder f;
+    const QStringList photos = f.Make({"b10.jpg", "a.jpg", "b9.jpg", "c.jpg"});
+    WriteBytes(f.dir / "notes.txt", {'h', 'i'});
+    TMakerDocument doc;
+    std::vector<QStringList> states = {Names(doc)};
+    auto step = [&](const QStringList& expected) {
+        EXPECT_EQ(Names(doc), expected);
+        states.push_back(Names(doc));
+    };
+
+    const QStringList refused = doc.AddPhotos({photos[0], photos[1], Q(f.dir / "notes.txt"), photos[2]});
+    EXPECT_EQ(refused, QStringList{Q(f.dir / "notes.txt")});
+    step({"b10.jpg", "a.jpg", "b9.jpg"});
+    doc.AddPhotos({photos[3]}, 1);
+    step({"b10.jpg", "c.jpg", "a.jpg", "b9.jpg"});
+    doc.SortByName(); // numbers in names count as numbers
+    step({"a.jpg", "b9.jpg", "b10.jpg", "c.jpg"});
+    doc.MovePhotos({0, 2}, 4);
+    step({"b9.jpg", "c.jpg", "a.jpg", "b10.jpg"});
+    doc.RemovePhotos({3, 1});
+    step({"b9.jpg", "a.jpg"});
+    doc.SortByName();
+    step({"a.jpg", "b9.jpg"});
+    EXPECT_TRUE(doc.Modified());
+
+    for (size_t i = states.size() - 1; i-- > 0;) {
+        doc.UndoStack()->undo();
+        EXPECT_EQ(Names(doc), states[i]) << "after undoing to state " << i;
+    }
+    EXPECT_FALSE(doc.Modified());
+    for (size_t i = 1; i < states.size(); ++i) {
+        doc.UndoStack()->redo();
+        EXPECT_EQ(Names(doc), states[i]) << "after redoing to state " << i;
+    }
+}
+
+// Moves as the grid's drag and drop makes them: the dragged photos keep their order
+// and land before the photo they were dropped on.
+TEST(MakerDocument, MovesLandBeforeTheDropTarget)
+{
+    struct TCase {
+        QList<int> rows;
+        int to;
+        QStringList expected;
+    };
+    const std::vector<TCase> cases = {
+        {{0}, 3, {"1", "2", "0", "3", "4"}},
+        {{4}, 0, {"4", "0", "1", "2", "3"}},
+        {{1, 3}, 5, {"0", "2", "4", "1", "3"}},
+        {{3, 1}, 0, {"1", "3", "0", "2", "4"}},
+        {{2}, 2, {"0", "1", "2", "3", "4"}}, // onto itself: nothing
+        {{1, 2}, 3, {"0", "1", "2", "3", "4"}},
+    };
+    for (const TCase& c : cases) {
+        TPhotoFolder f;
+        TMakerDocument doc;
+        doc.AddPhotos(f.Make({"0", "1", "2", "3", "4"}));
+        const int steps = doc.UndoStack()->count();
+        // Through the model's drag data, as the view does it.
+        std::unique_ptr<QMimeData> data(doc.mimeData({doc.index(c.rows[0]), doc.index(c.rows.back())}));
+        if (c.rows.size() == 1)
+            data.reset(doc.mimeData({doc.index(c.rows[0])}));
+        doc.dropMimeData(data.get(), Qt::MoveAction, c.to, 0, {});
+        EXPECT_EQ(Names(doc), c.expected) << "moving " << c.rows.size() << " to " << c.to;
+        EXPECT_EQ(doc.UndoStack()->count(), steps + (c.expected == QStringList{"0", "1", "2", "3", "4"} ? 0 : 1));
+    }
+}
+
+TEST(MakerDocument, SortsByDateTakenWithUndatedPhotosLast)
+{
+    TPhotoFolder f;
+    const QStringList photos =
+        f.Make({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"},
+               {ExifDate("2021:06:01 12:00:00", true), {}, ExifDate("2019:12:31 23:59:59", false),
+                ExifDate("2021:06:01 11:59:59", true), {}});
+    EXPECT_EQ(ExifDateTaken(photos[0]), QDateTime(QDate(2021, 6, 1), QTime(12, 0, 0)));
+    EXPECT_EQ(ExifDateTaken(photos[2]), QDateTime(QDate(2019, 12, 31), QTime(23, 59, 59)));
+    EXPECT_FALSE(ExifDateTaken(photos[1]).isValid());
+    TMakerDocument doc;
+    doc.AddPhotos({photos[4], photos[1], photos[0], photos[2], photos[3]});
+    doc.SortByDateTaken();
+    EXPECT_EQ(Names(doc), (QStringList{"c.jpg", "d.jpg", "a.jpg", "b.jpg", "e.jpg"}));
+}
+
+// Typing a title is one step however many keys it took; each setting undoes by itself.
+TEST(MakerDocument, SettingsEditsAreStepsAndTypingMerges)
+{
+    TMakerDocument doc;
+    QSignalSpy changed(&doc, &TMakerDocument::SettingsChanged);
+    TMakerSettings s = doc.Settings();
+    for (const char* typed : {"H", "Ho", "Hol", "Holiday"}) {
+        s.Title = typed;
+        doc.SetSettings(s, TMakerDocument::fTitle);
+    }
+    s.IntervalMs = 2500;
+    doc.SetSettings(s, TMakerDocument::fInterval);
+    s.Effects = {3, 5};
+    doc.SetSettings(s, TMakerDocument::fEffects);
+    EXPECT_EQ(doc.UndoStack()->count(), 3);
+    EXPECT_GT(changed.count(), 0);
+
+    doc.UndoStack()->undo();
+    EXPECT_EQ(doc.Settings().Effects, TMakerSettings::AllEffects());
+    EXPECT_EQ(doc.Settings().IntervalMs, 2500);
+    doc.UndoStack()->undo();
+    EXPECT_EQ(doc.Settings().IntervalMs, 5000);
+    EXPECT_EQ(doc.Settings().Title, "Holiday");
+    doc.UndoStack()->undo();
+    EXPECT_EQ(doc.Settings(), TMakerSettings());
+    EXPECT_FALSE(doc.Modified());
+
+    // Typed and typed away again: no step is left.
+    TMakerSettings t = doc.Settings();
+    t.Description = "x";
+    doc.SetSettings(t, TMakerDocument::fDescription);
+    t.Description = "";
+    doc.SetSettings(t, TMakerDocument::fDescription);
+    EXPECT_FALSE(doc.UndoStack()->canUndo());
+}
+
+int RunTool(const std::vector<std::string>& args)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        std::vector<std::string> store = {QUILLANE_ALBUM_TOOL};
+        store.insert(store.end(), args.begin(), args.end());
+        for (auto& a : store)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        freopen("/dev/null", "w", stdout);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The same choices made in the maker and on create's command line give the same bytes;
+// opening that album again gives back every choice, and saving it again the same album.
+TEST(MakerDocument, WritesWhatCreateWritesAndReadsItBack)
+{
+    TPhotoFolder f;
+    const QStringList photos = f.Make({"one.jpg", "two.jpg", "turned.jpg"}, {{}, {}, testjpeg::ExifOrientation(6)});
+    WriteBytes(f.dir / "player", FakeProgram(4096));
+    WriteBytes(f.dir / "tune.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96});
+    const std::string player = f.dir / "player";
+
+    TMakerDocument doc;
+    doc.AddPhotos({photos[2], photos[0], photos[1]});
+    TMakerSettings s;
+    s.Title = QString::fromUtf8("Caf\xC3\xA9 at noon");
+    s.Description = "Two days\nby the sea";
+    s.IntervalMs = 2500;
+    s.PhotoOrder = poBackward;
+    s.EffectOrder = poForward;
+    s.Effects = {3, 5, 12, 13, 14};
+    s.MusicPath = Q(f.dir / "tune.mid");
+    doc.SetSettings(s);
+
+    const std::string made = f.dir / "made", created = f.dir / "created";
+    const TCreateResult r = CreateAlbum(doc.Plan(player), made);
+    EXPECT_EQ(r.PhotoCount, 3u);
+    ASSERT_EQ(RunTool({"create", "-o", created, "--player", player, "--title", "Caf\xC3\xA9 at noon", "--description",
+                       "Two days\nby the sea", "--interval", "2500", "--photo-order", "backward", "--effects",
+                       "3,5,12-14", "--effect-order", "forward", "--music", f.dir / "tune.mid",
+                       photos[2].toStdString(), photos[0].toStdString(), photos[1].toStdString()}),
+              0);
+    EXPECT_EQ(ReadBytes(made), ReadBytes(created));
+    // The size meter's estimate is exact for photos stored byte for byte; the turned
+    // photo was stored re-made, so only the rest of the sum is checked here.
+    EXPECT_GT(doc.EstimatedBytes(4096), 4096u);
+
+    TMakerDocument back;
+    back.OpenAlbum(Q(made));
+    EXPECT_EQ(back.Settings().Title, s.Title);
+    EXPECT_EQ(back.Settings().Description, s.Description);
+    EXPECT_EQ(back.Settings().IntervalMs, 2500);
+    EXPECT_EQ(back.Settings().PhotoOrder, poBackward);
+    EXPECT_EQ(back.Settings().EffectOrder, poForward);
+    EXPECT_EQ(back.Settings().Effects, (QList<uint8_t>{3, 5, 12, 13, 14}));
+    EXPECT_TRUE(back.Settings().MusicPath.endsWith(".mid"));
+    EXPECT_EQ(ReadBytes(back.Settings().MusicPath.toStdString()), ReadBytes(f.dir / "tune.mid"));
+    ASSERT_EQ(back.Photos().size(), 3);
+    EXPECT_EQ(ReadBytes(back.Photos()[1].Path.toStdString()), ReadBytes(photos[0].toStdString()));
+    EXPECT_EQ(back.FileName(), Q(made));
+    EXPECT_FALSE(back.Modified());
+
+    const std::string again = f.dir / "again";
+    CreateAlbum(back.Plan(player), again);
+    EXPECT_EQ(ReadBytes(again), ReadBytes(made));
+}
+
+TEST(MakerDocument, OpeningWhatIsNoAlbumSaysSoAndKeepsTheDocument)
+{
+    TPhotoFolder f;
+    const QStringList photos = f.Make({"a.jpg"});
+    WriteBytes(f.dir / "short", {1, 2, 3});
+    TMakerDocument doc;
+    doc.AddPhotos(photos);
+    for (const std::string& path : {f.dir / "short", photos[0].toStdString(), f.dir / "missing"}) {
+        try {
+            doc.OpenAlbum(Q(path));
+            ADD_FAILURE() << path << " opened";
+        } catch (const EToolError& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(Names(doc), QStringList{"a.jpg"});
+}
+
+// Thumbnails come from the worker thread, upright, and reach the model by posting.
+TEST(ThumbnailLoader, DeliversUprightThumbnailsOnTheUiThread)
+{
+    TTempDir dir;
+    // 40 x 20, left half red, right half blue; one stored lying on its side (6: turn
+    // clockwise to view), so its thumbnail must stand, red on top.
+    TBitmap b = testjpeg::Solid(40, 20, 0xFF0000FFu);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            b.Pixels[size_t(y * 40 + x)] = 0xFFFF0000u;
+    WriteBytes(dir / "flat.jpg", testjpeg::Encode(b, testjpeg::TKind::Rgb, 95));
+    WriteBytes(dir / "side.jpg", testjpeg::Encode(b, testjpeg::TKind::Rgb, 95, false, testjpeg::ExifOrientation(6)));
+    WriteBytes(dir / "broken.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 2});
+
+    TThumbnailLoader loader(QSize(160, 120));
+    std::map<QString, QImage> got;
+    QObject::connect(&loader, &TThumbnailLoader::ThumbnailReady, [&](const QString& path, const QImage& image) {
+        EXPECT_EQ(QThread::currentThread(), qApp->thread());
+        got[QFileInfo(path).fileName()] = image;
+    });
+    loader.Request({Q(dir / "flat.jpg"), Q(dir / "side.jpg"), Q(dir / "broken.jpg")});
+    while (got.size() < 3)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_TRUE(got["broken.jpg"].isNull());
+    const QImage flat = got["flat.jpg"], side = got["side.jpg"];
+    ASSERT_EQ(flat.size(), QSize(40, 20)); // fits the box: kept at its size
+    ASSERT_EQ(side.size(), QSize(20, 40));
+    auto reddish = [](QRgb c) { return qRed(c) > 200 && qBlue(c) < 60; };
+    EXPECT_TRUE(reddish(flat.pixel(5, 10)));
+    EXPECT_TRUE(reddish(side.pixel(10, 5)));
+    EXPECT_FALSE(reddish(side.pixel(10, 35)));
+}
+
+} // namespace

@@ -1,0 +1,3 @@
+#include "QtTestMain.h"
+
+QUILLANE_QT_TEST_MAIN
