@@ -1,0 +1,736 @@
+#include "MakerWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+#include "AlbumReader.h"
+#include "DefaultPlayer.h"
+#include "FramePlan.h"
+#include "JpegDecoder.h"
+#include "MediaDevice.h"
+#include "NotifySink.h"
+#include "SaveJob.h"
+#include "ThumbnailLoader.h"
+#include "TransitionPreview.h"
+
+namespace {
+
+QString SizeText(uint64_t bytes)
+{
+    return QLocale().formattedDataSize(qint64(bytes), 1, QLocale::DataSizeTraditionalFormat);
+}
+
+// An error from the writer, as a sentence.
+QString Sentence(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text.endsWith('.') ? text : text + '.';
+}
+
+bool HoldsAlbum(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(16);
+    if (LooksLikeJpeg(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size())))
+        return false;
+    try {
+        return ReadAlbum(TAlbumFile(path.toStdString())).Opened;
+    } catch (const std::exception&) {
+        return true; // a damaged album: opening it says what is wrong
+    }
+}
+
+} // namespace
+
+TMakerWindow::TMakerWindow(QWidget* parent)
+    : QMainWindow(parent), m_doc(new TMakerDocument(this)),
+      m_loader(new TThumbnailLoader(TMakerDocument::ThumbnailBox(), this))
+{
+    m_playerBytes = uint64_t(std::max<qint64>(0, QFileInfo(QString::fromStdString(DefaultPlayerPath())).size()));
+    BuildWidgets();
+    BuildActions();
+
+    connect(m_loader, &TThumbnailLoader::ThumbnailReady, this, [this](const QString& path, const QImage& image) {
+        if (!image.isNull())
+            m_doc->SetThumbnail(path, image);
+        if (path == m_previewFrom || path == m_previewTo)
+            RefreshPreview();
+    });
+    connect(m_loader, &TThumbnailLoader::LargeReady, this, [this](const QString& path, const QImage& image) {
+        if (path != m_largePath)
+            return;
+        if (image.isNull())
+            m_large->setText(tr("This photo cannot be shown."));
+        else
+            m_large->setPixmap(QPixmap::fromImage(image));
+    });
+    connect(m_doc, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        QStringList wanted;
+        for (int row = first; row <= last; ++row) {
+            const QString path = m_doc->Photos()[row].Path;
+            if (m_doc->Thumbnail(path).isNull())
+                wanted.append(path);
+        }
+        m_loader->Request(wanted);
+    });
+    connect(m_doc, &QAbstractItemModel::modelReset, this, [this] {
+        QStringList all;
+        for (const TMakerPhoto& p : m_doc->Photos())
+            all.append(p.Path);
+        m_loader->Request(all);
+    });
+    connect(m_doc, &TMakerDocument::PhotosChanged, this, [this] {
+        RefreshStatus();
+        RefreshPreview();
+    });
+    connect(m_doc, &TMakerDocument::SettingsChanged, this, [this] {
+        RefreshSettings();
+        RefreshStatus();
+        RefreshTitle();
+    });
+    connect(m_doc, &TMakerDocument::PhotosRefused, this, &TMakerWindow::ReportRefused);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        ShowLarge();
+        RefreshPreview();
+    });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { m_removeAction->setEnabled(!SelectedRows().isEmpty()); });
+
+    RefreshSettings();
+    RefreshStatus();
+    RefreshTitle();
+    resize(1100, 720);
+}
+
+TMakerWindow::~TMakerWindow()
+{
+    StopMusic();
+    delete m_job; // cancels and joins: the worker never waits for us
+    m_job = nullptr;
+    if (m_player) {
+        m_player->disconnect(this);
+        // The player goes on by itself; its album file may go, it runs from memory.
+    }
+}
+
+void TMakerWindow::BuildWidgets()
+{
+    m_grid = new QListView;
+    m_grid->setModel(m_doc);
+    m_grid->setViewMode(QListView::IconMode);
+    m_grid->setIconSize(TMakerDocument::ThumbnailBox());
+    m_grid->setGridSize(TMakerDocument::ThumbnailBox() + QSize(24, 40));
+    m_grid->setUniformItemSizes(true); // 2,000 photos lay out at once
+    m_grid->setResizeMode(QListView::Adjust);
+    m_grid->setMovement(QListView::Snap);
+    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_grid->setDragDropMode(QAbstractItemView::DragDrop);
+    m_grid->setDefaultDropAction(Qt::MoveAction);
+    m_grid->setDropIndicatorShown(true);
+    m_grid->setAcceptDrops(true);
+    m_grid->setWordWrap(true);
+    m_grid->setAccessibleName(tr("Photos"));
+
+    m_large = new QLabel(tr("Add photos with Ctrl+O or drop them here."));
+    m_large->setAlignment(Qt::AlignCenter);
+    m_large->setMinimumSize(320, 220);
+    m_large->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_large->setAccessibleName(tr("Selected photo"));
+
+    auto* settings = new QWidget;
+    auto* form = new QFormLayout(settings);
+    m_title = new QLineEdit;
+    m_description = new QPlainTextEdit;
+    m_description->setTabChangesFocus(true);
+    m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 4);
+    m_interval = new QDoubleSpinBox;
+    m_interval->setRange(0, 65.5);
+    m_interval->setDecimals(1);
+    m_interval->setSingleStep(0.5);
+    m_interval->setSuffix(tr(" s"));
+    m_photoOrder = new QComboBox;
+    m_effectOrder = new QComboBox;
+    for (QComboBox* box : {m_photoOrder, m_effectOrder}) {
+        box->addItem(tr("Forward"), int(poForward));
+        box->addItem(tr("Backward"), int(poBackward));
+        box->addItem(tr("Random"), int(poRandom));
+    }
+    auto addRow = [&](const QString& label, QWidget* field) {
+        auto* l = new QLabel(label);
+        l->setBuddy(field);
+        form->addRow(l, field);
+    };
+    addRow(tr("&Title:"), m_title);
+    addRow(tr("&Description:"), m_description);
+    addRow(tr("&Interval:"), m_interval);
+    addRow(tr("Photo &order:"), m_photoOrder);
+
+    m_effects = new QListWidget;
+    m_effects->setAccessibleName(tr("Transitions"));
+    for (int id = 1; id <= 35; ++id) {
+        auto* item = new QListWidgetItem(QStringLiteral("%1. %2").arg(id).arg(tr(TransitionName(uint8_t(id)))));
+        item->setData(Qt::UserRole, id);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+        m_effects->addItem(item);
+    }
+    m_effects->setMinimumHeight(160);
+    auto* all = new QPushButton(tr("Select &all"));
+    auto* none = new QPushButton(tr("Select &none"));
+    m_preview = new TTransitionPreview;
+    auto* effectsBox = new QGroupBox(tr("Tra&nsitions"));
+    auto* effectsLayout = new QGridLayout(effectsBox);
+    effectsLayout->addWidget(m_effects, 0, 0, 1, 2);
+    effectsLayout->addWidget(all, 1, 0);
+    effectsLayout->addWidget(none, 1, 1);
+    effectsLayout->addWidget(m_preview, 2, 0, 1, 2, Qt::AlignCenter);
+    auto* orderLabel = new QLabel(tr("Transition o&rder:"));
+    orderLabel->setBuddy(m_effectOrder);
+    effectsLayout->addWidget(orderLabel, 3, 0);
+    effectsLayout->addWidget(m_effectOrder, 3, 1);
+    form->addRow(effectsBox);
+
+    auto* musicBox = new QGroupBox(tr("Music"));
+    auto* musicLayout = new QGridLayout(musicBox);
+    m_music = new QLabel;
+    m_music->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* choose = new QPushButton(tr("&Choose…"));
+    m_musicPlay = new QPushButton(tr("&Play"));
+    m_musicStop = new QPushButton(tr("&Stop"));
+    m_musicRemove = new QPushButton(tr("Re&move"));
+    musicLayout->addWidget(m_music, 0, 0, 1, 4);
+    musicLayout->addWidget(choose, 1, 0);
+    musicLayout->addWidget(m_musicPlay, 1, 1);
+    musicLayout->addWidget(m_musicStop, 1, 2);
+    musicLayout->addWidget(m_musicRemove, 1, 3);
+    form->addRow(musicBox);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(settings);
+    scroll->setWidgetResizable(true);
+    auto* right = new QSplitter(Qt::Vertical);
+    right->addWidget(m_large);
+    right->addWidget(scroll);
+    auto* split = new QSplitter;
+    split->addWidget(m_grid);
+    split->addWidget(right);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    setCentralWidget(split);
+
+    m_count = new QLabel;
+    m_meter = new QProgressBar;
+    m_meter->setRange(0, 1000);
+    m_meter->setMaximumWidth(360);
+    m_meter->setAccessibleName(tr("Album size"));
+    m_saveBar = new QProgressBar;
+    m_saveBar->setMaximumWidth(240);
+    m_cancel = new QPushButton(tr("Cancel"));
+    m_saveBar->hide();
+    m_cancel->hide();
+    statusBar()->addWidget(m_count);
+    statusBar()->addWidget(m_meter);
+    statusBar()->addPermanentWidget(m_saveBar);
+    statusBar()->addPermanentWidget(m_cancel);
+
+    connect(m_title, &QLineEdit::textEdited, this,
+            [this](const QString& t) { Edit([&](TMakerSettings& s) { s.Title = t; }, TMakerDocument::fTitle); });
+    connect(m_description, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_refreshing) {
+            const QString t = m_description->toPlainText();
+            Edit([&](TMakerSettings& s) { s.Description = t; }, TMakerDocument::fDescription);
+        }
+    });
+    connect(m_interval, &QDoubleSpinBox::valueChanged, this, [this](double seconds) {
+        Edit([&](TMakerSettings& s) { s.IntervalMs = int(std::lround(seconds * 1000)); }, TMakerDocument::fInterval);
+    });
+    connect(m_photoOrder, &QComboBox::activated, this, [this] {
+        Edit([&](TMakerSettings& s) { s.PhotoOrder = uint8_t(m_photoOrder->currentData().toInt()); },
+             TMakerDocument::fPhotoOrder);
+    });
+    connect(m_effectOrder, &QComboBox::activated, this, [this] {
+        Edit([&](TMakerSettings& s) { s.EffectOrder = uint8_t(m_effectOrder->currentData().toInt()); },
+             TMakerDocument::fEffectOrder);
+    });
+    connect(m_effects, &QListWidget::itemChanged, this, [this] {
+        if (m_refreshing)
+            return;
+        QList<uint8_t> ids;
+        for (int i = 0; i < m_effects->count(); ++i)
+            if (m_effects->item(i)->checkState() == Qt::Checked)
+                ids.append(uint8_t(m_effects->item(i)->data(Qt::UserRole).toInt()));
+        Edit([&](TMakerSettings& s) { s.Effects = ids; }, TMakerDocument::fNone);
+    });
+    connect(m_effects, &QListWidget::currentRowChanged, this, [this] { RefreshPreview(); });
+    connect(all, &QPushButton::clicked, this,
+            [this] { Edit([](TMakerSettings& s) { s.Effects = TMakerSettings::AllEffects(); }, TMakerDocument::fNone); });
+    connect(none, &QPushButton::clicked, this,
+            [this] { Edit([](TMakerSettings& s) { s.Effects.clear(); }, TMakerDocument::fNone); });
+    connect(choose, &QPushButton::clicked, this, &TMakerWindow::ChooseMusic);
+    connect(m_musicPlay, &QPushButton::clicked, this, &TMakerWindow::PlayMusic);
+    connect(m_musicStop, &QPushButton::clicked, this, &TMakerWindow::StopMusic);
+    connect(m_musicRemove, &QPushButton::clicked, this, [this] {
+        StopMusic();
+        Edit([](TMakerSettings& s) { s.MusicPath.clear(); }, TMakerDocument::fMusic);
+    });
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_job)
+            m_job->Cancel();
+    });
+}
+
+void TMakerWindow::BuildActions()
+{
+    auto action = [this](const QString& text, QKeySequence key, auto slot) {
+        auto* a = new QAction(text, this);
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(action(tr("&New Album"), QKeySequence::New, [this] {
+        if (MaybeSave([this] { m_doc->Clear(); }))
+            m_doc->Clear();
+    }));
+    file->addAction(action(tr("&Open Photos or Album…"), QKeySequence::Open, &TMakerWindow::OpenFiles));
+    file->addAction(action(tr("Add &Folder…"), QKeySequence(tr("Ctrl+Shift+O")), &TMakerWindow::AddFolder));
+    file->addSeparator();
+    m_saveAction = action(tr("&Save"), QKeySequence::Save, &TMakerWindow::Save);
+    file->addAction(m_saveAction);
+    file->addAction(action(tr("Save &As…"), QKeySequence::SaveAs, &TMakerWindow::SaveAs));
+    file->addSeparator();
+    m_playAction = action(tr("&Play"), QKeySequence(tr("F5")), &TMakerWindow::Play);
+    file->addAction(m_playAction);
+    file->addSeparator();
+    file->addAction(action(tr("&Quit"), QKeySequence::Quit, [this] { close(); }));
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    QAction* undo = m_doc->UndoStack()->createUndoAction(this, tr("&Undo"));
+    undo->setShortcuts(QKeySequence::Undo);
+    QAction* redo = m_doc->UndoStack()->createRedoAction(this, tr("&Redo"));
+    redo->setShortcuts({QKeySequence(tr("Ctrl+Shift+Z")), QKeySequence(tr("Ctrl+Y"))});
+    edit->addAction(undo);
+    edit->addAction(redo);
+    edit->addSeparator();
+    m_removeAction = action(tr("&Remove Photos"), QKeySequence::Delete, [this] {
+        const QList<int> rows = SelectedRows();
+        const int current = m_grid->currentIndex().row();
+        m_doc->RemovePhotos(rows);
+        if (m_doc->rowCount() > 0) // keep the keyboard where it was
+            m_grid->setCurrentIndex(m_doc->index(std::min(current, m_doc->rowCount() - 1)));
+    });
+    m_removeAction->setEnabled(false);
+    edit->addAction(m_removeAction);
+    edit->addAction(action(tr("Select A&ll Photos"), QKeySequence::SelectAll, [this] { m_grid->selectAll(); }));
+    edit->addSeparator();
+    edit->addAction(action(tr("Sort by File &Name"), QKeySequence(), [this] { m_doc->SortByName(); }));
+    edit->addAction(action(tr("Sort by &Date Taken"), QKeySequence(), [this] { m_doc->SortByDateTaken(); }));
+
+    QToolBar* tools = addToolBar(tr("Album"));
+    tools->setObjectName("album");
+    tools->addAction(file->actions().at(1));
+    tools->addAction(m_saveAction);
+    tools->addAction(m_playAction);
+    tools->addSeparator();
+    tools->addAction(undo);
+    tools->addAction(redo);
+    tools->addAction(m_removeAction);
+    // The Del shortcut belongs to the grid; in a text field it deletes text.
+    m_removeAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_grid->addAction(m_removeAction);
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(esc, &QShortcut::activated, this, [this] {
+        if (m_job)
+            m_job->Cancel();
+    });
+}
+
+void TMakerWindow::Edit(const std::function<void(TMakerSettings&)>& change, TMakerDocument::TField field)
+{
+    if (m_refreshing)
+        return;
+    TMakerSettings s = m_doc->Settings();
+    change(s);
+    m_doc->SetSettings(s, field);
+}
+
+void TMakerWindow::RefreshSettings()
+{
+    m_refreshing = true;
+    const TMakerSettings& s = m_doc->Settings();
+    if (m_title->text() != s.Title)
+        m_title->setText(s.Title);
+    if (m_description->toPlainText() != s.Description)
+        m_description->setPlainText(s.Description);
+    {
+        const QSignalBlocker block(m_interval);
+        if (std::lround(m_interval->value() * 1000) != s.IntervalMs)
+            m_interval->setValue(s.IntervalMs / 1000.0);
+    }
+    m_photoOrder->setCurrentIndex(m_photoOrder->findData(int(s.PhotoOrder)));
+    m_effectOrder->setCurrentIndex(m_effectOrder->findData(int(s.EffectOrder)));
+    for (int i = 0; i < m_effects->count(); ++i) {
+        QListWidgetItem* item = m_effects->item(i);
+        const bool on = s.Effects.contains(uint8_t(item->data(Qt::UserRole).toInt()));
+        item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+    m_music->setText(s.MusicPath.isEmpty() ? tr("No music") : QFileInfo(s.MusicPath).fileName());
+    m_musicPlay->setEnabled(!s.MusicPath.isEmpty());
+    m_musicStop->setEnabled(!s.MusicPath.isEmpty());
+    m_musicRemove->setEnabled(!s.MusicPath.isEmpty());
+    m_refreshing = false;
+}
+
+void TMakerWindow::RefreshStatus()
+{
+    const qsizetype n = m_doc->Photos().size();
+    const uint64_t bytes = m_doc->EstimatedBytes(m_playerBytes);
+    m_count->setText(tr("%n photo(s)", nullptr, int(n)));
+    const double share = std::max(double(bytes) / double(MaxAlbumBytes), double(n) / double(MaxAlbumPhotos));
+    m_meter->setValue(int(std::min(1.0, share) * 1000));
+    m_meter->setFormat(tr("%1 of 4 GiB, %2 of 65,535 photos").arg(SizeText(bytes)).arg(n));
+    const bool fits = bytes <= MaxAlbumBytes && n <= qsizetype(MaxAlbumPhotos);
+    m_meter->setToolTip(fits ? tr("The album's size against what the format can hold.")
+                             : tr("The album is too large for the format: remove photos."));
+    m_saveAction->setEnabled(n > 0 && fits && !m_job);
+    m_playAction->setEnabled(n > 0 && fits && !m_job);
+}
+
+void TMakerWindow::RefreshTitle()
+{
+    const QString name = m_doc->FileName().isEmpty() ? tr("New album") : QFileInfo(m_doc->FileName()).fileName();
+    setWindowTitle(tr("%1[*] — Quillane Album Maker").arg(name));
+    setWindowModified(m_doc->Modified());
+}
+
+QList<int> TMakerWindow::SelectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& i : m_grid->selectionModel()->selectedIndexes())
+        rows.append(i.row());
+    return rows;
+}
+
+void TMakerWindow::ShowLarge()
+{
+    const QModelIndex current = m_grid->currentIndex();
+    m_largePath = current.isValid() ? current.data(Qt::UserRole).toString() : QString();
+    if (m_largePath.isEmpty()) {
+        m_large->setText(tr("Add photos with Ctrl+O or drop them here."));
+        return;
+    }
+    const QImage thumb = m_doc->Thumbnail(m_largePath);
+    if (!thumb.isNull()) // at once, sharpened when the large picture comes
+        m_large->setPixmap(QPixmap::fromImage(thumb.scaled(m_large->size(), Qt::KeepAspectRatio)));
+    m_loader->RequestLarge(m_largePath, m_large->size());
+}
+
+void TMakerWindow::RefreshPreview()
+{
+    // The selected photo (or the first) and the one after it.
+    const QList<TMakerPhoto>& photos = m_doc->Photos();
+    const int current = std::max(0, m_grid->currentIndex().row());
+    m_previewFrom = current < photos.size() ? photos[current].Path : QString();
+    m_previewTo = photos.size() > 1 ? photos[(current + 1) % photos.size()].Path : QString();
+    m_preview->SetPictures(m_doc->Thumbnail(m_previewFrom), m_doc->Thumbnail(m_previewTo));
+    const QListWidgetItem* item = m_effects->currentItem();
+    m_preview->SetTransition(uint8_t(item ? item->data(Qt::UserRole).toInt() : 1));
+}
+
+void TMakerWindow::AddPhotos(const QStringList& paths)
+{
+    const int first = m_doc->rowCount();
+    ReportRefused(m_doc->AddPhotos(paths));
+    if (m_doc->rowCount() > first && !m_grid->currentIndex().isValid())
+        m_grid->setCurrentIndex(m_doc->index(first));
+}
+
+void TMakerWindow::ReportRefused(const QStringList& refused)
+{
+    if (refused.isEmpty())
+        return;
+    QStringList names;
+    for (const QString& p : refused.mid(0, 20))
+        names.append(QDir::toNativeSeparators(p));
+    if (refused.size() > 20)
+        names.append(tr("… and %n more", nullptr, int(refused.size() - 20)));
+    QMessageBox::warning(this, tr("Not added"),
+                         tr("Only JPEG photos can go into an album. These files were not added:\n\n%1")
+                             .arg(names.join('\n')));
+}
+
+void TMakerWindow::OpenArguments(const QStringList& paths)
+{
+    if (paths.size() == 1 && HoldsAlbum(paths.front()))
+        OpenAlbum(paths.front());
+    else if (!paths.isEmpty())
+        AddPhotos(paths);
+}
+
+bool TMakerWindow::OpenAlbum(const QString& path)
+{
+    StopMusic();
+    try {
+        m_doc->OpenAlbum(path);
+    } catch (const std::exception& e) {
+        QMessageBox::critical(this, tr("Cannot open the album"), Sentence(QString::fromStdString(e.what())));
+        return false;
+    }
+    RememberFolder("albumFolder", path);
+    if (m_doc->rowCount() > 0)
+        m_grid->setCurrentIndex(m_doc->index(0));
+    RefreshTitle();
+    return true;
+}
+
+void TMakerWindow::OpenFiles()
+{
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        this, tr("Open photos or an album"), RememberedFolder("photoFolder"),
+        tr("Photos (*.jpg *.jpeg *.jpe *.JPG *.JPEG *.JPE);;Albums and all files (*)"));
+    if (paths.isEmpty())
+        return;
+    if (paths.size() == 1 && HoldsAlbum(paths.front())) {
+        const QString album = paths.front();
+        if (MaybeSave([this, album] { OpenAlbum(album); }))
+            OpenAlbum(album);
+        return;
+    }
+    RememberFolder("photoFolder", paths.front());
+    AddPhotos(paths);
+}
+
+void TMakerWindow::AddFolder()
+{
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, tr("Add a folder of photos"), RememberedFolder("photoFolder"));
+    if (folder.isEmpty())
+        return;
+    QSettings().setValue("photoFolder", folder);
+    AddPhotos({folder});
+}
+
+void TMakerWindow::Save()
+{
+    if (m_doc->FileName().isEmpty())
+        SaveAs();
+    else
+        SaveTo(m_doc->FileName());
+}
+
+void TMakerWindow::SaveAs()
+{
+    if (m_doc->Photos().isEmpty() || m_job)
+        return;
+    QString name = m_doc->FileName();
+    if (name.isEmpty()) {
+        QString base = m_doc->Settings().Title.simplified();
+        base.replace(QRegularExpression("[/\\\\:*?\"<>|]"), "-");
+        name = RememberedFolder("albumFolder") + '/' + (base.isEmpty() ? tr("album") : base);
+    }
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save album"), name);
+    if (path.isEmpty())
+        return;
+    RememberFolder("albumFolder", path);
+    SaveTo(path);
+}
+
+void TMakerWindow::SaveTo(const QString& path, std::function<void()> then)
+{
+    if (m_job)
+        return;
+    m_job = new TSaveJob(m_doc->Plan(DefaultPlayerPath()), path, this);
+    const bool temporary = m_playDir && path.startsWith(m_playDir->path());
+    centralWidget()->setEnabled(false);
+    menuBar()->setEnabled(false);
+    m_saveBar->setValue(0);
+    m_saveBar->setFormat(temporary ? tr("Making the album to play: %p%") : tr("Saving: %p%"));
+    m_saveBar->show();
+    m_cancel->show();
+    m_cancel->setFocus();
+    RefreshStatus();
+    connect(m_job, &TSaveJob::Progress, this, [this](int done, int total) {
+        m_saveBar->setMaximum(total);
+        m_saveBar->setValue(done);
+    });
+    connect(m_job, &TSaveJob::Finished, this, [this, path, temporary, then](bool ok, const QString& error) {
+        m_job->deleteLater();
+        m_job = nullptr;
+        centralWidget()->setEnabled(true);
+        menuBar()->setEnabled(true);
+        m_saveBar->hide();
+        m_cancel->hide();
+        m_grid->setFocus();
+        RefreshStatus();
+        if (ok) {
+            if (!temporary) {
+                m_doc->MarkSaved(path);
+                statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)), 5000);
+            }
+            if (then)
+                then();
+        } else if (!error.isEmpty()) {
+            QMessageBox::critical(this, tr("The album was not saved"), Sentence(error));
+        } else {
+            statusBar()->showMessage(tr("Cancelled; nothing was written."), 5000);
+        }
+    });
+    m_job->Start();
+}
+
+bool TMakerWindow::MaybeSave(std::function<void()> then)
+{
+    if (!m_doc->Modified() || m_doc->Photos().isEmpty())
+        return true;
+    const auto answer = QMessageBox::warning(this, tr("Unsaved changes"),
+                                             tr("The album has changes that are not saved. Save them?"),
+                                             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                             QMessageBox::Save);
+    if (answer == QMessageBox::Discard)
+        return true;
+    if (answer == QMessageBox::Save) {
+        if (m_doc->FileName().isEmpty()) {
+            const QString path = QFileDialog::getSaveFileName(this, tr("Save album"),
+                                                              RememberedFolder("albumFolder") + '/' + tr("album"));
+            if (path.isEmpty())
+                return false;
+            RememberFolder("albumFolder", path);
+            SaveTo(path, std::move(then));
+        } else {
+            SaveTo(m_doc->FileName(), std::move(then));
+        }
+    }
+    return false;
+}
+
+void TMakerWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_job) {
+        // Closing cancels a save under way; the album is then not written at all.
+        if (QMessageBox::question(this, tr("Saving"), tr("The album is being written. Stop and close?")) !=
+            QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+        delete m_job;
+        m_job = nullptr;
+    }
+    if (MaybeSave([this] { close(); }))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TMakerWindow::Play()
+{
+    if (m_doc->Photos().isEmpty() || m_job || m_player)
+        return;
+    m_playDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/quillane-maker-play-XXXXXX");
+    if (!m_playDir->isValid()) {
+        QMessageBox::critical(this, tr("Cannot play"), tr("No room for a temporary album in %1.").arg(QDir::tempPath()));
+        m_playDir.reset();
+        return;
+    }
+    const QString album = m_playDir->filePath(tr("album"));
+    SaveTo(album, [this, album] {
+        StopMusic();
+        auto* player = new QProcess(this);
+        m_player = player;
+        connect(player, &QProcess::finished, this, [this, player] {
+            player->deleteLater();
+            m_playDir.reset(); // the temporary album goes with its folder
+            activateWindow();
+        });
+        connect(player, &QProcess::errorOccurred, this, [this, player](QProcess::ProcessError e) {
+            if (e != QProcess::FailedToStart)
+                return;
+            QMessageBox::critical(this, tr("Cannot play"), player->errorString());
+            player->deleteLater();
+            m_playDir.reset();
+        });
+        player->start(album, {});
+    });
+    if (!m_job)
+        m_playDir.reset();
+}
+
+void TMakerWindow::ChooseMusic()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Choose music"), RememberedFolder("musicFolder"),
+        tr("Music (*.mid *.midi *.wav *.ogg *.mp3 *.flac *.MID *.WAV *.OGG *.MP3 *.FLAC);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    RememberFolder("musicFolder", path);
+    try {
+        MusicExtension(path.toStdString());
+    } catch (const std::exception& e) {
+        QMessageBox::warning(this, tr("Cannot use this music"), Sentence(QString::fromStdString(e.what())));
+        return;
+    }
+    StopMusic();
+    Edit([&](TMakerSettings& s) { s.MusicPath = path; }, TMakerDocument::fMusic);
+}
+
+void TMakerWindow::PlayMusic()
+{
+    StopMusic();
+    if (!m_media)
+        m_media = CreateSdlMediaDevice();
+    if (!m_media->Open(m_doc->Settings().MusicPath.toStdString(), std::make_shared<TNotifySink>()) ||
+        !m_media->Play()) {
+        m_media->Close();
+        QMessageBox::warning(this, tr("Cannot play the music"),
+                             tr("%1 cannot be played.").arg(QDir::toNativeSeparators(m_doc->Settings().MusicPath)));
+    }
+}
+
+void TMakerWindow::StopMusic()
+{
+    if (m_media) {
+        m_media->Stop();
+        m_media->Close();
+    }
+}
+
+QString TMakerWindow::RememberedFolder(const char* key) const
+{
+    const QString folder = QSettings().value(key).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+void TMakerWindow::RememberFolder(const char* key, const QString& fileOrFolder)
+{
+    QSettings().setValue(key, QFileInfo(fileOrFolder).absolutePath());
+}

@@ -1,0 +1,108 @@
+#pragma once
+#include <QMainWindow>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include "MakerDocument.h"
+
+class IMediaDevice;
+class QAction;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QProcess;
+class TSaveJob;
+class TThumbnailLoader;
+class TTransitionPreview;
+
+// The album maker's window: the photo grid, the selected photo large, the settings, and
+// saving, trying and opening albums. Everything the user changes goes through the
+// document's undo stack; the window only mirrors the document.
+class TMakerWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMakerWindow(QWidget* parent = nullptr);
+    ~TMakerWindow() override;
+
+    TMakerDocument* Document() { return m_doc; }
+    // What the command line names: one album opens it, photos start a new album.
+    void OpenArguments(const QStringList& paths);
+    void AddPhotos(const QStringList& paths);
+    bool OpenAlbum(const QString& path);
+    // Writes the album to `path` in the background; `then` runs after a success.
+    void SaveTo(const QString& path, std::function<void()> then = {});
+    bool Saving() const { return m_job != nullptr; }
+
+public slots:
+    void Save();
+    void SaveAs();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildActions();
+    void BuildWidgets();
+    void RefreshSettings();
+    void RefreshStatus();
+    void RefreshTitle();
+    void RefreshPreview();
+    void ShowLarge();
+    void Edit(const std::function<void(TMakerSettings&)>& change, TMakerDocument::TField field);
+    // Whether the current album may be dropped: unsaved changes are saved, discarded or
+    // kept (false) as the user says. A save runs `then` once it has succeeded.
+    bool MaybeSave(std::function<void()> then);
+    void OpenFiles();
+    void AddFolder();
+    void Play();
+    void ChooseMusic();
+    void PlayMusic();
+    void StopMusic();
+    void ReportRefused(const QStringList& refused);
+    QList<int> SelectedRows() const;
+    QString RememberedFolder(const char* key) const;
+    void RememberFolder(const char* key, const QString& fileOrFolder);
+
+    TMakerDocument* m_doc;
+    TThumbnailLoader* m_loader;
+    bool m_refreshing = false;
+    uint64_t m_playerBytes = 0;
+
+    QListView* m_grid = nullptr;
+    QLabel* m_large = nullptr;
+    QString m_largePath;
+    QLineEdit* m_title = nullptr;
+    QPlainTextEdit* m_description = nullptr;
+    QDoubleSpinBox* m_interval = nullptr;
+    QComboBox* m_photoOrder = nullptr;
+    QComboBox* m_effectOrder = nullptr;
+    QListWidget* m_effects = nullptr;
+    TTransitionPreview* m_preview = nullptr;
+    QString m_previewFrom, m_previewTo;
+    QLabel* m_music = nullptr;
+    QPushButton* m_musicPlay = nullptr;
+    QPushButton* m_musicStop = nullptr;
+    QPushButton* m_musicRemove = nullptr;
+    std::unique_ptr<IMediaDevice> m_media;
+
+    QLabel* m_count = nullptr;
+    QProgressBar* m_meter = nullptr;
+    QProgressBar* m_saveBar = nullptr;
+    QPushButton* m_cancel = nullptr;
+    TSaveJob* m_job = nullptr;
+
+    std::unique_ptr<QTemporaryDir> m_playDir;
+    QPointer<QProcess> m_player;
+
+    QAction* m_saveAction = nullptr;
+    QAction* m_removeAction = nullptr;
+    QAction* m_playAction = nullptr;
+};

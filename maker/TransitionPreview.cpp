@@ -1,0 +1,78 @@
+#include "TransitionPreview.h"
+
+#include <QPainter>
+
+#include "QtBitmap.h"
+#include "uEffect.h"
+
+namespace {
+constexpr int Frames = 25, PauseFrames = 15; // the player's 25 steps of 4, then a rest
+}
+
+TTransitionPreview::TTransitionPreview(QWidget* parent) : QWidget(parent)
+{
+    setFixedSize(PreviewWidth, PreviewHeight);
+    m_canvas.Image().SetSize(PreviewWidth, PreviewHeight);
+    m_effect = std::make_unique<TEffect>(m_canvas, PreviewWidth, PreviewHeight);
+    m_timer.setInterval(40); // the player's frame period
+    connect(&m_timer, &QTimer::timeout, this, &TTransitionPreview::Tick);
+    SetPictures({}, {});
+}
+
+TTransitionPreview::~TTransitionPreview() = default;
+
+TBitmap TTransitionPreview::Letterboxed(const QImage& image, QColor fill)
+{
+    QImage out(PreviewWidth, PreviewHeight, QImage::Format_RGB32);
+    out.fill(image.isNull() ? fill : Qt::black);
+    if (!image.isNull()) {
+        QPainter p(&out);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize size = image.size().scaled(out.size(), Qt::KeepAspectRatio);
+        p.drawImage(QRect(QPoint((PreviewWidth - size.width()) / 2, (PreviewHeight - size.height()) / 2), size),
+                    image);
+    }
+    return FromQImage(out);
+}
+
+void TTransitionPreview::SetPictures(const QImage& from, const QImage& to)
+{
+    m_from = Letterboxed(from, QColor(0x60, 0x60, 0x60));
+    m_to = Letterboxed(to, QColor(0xf0, 0xf0, 0xf0));
+    m_effect->SetPicture(&m_to);
+    m_frame = 0;
+    Tick();
+}
+
+void TTransitionPreview::SetTransition(uint8_t id)
+{
+    m_id = id;
+    m_frame = 0;
+    if (id == 0)
+        m_timer.stop();
+    else if (!m_timer.isActive())
+        m_timer.start();
+    Tick();
+}
+
+void TTransitionPreview::Tick()
+{
+    {
+        TCanvasLock lock(m_canvas);
+        if (m_frame == 0)
+            m_canvas.Image() = m_from;
+    }
+    if (m_id != 0 && m_frame < Frames) {
+        m_effect->EffectType = m_id;
+        m_effect->RenderFrameAt((m_frame + 1) * 4);
+    }
+    m_frame = (m_frame + 1) % (Frames + PauseFrames);
+    update();
+}
+
+void TTransitionPreview::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    TCanvasLock lock(m_canvas);
+    p.drawImage(0, 0, ToQImage(m_canvas.Image()));
+}

@@ -1,0 +1,38 @@
+// quillane-maker: makes Quillane albums in a window. `quillane-maker PHOTO...` starts
+// a new album with those photos, `quillane-maker ALBUM` opens an album for editing.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "MakerWindow.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Quillane");
+    QApplication::setApplicationName("quillane-maker");
+    QApplication::setApplicationDisplayName(QApplication::translate("main", "Quillane Album Maker"));
+    QApplication::setDesktopFileName("quillane-maker");
+    QApplication::setWindowIcon(QIcon::fromTheme("quillane-maker", QIcon(":/maker/quillane-maker.svg")));
+    // The desktop's language for Qt's own dialogs, and ours where a translation exists.
+    QTranslator qtTranslator, ownTranslator;
+    if (qtTranslator.load(QLocale(), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTranslator);
+    if (ownTranslator.load(QLocale(), "quillane-maker", "_", "/usr/share/quillane/translations"))
+        app.installTranslator(&ownTranslator);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QApplication::translate("main", "Makes photo albums that play themselves."));
+    parser.addHelpOption();
+    parser.addPositionalArgument("files", QApplication::translate("main", "Photos for a new album, or one album to edit."),
+                                 "[PHOTO...|ALBUM]");
+    parser.process(app);
+
+    TMakerWindow window;
+    window.show();
+    window.OpenArguments(parser.positionalArguments());
+    return app.exec();
+}

@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""The album maker on a real X server, used as a person would: started with three photos
+on its command line, Ctrl+S, a file name typed into the save dialog, Enter. The album
+must hold those three photos in that order, byte for byte, and play.
+
+usage: maker_e2e.py --tool quillane-album --player quillane-player --maker quillane-maker --work DIR"""
+import json
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xharness import Failure, parse_args, Player, XServer, close, make_photo  # noqa: E402
+
+RED, LIME, BLUE = (255, 0, 0), (0, 255, 0), (0, 0, 255)
+
+
+def main():
+    a = parse_args()
+    photos = [os.path.join(a.work, n) for n in ("c.jpg", "a.jpg", "b.jpg")]
+    for path, colour in zip(photos, ("red", "lime", "blue")):
+        make_photo(path, colour)
+    album = os.path.join(a.work, "albums", "trip")
+    os.makedirs(os.path.dirname(album))
+    x = XServer(1280, 800)
+    maker = player = None
+    try:
+        env = dict(x.env, SDL_AUDIODRIVER="dummy", HOME=a.work, XDG_CONFIG_HOME=os.path.join(a.work, "config"))
+        env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+        log = open(os.path.join(a.work, "maker.log"), "w")
+        maker = subprocess.Popen([a.maker, *photos], env=env, stdout=log, stderr=subprocess.STDOUT)
+
+        def window(name):
+            found = []
+            x.wait(f"a window named {name!r}", lambda s: bool(found.extend(x.windows(name)) or found))
+            return found[0]
+
+        main_window = window("Quillane Album Maker")
+        x.xdotool("windowfocus", "--sync", main_window)
+        x.key("ctrl+s")
+        dialog = window("^Save album$")
+        x.xdotool("windowfocus", "--sync", dialog)
+        x.key("ctrl+a")
+        x.xdotool("type", "--delay", "5", album)
+        x.key("Return")
+        # The title names the saved album, without the unsaved-changes mark.
+        window("^trip — Quillane Album Maker$")
+        if not os.path.exists(album):
+            raise Failure("the maker says it saved, but there is no album")
+        left = [n for n in os.listdir(os.path.dirname(album)) if n != "trip"]
+        if left:
+            raise Failure(f"temporary files left beside the album: {left}")
+
+        info = json.loads(subprocess.run([a.tool, "info", album, "--json"], capture_output=True, text=True,
+                                         check=True).stdout)
+        if info["photo_count"] != 3:
+            raise Failure(f"the album holds {info['photo_count']} photos, not 3")
+        data = open(album, "rb").read()
+        for i, (entry, path) in enumerate(zip(info["photos"], photos)):
+            stored = data[entry["offset"]:entry["offset"] + entry["size"]]
+            if stored != open(path, "rb").read():
+                raise Failure(f"photo {i} of the album is not {os.path.basename(path)}")
+
+        x.xdotool("windowfocus", "--sync", main_window)
+        x.key("ctrl+q")
+        if maker.wait(60) != 0:
+            raise Failure(f"the maker ended with status {maker.returncode}")
+        log.close()
+
+        # The album plays: its first photo fills the screen; Esc ends it.
+        player = Player(x, album)
+        x.wait("the album's first photo (red) on the screen",
+               lambda s: all(close(s.at(px, py), RED) for px, py in ((300, 150), (640, 700), (1000, 400))))
+        x.key("Escape")
+        if player.wait_exit("Esc") != 0:
+            raise Failure("the album did not end cleanly on Esc")
+        player.check_clean()
+        text = open(os.path.join(a.work, "maker.log"), errors="replace").read()
+        if any(bad in text for bad in ("AddressSanitizer", "runtime error:", "ThreadSanitizer", "terminate called")):
+            raise Failure("the maker reported a fault:\n" + text[-4000:])
+        print("maker e2e: passed")
+    finally:
+        if maker and maker.poll() is None:
+            maker.terminate()
+            maker.wait(10)
+        if player:
+            player.kill()
+        x.stop()
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failure as e:
+        print("FAILED:", e)
+        sys.exit(1)
