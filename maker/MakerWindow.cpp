@@ -149,7 +149,7 @@ void TMakerWindow::BuildWidgets()
     m_grid->setModel(m_doc);
     m_grid->setViewMode(QListView::IconMode);
     m_grid->setIconSize(TMakerDocument::ThumbnailBox());
-    m_grid->setGridSize(TMakerDocument::ThumbnailBox() + QSize(24, 40));
+    m_grid->setGridSize(TMakerDocument::ThumbnailBox() + QSize(40, 40));
     m_grid->setUniformItemSizes(true); // 2,000 photos lay out at once
     m_grid->setResizeMode(QListView::Adjust);
     m_grid->setMovement(QListView::Snap);
@@ -204,20 +204,26 @@ void TMakerWindow::BuildWidgets()
         item->setCheckState(Qt::Checked);
         m_effects->addItem(item);
     }
-    m_effects->setMinimumHeight(160);
+    m_effects->setMinimumHeight(TTransitionPreview::PreviewHeight + 80);
     auto* all = new QPushButton(tr("Select &all"));
-    auto* none = new QPushButton(tr("Select &none"));
+    auto* none = new QPushButton(tr("Select non&e"));
     m_preview = new TTransitionPreview;
     auto* effectsBox = new QGroupBox(tr("Tra&nsitions"));
     auto* effectsLayout = new QGridLayout(effectsBox);
-    effectsLayout->addWidget(m_effects, 0, 0, 1, 2);
-    effectsLayout->addWidget(all, 1, 0);
-    effectsLayout->addWidget(none, 1, 1);
-    effectsLayout->addWidget(m_preview, 2, 0, 1, 2, Qt::AlignCenter);
+    // The list beside the preview of its current transition, so both are in view.
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(all);
+    buttons->addWidget(none);
     auto* orderLabel = new QLabel(tr("Transition o&rder:"));
     orderLabel->setBuddy(m_effectOrder);
-    effectsLayout->addWidget(orderLabel, 3, 0);
-    effectsLayout->addWidget(m_effectOrder, 3, 1);
+    auto* order = new QHBoxLayout;
+    order->addWidget(orderLabel);
+    order->addWidget(m_effectOrder, 1);
+    effectsLayout->addWidget(m_effects, 0, 0, 4, 1);
+    effectsLayout->addWidget(m_preview, 0, 1, Qt::AlignCenter);
+    effectsLayout->addLayout(buttons, 1, 1);
+    effectsLayout->addLayout(order, 2, 1);
+    effectsLayout->setRowStretch(3, 1);
     form->addRow(effectsBox);
 
     auto* musicBox = new QGroupBox(tr("Music"));
@@ -244,9 +250,14 @@ void TMakerWindow::BuildWidgets()
     auto* split = new QSplitter;
     split->addWidget(m_grid);
     split->addWidget(right);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    right->setStretchFactor(0, 2);
+    right->setStretchFactor(1, 3);
     setCentralWidget(split);
+    split->setSizes({560, 620});
+    right->setSizes({260, 440});
+    m_grid->setFocus();
 
     m_count = new QLabel;
     m_meter = new QProgressBar;
