@@ -89,16 +89,15 @@ TMakerDocument::TMakerDocument(QObject* parent) : QAbstractListModel(parent)
 
 TMakerDocument::~TMakerDocument() = default;
 
-QStringList TMakerDocument::AddPhotos(const QStringList& paths, int row)
+TMakerDocument::TIntake TMakerDocument::Examine(const QStringList& paths)
 {
-    QList<TMakerPhoto> photos;
-    QStringList refused;
+    TIntake intake;
     auto consider = [&](const QString& path) {
         const QFileInfo info(path);
         if (IsJpegFile(path))
-            photos.append(TMakerPhoto{info.absoluteFilePath(), info.size()});
+            intake.Photos.append(TMakerPhoto{info.absoluteFilePath(), info.size()});
         else
-            refused.append(path);
+            intake.Refused.append(path);
     };
     for (const QString& path : paths) {
         const QFileInfo info(path);
@@ -115,19 +114,30 @@ QStringList TMakerDocument::AddPhotos(const QStringList& paths, int row)
             consider(path);
         }
     }
-    if (m_photos.size() + photos.size() > qsizetype(MaxAlbumPhotos)) {
-        const qsizetype room = std::max<qsizetype>(0, qsizetype(MaxAlbumPhotos) - m_photos.size());
-        for (qsizetype i = room; i < photos.size(); ++i)
-            refused.append(photos[i].Path);
+    return intake;
+}
+
+QStringList TMakerDocument::InsertPhotos(QList<TMakerPhoto> photos, int row)
+{
+    QStringList left;
+    const qsizetype room = std::max<qsizetype>(0, qsizetype(MaxAlbumPhotos) - m_photos.size());
+    for (qsizetype i = room; i < photos.size(); ++i)
+        left.append(photos[i].Path);
+    if (photos.size() > room)
         photos.resize(room);
-    }
     if (!photos.isEmpty()) {
         if (row < 0 || row > m_photos.size())
             row = int(m_photos.size());
         const QString text = photos.size() == 1 ? tr("Add photo") : tr("Add %n photos", nullptr, int(photos.size()));
-        m_undo.push(new TInsertPhotosCommand(this, row, photos, text));
+        m_undo.push(new TInsertPhotosCommand(this, row, std::move(photos), text));
     }
-    return refused;
+    return left;
+}
+
+QStringList TMakerDocument::AddPhotos(const QStringList& paths, int row)
+{
+    TIntake intake = Examine(paths);
+    return intake.Refused + InsertPhotos(std::move(intake.Photos), row);
 }
 
 void TMakerDocument::RemovePhotos(QList<int> rows)
@@ -437,8 +447,6 @@ bool TMakerDocument::dropMimeData(const QMimeData* data, Qt::DropAction, int row
     for (const QUrl& url : data->urls())
         if (url.isLocalFile())
             paths.append(url.toLocalFile());
-    const QStringList refused = AddPhotos(paths, row);
-    if (!refused.isEmpty())
-        emit PhotosRefused(refused);
+    emit FilesDropped(paths, row);
     return true;
 }

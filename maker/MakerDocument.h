@@ -32,9 +32,20 @@ public:
     QString FileName() const { return m_fileName; }
     bool Modified() const { return !m_undo.isClean(); }
 
+    // The JPEG files among `paths` (folders are searched for *.jpg/*.jpeg, sorted by
+    // name), and the files refused because they are not JPEGs. Only reads files, so it
+    // may run on any thread: the window does it on a worker for large additions.
+    struct TIntake {
+        QList<TMakerPhoto> Photos;
+        QStringList Refused;
+    };
+    static TIntake Examine(const QStringList& paths);
+
     // Edits, each one undoable step.
-    // Adds the JPEG files among `paths` (folders are searched for *.jpg/*.jpeg, sorted by
-    // name) at `row` (-1: the end); returns the files refused because they are not JPEGs.
+    // Adds examined photos at `row` (-1: the end), as many as the album has room for;
+    // returns the photos left out for want of room.
+    QStringList InsertPhotos(QList<TMakerPhoto> photos, int row = -1);
+    // Examine, then InsertPhotos; returns every file refused.
     QStringList AddPhotos(const QStringList& paths, int row = -1);
     void RemovePhotos(QList<int> rows);
     // Moves the photos at `rows` (in their present order) to stand before `row`.
@@ -83,8 +94,8 @@ public:
 signals:
     void SettingsChanged();
     void PhotosChanged();
-    // Files refused by a drop (the window says which).
-    void PhotosRefused(const QStringList& paths);
+    // Files dropped from outside, to be examined and inserted at `row`.
+    void FilesDropped(const QStringList& paths, int row);
 
 private:
     void PushPermutation(const QList<int>& newOrder, const QString& text);

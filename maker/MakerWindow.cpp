@@ -36,6 +36,7 @@
 #include "JpegDecoder.h"
 #include "MediaDevice.h"
 #include "NotifySink.h"
+#include "PhotoIntake.h"
 #include "SaveJob.h"
 #include "ThumbnailLoader.h"
 #include "TransitionPreview.h"
@@ -74,7 +75,7 @@ bool HoldsAlbum(const QString& path)
 
 TMakerWindow::TMakerWindow(QWidget* parent)
     : QMainWindow(parent), m_doc(new TMakerDocument(this)),
-      m_loader(new TThumbnailLoader(TMakerDocument::ThumbnailBox(), this))
+      m_loader(new TThumbnailLoader(TMakerDocument::ThumbnailBox(), this)), m_intake(new TPhotoIntake(this))
 {
     m_playerBytes = uint64_t(std::max<qint64>(0, QFileInfo(QString::fromStdString(DefaultPlayerPath())).size()));
     BuildWidgets();
@@ -118,7 +119,14 @@ TMakerWindow::TMakerWindow(QWidget* parent)
         RefreshStatus();
         RefreshTitle();
     });
-    connect(m_doc, &TMakerDocument::PhotosRefused, this, &TMakerWindow::ReportRefused);
+    connect(m_doc, &TMakerDocument::FilesDropped, this, &TMakerWindow::AddPhotos);
+    connect(m_intake, &TPhotoIntake::Examined, this, [this](const TMakerDocument::TIntake& intake, int row) {
+        const int first = m_doc->rowCount();
+        const QStringList left = m_doc->InsertPhotos(intake.Photos, row);
+        if (m_doc->rowCount() > first && !m_grid->currentIndex().isValid())
+            m_grid->setCurrentIndex(m_doc->index(first));
+        ReportRefused(intake.Refused + left);
+    });
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         ShowLarge();
         RefreshPreview();
@@ -479,12 +487,10 @@ void TMakerWindow::RefreshPreview()
     m_preview->SetTransition(uint8_t(item ? item->data(Qt::UserRole).toInt() : 1));
 }
 
-void TMakerWindow::AddPhotos(const QStringList& paths)
+void TMakerWindow::AddPhotos(const QStringList& paths, int row)
 {
-    const int first = m_doc->rowCount();
-    ReportRefused(m_doc->AddPhotos(paths));
-    if (m_doc->rowCount() > first && !m_grid->currentIndex().isValid())
-        m_grid->setCurrentIndex(m_doc->index(first));
+    if (!paths.isEmpty())
+        m_intake->Examine(paths, row);
 }
 
 void TMakerWindow::ReportRefused(const QStringList& refused)
@@ -497,7 +503,7 @@ void TMakerWindow::ReportRefused(const QStringList& refused)
     if (refused.size() > 20)
         names.append(tr("… and %n more", nullptr, int(refused.size() - 20)));
     QMessageBox::warning(this, tr("Not added"),
-                         tr("Only JPEG photos can go into an album. These files were not added:\n\n%1")
+                         tr("Only JPEG photos can go into an album, at most 65,535 of them. These files were not added:\n\n%1")
                              .arg(names.join('\n')));
 }
 

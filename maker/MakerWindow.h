@@ -19,6 +19,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QProcess;
+class TPhotoIntake;
 class TSaveJob;
 class TThumbnailLoader;
 class TTransitionPreview;
@@ -35,7 +36,8 @@ public:
     TMakerDocument* Document() { return m_doc; }
     // What the command line names: one album opens it, photos start a new album.
     void OpenArguments(const QStringList& paths);
-    void AddPhotos(const QStringList& paths);
+    // Examined on a worker; they appear in the grid when that is done.
+    void AddPhotos(const QStringList& paths, int row = -1);
     bool OpenAlbum(const QString& path);
     // Writes the album to `path` in the background; `then` runs after a success.
     void SaveTo(const QString& path, std::function<void()> then = {});
@@ -73,6 +75,7 @@ private:
 
     TMakerDocument* m_doc;
     TThumbnailLoader* m_loader;
+    TPhotoIntake* m_intake;
     bool m_refreshing = false;
     uint64_t m_playerBytes = 0;
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTransform>
+#include <pthread.h>
 
 #include "Bitmap.h"
 #include "Orientation.h"
@@ -73,6 +74,10 @@ QImage TThumbnailLoader::DecodeUpright(const QString& path, QSize box)
 
 void TThumbnailLoader::Run()
 {
+    // Only when nothing else wants the processor, like the player's thumbnail thread:
+    // the window must never wait for a core behind the decoding.
+    sched_param param{};
+    pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
     for (;;) {
         QString path;
         QSize box;

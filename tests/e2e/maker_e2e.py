@@ -35,7 +35,8 @@ def main():
             x.wait(f"a window named {name!r}", lambda s: bool(found.extend(x.windows(name)) or found))
             return found[0]
 
-        main_window = window("Quillane Album Maker")
+        # The photos are in (examined in the background) once the title marks changes.
+        main_window = window(r"^New album\* — Quillane Album Maker$")
         x.xdotool("windowfocus", "--sync", main_window)
         x.key("ctrl+s")
         dialog = window("^Save album$")
