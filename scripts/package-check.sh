@@ -12,6 +12,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -
   -DQUILLANE_PORTABLE_LEVEL=19 >/dev/null
 targets=(quillane-player quillane_man quillane_player_portable)
 [ -f tools/quillane-album/CMakeLists.txt ] && targets+=(quillane-album)
+[ -f maker/CMakeLists.txt ] && targets+=(quillane-maker)
 cmake --build "$build" --target "${targets[@]}" -j "$(nproc)" >/dev/null
 rm -f "$build"/quillane_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
@@ -28,6 +29,12 @@ for f in ./usr/bin/quillane-player ./usr/lib/quillane/quillane-player-portable .
 done
 if [ $has_tool = 1 ]; then
   grep -q " ./usr/bin/quillane-album\$" <<<"$contents" || fail "missing ./usr/bin/quillane-album"
+fi
+if [ -x "$build/bin/quillane-maker" ]; then
+  for f in ./usr/bin/quillane-maker ./usr/share/applications/quillane-maker.desktop \
+           ./usr/share/icons/hicolor/scalable/apps/quillane-maker.svg ./usr/share/man/man1/quillane-maker.1.gz; do
+    grep -q " $f\$" <<<"$contents" || fail "missing $f"
+  done
 fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
