@@ -1,0 +1,71 @@
+// The maker's window offscreen: photos added from outside arrive through the worker,
+// Del and Ctrl+Z on the grid, and a save that marks the album saved.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListView>
+#include <QTest>
+
+#include "../album/AlbumTestUtil.h"
+#include "AlbumReader.h"
+#include "MakerWindow.h"
+
+namespace {
+
+void ServeUntil(const std::function<bool()>& done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+}
+
+TEST(MakerWindow, DelRemovesTheSelectionAndUndoBringsItBack)
+{
+    TTempDir dir;
+    QStringList photos;
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = dir / ("p" + std::to_string(i) + ".jpg");
+        WriteBytes(path, SolidJpeg(0x203040u * uint32_t(i + 1)));
+        photos.append(QString::fromStdString(path));
+    }
+    WriteBytes(dir / "x.png", {0x89, 'P', 'N', 'G'});
+    QApplication::setOrganizationName("Quillane");
+    QApplication::setApplicationName("quillane-maker-test");
+
+    TMakerWindow window;
+    window.show();
+    window.AddPhotos(photos);
+    TMakerDocument* doc = window.Document();
+    ServeUntil([&] { return doc->rowCount() == 3; });
+    EXPECT_TRUE(window.isWindowModified());
+
+    auto* grid = window.findChild<QListView*>();
+    ASSERT_TRUE(grid);
+    grid->setFocus();
+    grid->setCurrentIndex(doc->index(1));
+    grid->selectionModel()->select(doc->index(1), QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    ASSERT_EQ(doc->rowCount(), 2);
+    EXPECT_EQ(doc->Photos()[1].Path, photos[2]);
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(doc->rowCount(), 3);
+    EXPECT_EQ(doc->Photos()[1].Path, photos[1]);
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(doc->rowCount(), 2);
+
+    // Saved through the window, with the player built beside this test.
+    TMakerSettings s = doc->Settings();
+    s.Title = "T";
+    doc->SetSettings(s);
+    bool saved = false;
+    window.SaveTo(QString::fromStdString(dir / "album"), [&] { saved = true; });
+    ServeUntil([&] { return !window.Saving(); });
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(doc->Modified());
+    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_EQ(doc->FileName(), QString::fromStdString(dir / "album"));
+    const TAlbumContents album = ReadAlbum(TAlbumFile(dir / "album"));
+    ASSERT_EQ(album.Photos.size(), 2u);
+    EXPECT_EQ(album.TitleBytes, "T");
+}
+
+} // namespace
