@@ -3,6 +3,7 @@
 #include <string>
 #include <turbojpeg.h>
 
+#include "ExifReader.h"
 #include "ToolSupport.h"
 
 namespace {
@@ -14,59 +15,15 @@ struct TOrientationTag {
     int value = 0;
 };
 
-uint32_t Get(const uint8_t* p, int bytes, bool be)
-{
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = be ? (v << 8) | p[i] : v | uint32_t(p[i]) << (8 * i);
-    return v;
-}
-
 TOrientationTag FindOrientation(const uint8_t* d, size_t n)
 {
     TOrientationTag tag;
-    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
-        return tag;
-    size_t pos = 2;
-    while (pos + 4 <= n && d[pos] == 0xFF) {
-        const uint8_t marker = d[pos + 1];
-        if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01 || marker == 0xFF) {
-            pos += marker == 0xFF ? 1 : 2;
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9)
-            break; // image data: no metadata after this point
-        const size_t len = size_t(d[pos + 2]) << 8 | d[pos + 3];
-        if (len < 2 || pos + 2 + len > n)
-            break;
-        const uint8_t* seg = d + pos + 4;
-        const size_t segLen = len - 2;
-        if (marker == 0xE1 && segLen >= 14 && std::string(reinterpret_cast<const char*>(seg), 6) == std::string("Exif\0\0", 6)) {
-            const uint8_t* tiff = seg + 6;
-            const size_t tiffLen = segLen - 6;
-            const bool be = tiff[0] == 'M' && tiff[1] == 'M';
-            if (!be && !(tiff[0] == 'I' && tiff[1] == 'I'))
-                return tag;
-            if (Get(tiff + 2, 2, be) != 42)
-                return tag;
-            const uint32_t ifd = Get(tiff + 4, 4, be);
-            if (ifd > tiffLen || tiffLen - ifd < 2)
-                return tag;
-            const uint32_t count = Get(tiff + ifd, 2, be);
-            for (uint32_t i = 0; i < count; ++i) {
-                const size_t e = size_t(ifd) + 2 + size_t(i) * 12;
-                if (e + 12 > tiffLen)
-                    break;
-                if (Get(tiff + e, 2, be) == 0x0112 && Get(tiff + e + 2, 2, be) == 3) {
-                    tag.at = size_t(tiff + e + 8 - d);
-                    tag.bigEndian = be;
-                    tag.value = int(Get(tiff + e + 8, 2, be));
-                    return tag;
-                }
-            }
-            return tag;
-        }
-        pos += 2 + len;
+    const TExifBlock exif = FindExif(d, n);
+    const size_t e = exif.FindEntry(exif.Ifd0, 0x0112);
+    if (e != 0 && exif.Get(e + 2, 2) == 3) { // SHORT
+        tag.at = size_t(exif.Tiff + e + 8 - d);
+        tag.bigEndian = exif.BigEndian;
+        tag.value = int(exif.Get(e + 8, 2));
     }
     return tag;
 }
