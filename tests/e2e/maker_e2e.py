@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The album maker on a real X server, used as a person would: started with three photos
 on its command line, Ctrl+S, a file name typed into the save dialog, Enter. The album
-must hold those three photos in that order, byte for byte, and play.
+must hold those three photos in that order, byte for byte, and play. Play (F5) shows the
+album in the real player and removes its temporary album after Esc.
 
 usage: maker_e2e.py --tool quillane-album --player quillane-player --maker quillane-maker --work DIR"""
 import json
@@ -25,7 +26,10 @@ def main():
     x = XServer(1280, 800)
     maker = player = None
     try:
-        env = dict(x.env, SDL_AUDIODRIVER="dummy", HOME=a.work, XDG_CONFIG_HOME=os.path.join(a.work, "config"))
+        tmp = os.path.join(a.work, "tmp")
+        os.makedirs(tmp)
+        env = dict(x.env, SDL_AUDIODRIVER="dummy", HOME=a.work, XDG_CONFIG_HOME=os.path.join(a.work, "config"),
+                   TMPDIR=tmp)
         env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
         log = open(os.path.join(a.work, "maker.log"), "w")
         maker = subprocess.Popen([a.maker, *photos], env=env, stdout=log, stderr=subprocess.STDOUT)
@@ -61,6 +65,15 @@ def main():
             stored = data[entry["offset"]:entry["offset"] + entry["size"]]
             if stored != open(path, "rb").read():
                 raise Failure(f"photo {i} of the album is not {os.path.basename(path)}")
+
+        # Play (F5): a temporary album full screen in the real player; Esc comes back
+        # and the temporary album is gone.
+        x.xdotool("windowfocus", "--sync", main_window)
+        x.key("F5")
+        x.wait("the played album's first photo (red) full screen",
+               lambda s: all(close(s.at(px, py), RED) for px, py in ((300, 150), (640, 700), (1000, 400))))
+        x.key("Escape")
+        x.wait("the temporary album removed after playing", lambda s: not os.listdir(tmp))
 
         x.xdotool("windowfocus", "--sync", main_window)
         x.key("ctrl+q")
