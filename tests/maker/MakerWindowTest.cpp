@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 
 #include "../album/AlbumTestUtil.h"
@@ -66,6 +69,44 @@ TEST(MakerWindow, DelRemovesTheSelectionAndUndoBringsItBack)
     const TAlbumContents album = ReadAlbum(TAlbumFile(dir / "album"));
     ASSERT_EQ(album.Photos.size(), 2u);
     EXPECT_EQ(album.TitleBytes, "T");
+}
+
+// Answers the next message box with `button` once it is up (from inside its own loop).
+void AnswerNextBox(QMessageBox::StandardButton button, QString* text)
+{
+    QTimer::singleShot(0, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return AnswerNextBox(button, text);
+        *text = box->text();
+        box->button(button)->click();
+    });
+}
+
+TEST(MakerWindow, ClosingWithUnsavedChangesAsks)
+{
+    TTempDir dir;
+    WriteBytes(dir / "p.jpg", SolidJpeg(0x336699u));
+    TMakerWindow window;
+    window.show();
+    window.AddPhotos({QString::fromStdString(dir / "p.jpg")});
+    ServeUntil([&] { return window.Document()->rowCount() == 1; });
+
+    QString asked;
+    AnswerNextBox(QMessageBox::Cancel, &asked);
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(asked.contains("not saved"));
+    EXPECT_TRUE(window.isVisible());
+
+    asked.clear();
+    AnswerNextBox(QMessageBox::Discard, &asked);
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(asked.isEmpty());
+
+    // Nothing to lose: no question.
+    TMakerWindow empty;
+    empty.show();
+    EXPECT_TRUE(empty.close());
 }
 
 } // namespace
