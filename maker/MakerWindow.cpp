@@ -160,7 +160,10 @@ void TMakerWindow::BuildWidgets()
     m_grid->setGridSize(TMakerDocument::ThumbnailBox() + QSize(40, 40));
     m_grid->setUniformItemSizes(true); // 2,000 photos lay out at once
     m_grid->setResizeMode(QListView::Adjust);
-    m_grid->setMovement(QListView::Snap);
+    // Static: a drag in icon mode would otherwise only shift the icon on the screen;
+    // this way every drop reaches the model as a move of photos.
+    m_grid->setMovement(QListView::Static);
+    m_grid->setDragEnabled(true);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setDragDropMode(QAbstractItemView::DragDrop);
     m_grid->setDefaultDropAction(Qt::MoveAction);

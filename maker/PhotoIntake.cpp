@@ -1,6 +1,14 @@
 #include "PhotoIntake.h"
 
-TPhotoIntake::TPhotoIntake(QObject* parent) : QObject(parent), m_thread([this] { Run(); }) {}
+TPhotoIntake::TPhotoIntake(QObject* parent)
+    : QObject(parent), m_results(this,
+                                 [this](std::vector<std::pair<TMakerDocument::TIntake, int>>& results) {
+                                     for (const auto& [intake, row] : results)
+                                         emit Examined(intake, row);
+                                 }),
+      m_thread([this] { Run(); })
+{
+}
 
 TPhotoIntake::~TPhotoIntake()
 {
@@ -33,9 +41,6 @@ void TPhotoIntake::Run()
             request = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        TMakerDocument::TIntake intake = TMakerDocument::Examine(request.first);
-        const int row = request.second;
-        QMetaObject::invokeMethod(
-            this, [this, intake = std::move(intake), row] { emit Examined(intake, row); }, Qt::QueuedConnection);
+        m_results.Put({TMakerDocument::Examine(request.first), request.second});
     }
 }

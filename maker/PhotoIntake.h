@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Mailbox.h"
 #include "MakerDocument.h"
 
 // Examines files to be added (is each a JPEG, how large, what is in the folders) on a
@@ -28,5 +29,6 @@ private:
     std::condition_variable m_wake;
     std::deque<std::pair<QStringList, int>> m_queue;
     bool m_stop = false;
+    TMailbox<std::pair<TMakerDocument::TIntake, int>> m_results;
     std::thread m_thread;
 };

@@ -3,7 +3,14 @@
 #include "ToolSupport.h"
 
 TSaveJob::TSaveJob(TAlbumPlan plan, QString path, QObject* parent)
-    : QObject(parent), m_plan(std::move(plan)), m_path(std::move(path))
+    : QObject(parent), m_plan(std::move(plan)), m_path(std::move(path)), m_news(this, [this](std::vector<TNews>& news) {
+          for (const TNews& n : news) {
+              if (n.finished)
+                  emit Finished(n.ok, n.error);
+              else
+                  emit Progress(n.done, n.total);
+          }
+      })
 {
 }
 
@@ -25,8 +32,7 @@ void TSaveJob::Start()
                 m_plan, m_path.toStdString(),
                 [this, total](const TCreateProgress& p) {
                     const int done = int(p.Done) + (p.Stage == TCreateProgress::Writing ? int(p.Total) : 0);
-                    QMetaObject::invokeMethod(
-                        this, [this, done, total] { emit Progress(done, total); }, Qt::QueuedConnection);
+                    m_news.Put(TNews{done, total, false, false, {}});
                 },
                 &m_cancel);
             ok = true;
@@ -34,7 +40,6 @@ void TSaveJob::Start()
         } catch (const std::exception& e) {
             error = QString::fromStdString(e.what());
         }
-        QMetaObject::invokeMethod(
-            this, [this, ok, error] { emit Finished(ok, error); }, Qt::QueuedConnection);
+        m_news.Put(TNews{0, 0, true, ok, error});
     });
 }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "AlbumCreator.h"
+#include "Mailbox.h"
 
 // Writes one album with the shared writer on a thread of its own. Progress and the end
 // are posted to the UI thread; the worker never waits for it, so destroying the job
@@ -27,5 +28,12 @@ private:
     TAlbumPlan m_plan;
     QString m_path;
     std::atomic<bool> m_cancel{false};
+    // Progress (done, total), then the end: finished set, with `error`.
+    struct TNews {
+        int done = 0, total = 0;
+        bool finished = false, ok = false;
+        QString error;
+    };
+    TMailbox<TNews> m_news;
     std::thread m_thread;
 };

@@ -10,7 +10,15 @@
 #include "uBrowser.h"
 
 TThumbnailLoader::TThumbnailLoader(QSize thumbnailBox, QObject* parent)
-    : QObject(parent), m_box(thumbnailBox), m_thread([this] { Run(); })
+    : QObject(parent), m_box(thumbnailBox), m_results(this, [this](std::vector<TResult>& results) {
+          for (const TResult& r : results) {
+              if (r.large)
+                  emit LargeReady(r.path, r.image);
+              else
+                  emit ThumbnailReady(r.path, r.image);
+          }
+      }),
+      m_thread([this] { Run(); })
 {
 }
 
@@ -97,16 +105,7 @@ void TThumbnailLoader::Run()
                 box = m_box;
             }
         }
-        const QImage image = DecodeUpright(path, box);
-        // Queued: runs on the UI thread, and not at all once this object is gone.
-        QMetaObject::invokeMethod(
-            this,
-            [this, path, image, large] {
-                if (large)
-                    emit LargeReady(path, image);
-                else
-                    emit ThumbnailReady(path, image);
-            },
-            Qt::QueuedConnection);
+        QImage image = DecodeUpright(path, box);
+        m_results.Put(TResult{std::move(path), std::move(image), large});
     }
 }

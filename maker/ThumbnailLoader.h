@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "Mailbox.h"
+
 // Decodes photos on a thread of its own, shrunk with the album's thumbnail code and
 // turned upright by their EXIF orientation, and hands each result to the UI thread by
 // posting (the worker never waits for the UI thread). One large picture at a time (the
@@ -41,5 +43,11 @@ private:
     QString m_large;
     QSize m_largeBox;
     bool m_stop = false;
+    struct TResult {
+        QString path;
+        QImage image;
+        bool large;
+    };
+    TMailbox<TResult> m_results;
     std::thread m_thread;
 };
