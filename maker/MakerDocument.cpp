@@ -407,7 +407,8 @@ Qt::ItemFlags TMakerDocument::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
+    // Drop-enabled too: a drop on a photo puts the dragged ones before it.
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
 }
 
 Qt::DropActions TMakerDocument::supportedDropActions() const { return Qt::MoveAction | Qt::CopyAction; }

@@ -36,6 +36,7 @@
 #include "JpegDecoder.h"
 #include "MediaDevice.h"
 #include "NotifySink.h"
+#include "PhotoGrid.h"
 #include "PhotoIntake.h"
 #include "SaveJob.h"
 #include "ThumbnailLoader.h"
@@ -153,23 +154,10 @@ TMakerWindow::~TMakerWindow()
 
 void TMakerWindow::BuildWidgets()
 {
-    m_grid = new QListView;
+    m_grid = new TPhotoGrid;
     m_grid->setModel(m_doc);
-    m_grid->setViewMode(QListView::IconMode);
     m_grid->setIconSize(TMakerDocument::ThumbnailBox());
     m_grid->setGridSize(TMakerDocument::ThumbnailBox() + QSize(40, 40));
-    m_grid->setUniformItemSizes(true); // 2,000 photos lay out at once
-    m_grid->setResizeMode(QListView::Adjust);
-    // Static: a drag in icon mode would otherwise only shift the icon on the screen;
-    // this way every drop reaches the model as a move of photos.
-    m_grid->setMovement(QListView::Static);
-    m_grid->setDragEnabled(true);
-    m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_grid->setDragDropMode(QAbstractItemView::DragDrop);
-    m_grid->setDefaultDropAction(Qt::MoveAction);
-    m_grid->setDropIndicatorShown(true);
-    m_grid->setAcceptDrops(true);
-    m_grid->setWordWrap(true);
     m_grid->setAccessibleName(tr("Photos"));
 
     m_large = new QLabel(tr("Add photos with Ctrl+O or drop them here."));

@@ -13,12 +13,12 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QProcess;
+class TPhotoGrid;
 class TPhotoIntake;
 class TSaveJob;
 class TThumbnailLoader;
@@ -79,7 +79,7 @@ private:
     bool m_refreshing = false;
     uint64_t m_playerBytes = 0;
 
-    QListView* m_grid = nullptr;
+    TPhotoGrid* m_grid = nullptr;
     QLabel* m_large = nullptr;
     QString m_largePath;
     QLineEdit* m_title = nullptr;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The album maker on a real X server, used as a person would: started with three photos
-on its command line, Ctrl+S, a file name typed into the save dialog, Enter. The album
-must hold those three photos in that order, byte for byte, and play. Play (F5) shows the
+on its command line, the first dragged onto the third, Ctrl+S, a file name typed into the
+save dialog, Enter. The album must hold those three photos in the new order, byte for
+byte, and play. Play (F5) shows the
 album in the real player and removes its temporary album after Esc.
 
 usage: maker_e2e.py --tool quillane-album --player quillane-player --maker quillane-maker --work DIR"""
@@ -14,6 +15,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xharness import Failure, parse_args, Player, XServer, close, make_photo  # noqa: E402
 
 RED, LIME, BLUE = (255, 0, 0), (0, 255, 0), (0, 0, 255)
+
+
+def reddish(c):
+    return c[0] > 150 and c[1] < 100 and c[2] < 120
 
 
 def main():
@@ -42,6 +47,20 @@ def main():
         # The photos are in (examined in the background) once the title marks changes.
         main_window = window(r"^New album\* — Quillane Album Maker$")
         x.xdotool("windowfocus", "--sync", main_window)
+        # Drag the first photo onto the third: it goes before it (a, c, b). The grid's
+        # cells are 200 x 160 from the window's top left corner (no window manager).
+        # (The selected thumbnail is tinted with the selection colour: red only roughly.)
+        x.wait("the thumbnails in the grid", lambda s: reddish(s.at(110, 140)) and close(s.at(300, 140), LIME)
+               and close(s.at(110, 300), BLUE))
+        x.xdotool("mousemove", "--sync", 110, 140)
+        x.xdotool("mousedown", 1)
+        for step in range(1, 13):
+            x.xdotool("mousemove", "--sync", 110, 140 + 10 * step)
+        x.xdotool("mousemove", "--sync", 106, 262)
+        x.xdotool("mouseup", 1)
+        photos = [photos[1], photos[0], photos[2]]
+        x.wait("the dragged photo second in the grid",
+               lambda s: close(s.at(110, 140), LIME) and reddish(s.at(300, 140)))
         x.key("ctrl+s")
         dialog = window("^Save album$")
         x.xdotool("windowfocus", "--sync", dialog)
@@ -70,8 +89,8 @@ def main():
         # and the temporary album is gone.
         x.xdotool("windowfocus", "--sync", main_window)
         x.key("F5")
-        x.wait("the played album's first photo (red) full screen",
-               lambda s: all(close(s.at(px, py), RED) for px, py in ((300, 150), (640, 700), (1000, 400))))
+        x.wait("the played album's first photo (lime) full screen",
+               lambda s: all(close(s.at(px, py), LIME) for px, py in ((300, 150), (640, 700), (1000, 400))))
         x.key("Escape")
         x.wait("the temporary album removed after playing", lambda s: not os.listdir(tmp))
 
@@ -83,8 +102,8 @@ def main():
 
         # The album plays: its first photo fills the screen; Esc ends it.
         player = Player(x, album)
-        x.wait("the album's first photo (red) on the screen",
-               lambda s: all(close(s.at(px, py), RED) for px, py in ((300, 150), (640, 700), (1000, 400))))
+        x.wait("the album's first photo (lime) on the screen",
+               lambda s: all(close(s.at(px, py), LIME) for px, py in ((300, 150), (640, 700), (1000, 400))))
         x.key("Escape")
         if player.wait_exit("Esc") != 0:
             raise Failure("the album did not end cleanly on Esc")
