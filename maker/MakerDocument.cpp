@@ -398,6 +398,7 @@ QVariant TMakerDocument::data(const QModelIndex& index, int role) const
         const auto it = m_thumbnails.constFind(p.Path);
         return it == m_thumbnails.constEnd() ? m_placeholder : *it;
     }
+    case Qt::SizeHintRole: return CellSize();
     case Qt::UserRole: return p.Path;
     default: return {};
     }

@@ -71,6 +71,7 @@ public:
     void SetThumbnail(const QString& path, const QImage& image);
     QImage Thumbnail(const QString& path) const { return m_thumbnails.value(path); }
     static QSize ThumbnailBox() { return QSize(160, 120); }
+    static QSize CellSize() { return ThumbnailBox() + QSize(40, 40); } // a thumbnail and its name
 
     // Raw changes, for the undo commands.
     void ApplyInsert(int row, const QList<TMakerPhoto>& photos);

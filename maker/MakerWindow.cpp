@@ -157,7 +157,7 @@ void TMakerWindow::BuildWidgets()
     m_grid = new TPhotoGrid;
     m_grid->setModel(m_doc);
     m_grid->setIconSize(TMakerDocument::ThumbnailBox());
-    m_grid->setGridSize(TMakerDocument::ThumbnailBox() + QSize(40, 40));
+    m_grid->setGridSize(TMakerDocument::CellSize());
     m_grid->setAccessibleName(tr("Photos"));
 
     m_large = new QLabel(tr("Add photos with Ctrl+O or drop them here."));
