@@ -31,8 +31,8 @@
 #include <QVBoxLayout>
 
 #include "AlbumReader.h"
-#include "DefaultPlayer.h"
 #include "FramePlan.h"
+#include "ToolSupport.h"
 #include "JpegDecoder.h"
 #include "MediaDevice.h"
 #include "NotifySink.h"
@@ -78,7 +78,7 @@ TMakerWindow::TMakerWindow(QWidget* parent)
     : QMainWindow(parent), m_doc(new TMakerDocument(this)),
       m_loader(new TThumbnailLoader(TMakerDocument::ThumbnailBox(), this)), m_intake(new TPhotoIntake(this))
 {
-    m_playerBytes = uint64_t(std::max<qint64>(0, QFileInfo(QString::fromStdString(DefaultPlayerPath())).size()));
+    m_playerBytes = uint64_t(std::max<qint64>(0, QFileInfo(QString::fromStdString(DefaultPlayer())).size()));
     BuildWidgets();
     BuildActions();
 
@@ -578,7 +578,7 @@ void TMakerWindow::SaveTo(const QString& path, std::function<void()> then)
 {
     if (m_job)
         return;
-    m_job = new TSaveJob(m_doc->Plan(DefaultPlayerPath()), path, this);
+    m_job = new TSaveJob(m_doc->Plan(DefaultPlayer()), path, this);
     const bool temporary = m_playDir && path.startsWith(m_playDir->path());
     centralWidget()->setEnabled(false);
     menuBar()->setEnabled(false);

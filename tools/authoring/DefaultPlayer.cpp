@@ -1,5 +1,0 @@
-#include "DefaultPlayer.h"
-
-#include "ToolSupport.h"
-
-std::string DefaultPlayerPath() { return OwnDirectory() + "/quillane-player"; }
