@@ -39,7 +39,10 @@ void TCustomEffect::SetPicture(const TBitmap* bitmap)
 
 void TCustomEffect::Start()
 {
-    if (m_running.load() || !m_picture)
+    // While Stop or the destructor waits for the thread, a call served inside that wait
+    // may ask for a new transition (the slide show's next step): starting one would reap
+    // the very thread being waited for, and begin a transition during the close.
+    if (m_running.load() || m_stopping.load() || !m_picture)
         return;
     m_running.store(true);
     try {

@@ -36,8 +36,8 @@ public:
     void SetPicture(const TBitmap* bitmap);
     const TBitmap* Picture() const { return m_picture.get(); }
 
-    // Begins a transition; does nothing while Running or without a picture. From the
-    // second transition on it first draws a frame at Progress 0.
+    // Begins a transition; does nothing while Running, while stopping or without a
+    // picture. From the second transition on it first draws a frame at Progress 0.
     void Start();
     // Ends a running transition where it stands and returns once its thread has ended;
     // no frame is drawn after it. Does nothing when idle.

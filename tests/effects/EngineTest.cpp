@@ -218,4 +218,37 @@ TEST_F(TEngineFixture, DestroyingDuringARunLeavesNoThread)
     }
 }
 
+// A call served while Stop waits, after the thread's Finish, asks for a new transition
+// (the slide show's next step does): nothing starts during the stop, and the thread Stop
+// waits for stays alive until the wait is over.
+TEST_F(TEngineFixture, StartServedInsideStopsWaitStartsNothing)
+{
+    clock.SetAutomatic(false);
+    effect->EffectType = 3;
+    Give(ColourB);
+    effect->Start();
+    ServeUntilFrames(1);
+    clock.WaitForSleepers(1); // the animation thread paces on the held clock
+    std::thread starter;
+    // The first call Stop serves lets the animation thread hand over its Finish, then
+    // queues a Start behind it, so the two are served one after the other.
+    std::thread holder([&] {
+        SendSync([&] {
+            clock.Advance(1000);
+            WaitForPendingCalls(1); // Finish
+            starter = std::thread([&] { SendSync([&] { effect->Start(); }); });
+            WaitForPendingCalls(2);
+        });
+    });
+    WaitForPendingCalls(1);
+    effect->Stop();
+    holder.join();
+    starter.join();
+    EXPECT_FALSE(effect->Running());
+    EXPECT_EQ(effect->AnimationThread(), nullptr);
+    EXPECT_EQ(TAnimateThread::Alive(), 0);
+    EXPECT_EQ(frames, (std::vector<int>{4}));
+    clock.SetAutomatic(true);
+}
+
 QUILLANE_QT_TEST_MAIN
