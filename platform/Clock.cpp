@@ -118,7 +118,9 @@ void TVirtualClock::ClearSleeps()
 }
 
 namespace {
-TRealClock g_realClock;
+// Never destroyed: a worker asleep on it when the program ends through exit() would
+// otherwise hold up the destruction of its condition variable for ever.
+TRealClock& g_realClock = *new TRealClock;
 std::atomic<IClock*> g_clock{&g_realClock};
 }
 

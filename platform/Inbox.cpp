@@ -18,11 +18,17 @@ struct TCall {
     bool done = false;
 };
 
-std::mutex g_mutex;
-std::condition_variable g_cv;
-std::deque<TCall*> g_queue;
+// Never destroyed: a worker may still wait in SendSync when the program ends through
+// exit() (a library ending the process, the display going away), and destroying a
+// condition variable waits for its waiters, which would hang the exit for ever.
+std::mutex& g_mutex = *new std::mutex;
+std::condition_variable& g_cv = *new std::condition_variable;
+std::deque<TCall*>& g_queue = *new std::deque<TCall*>;
 std::thread::id g_uiThread;
 bool g_initialised = false;
+// UI thread only: calls being run and waits under way in ServeUntil, nested.
+int g_running = 0;
+int g_waiting = 0;
 
 // The wake-up of the event loop: an eventfd that a sender writes and a socket notifier
 // on the UI thread reads. Unlike a posted Qt event it shares no memory with Qt across
@@ -47,7 +53,9 @@ bool RunOne(std::unique_lock<std::mutex>& lock)
     TCall* call = g_queue.front();
     g_queue.pop_front();
     lock.unlock();
+    ++g_running;
     Guarded(*call->fn);
+    --g_running;
     lock.lock();
     call->done = true;
     g_cv.notify_all();
@@ -106,15 +114,19 @@ void SendSync(const std::function<void()>& fn)
 
 void ServeUntil(const std::function<bool()>& done)
 {
+    ++g_waiting;
     std::unique_lock lock(g_mutex);
     for (;;) {
         if (RunOne(lock))
             continue;
         if (done())
-            return;
+            break;
         g_cv.wait(lock);
     }
+    --g_waiting;
 }
+
+bool InboxBusy() { return g_running > 0 || g_waiting > 0; }
 
 void WakeInbox()
 {

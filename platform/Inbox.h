@@ -28,6 +28,11 @@ void SendSync(const std::function<void()>& fn);
 void ServeUntil(const std::function<bool()>& done);
 void WakeInbox();
 
+// On the UI thread: whether it is inside a served call or a ServeUntil. A worker may
+// then be waiting on a call further down the stack, so nothing that waits for a worker
+// or destroys what a wait watches may start here; it is carried out once unwound.
+bool InboxBusy();
+
 // Runs whatever is queued now (the event loop does this on its own).
 void ServePending();
 

@@ -1,6 +1,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -244,6 +245,20 @@ TEST(VirtualClock, PauseEndsOnAStopRequest)
     EXPECT_TRUE(pauser.Finished());
     EXPECT_EQ(pauser.passes.load(), 1);
     EXPECT_EQ(clock.GetTickCount(), 100u);
+}
+
+// A library may end the program with exit() while a worker waits in SendSync (Qt does
+// when the display goes away): the exit must not wait for that worker.
+TEST(InboxDeathTest, ExitWhileAWorkerWaitsInASendEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::thread([] { SendSync([] {}); }).detach();
+            WaitForPendingCalls(1);
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 QUILLANE_QT_TEST_MAIN
