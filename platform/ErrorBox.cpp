@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <exception>
 #include <mutex>
+#include <vector>
 
 #include "Inbox.h"
 
 namespace {
 std::mutex g_mutex;
 TErrorSink g_sink;
+std::vector<QMessageBox*> g_openBoxes; // UI thread only
 
 void DefaultSink(const std::string& message)
 {
@@ -24,9 +26,21 @@ void DefaultSink(const std::string& message)
         return;
     }
     // Owned by the active window, so it stays above a full-screen, stays-on-top one.
-    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Quillane"),
-                          QString::fromStdString(message));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Quillane"), QString::fromStdString(message),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    g_openBoxes.push_back(&box);
+    box.exec();
+    std::erase(g_openBoxes, &box);
 }
+}
+
+bool ErrorBoxOpen() { return !g_openBoxes.empty(); }
+
+void DismissErrorBoxes()
+{
+    // Each box's own loop ends when control returns to it; the box itself goes then.
+    for (QMessageBox* box : g_openBoxes)
+        box->reject();
 }
 
 void ShowError(const std::string& message)

@@ -444,9 +444,23 @@ void TfmMain::CloseAlbum()
 {
     if (m_closing)
         return;
-    if (m_effect && m_effect->Running())
-        m_effect->Stop();
+    if (!InboxBusy() && !ErrorBoxOpen()) {
+        // The slide show goes first: a step of it served while the transition stops
+        // would start the next one.
+        SetSlideShow(false);
+        if (m_effect && m_effect->Running())
+            m_effect->Stop();
+    }
     close();
+}
+
+void TfmMain::RunUnwound(const std::function<void()>& fn)
+{
+    if (!InboxBusy() && !ErrorBoxOpen()) {
+        fn();
+        return;
+    }
+    QTimer::singleShot(UnwindRetryMs, this, [this, fn] { Guarded([&] { RunUnwound(fn); }); });
 }
 
 std::string TfmMain::AlbumTitle() const { return m_browser ? m_browser->Title() : std::string(); }
@@ -503,6 +517,22 @@ void TfmMain::paintEvent(QPaintEvent* event)
 
 void TfmMain::closeEvent(QCloseEvent* event)
 {
+    // Asked from inside an error box's loop or a served call (SIGTERM, Esc, the close
+    // button): shut-down waits for the workers, and one may be waiting on the very call
+    // that holds the box further down this stack. The boxes close, the stack unwinds,
+    // and then the window closes.
+    if (!m_closing && (InboxBusy() || ErrorBoxOpen())) {
+        event->ignore();
+        DismissErrorBoxes();
+        if (!m_closeDeferred) {
+            m_closeDeferred = true;
+            RunUnwound([this] {
+                m_closeDeferred = false;
+                close();
+            });
+        }
+        return;
+    }
     Guarded([this] { FormClose(); });
     event->accept();
 }

@@ -45,6 +45,8 @@ public:
     static constexpr int PanelTallHeight = 287;
     static constexpr int PanelShortHeight = 57;
     static constexpr int ThumbnailStartLatestMs = 1000;
+    // How often a step put off until the stack has unwound looks again.
+    static constexpr int UnwindRetryMs = 10;
 
     // Runs FormCreate. When the album is missing, Opened() is false and the caller
     // must end the program without showing anything.
@@ -104,6 +106,8 @@ private:
     void Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam);
     void StartThumbnailThread();
     void PresentCanvas();
+    // Runs fn now, or once no served call, wait or error box is left on the stack.
+    void RunUnwound(const std::function<void()>& fn);
 
     TViewerStart m_start;
 
@@ -124,6 +128,7 @@ private:
     bool m_shown = false;   // FormShow has run
     bool m_closing = false; // FormClose has begun
     bool m_closed = false;  // FormClose has ended: nothing is left to act on
+    bool m_closeDeferred = false; // a close waits for the stack to unwind
     bool m_exposed = false; // the system asked for a repaint: the next paint runs FormPaint
     bool m_clickStarted = false;
     bool m_startThumbnailsAfterPaint = false;

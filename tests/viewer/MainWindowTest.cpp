@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QWindow>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -40,6 +41,28 @@ public:
 
 std::vector<QColor> FirstColours(size_t n) { return {Colours.begin(), Colours.begin() + long(n)}; }
 
+// Makes the album's header claim music of this many bytes (its header offset is in the
+// file's last 8 bytes; the music size is 8 bytes into the header).
+void ClaimMusicSize(const std::string& path, uint32_t size)
+{
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(-8, std::ios::end);
+    uint8_t trailer[4];
+    file.read(reinterpret_cast<char*>(trailer), 4);
+    const uint32_t header = uint32_t(trailer[0]) | uint32_t(trailer[1]) << 8 | uint32_t(trailer[2]) << 16 |
+                            uint32_t(trailer[3]) << 24;
+    const uint8_t bytes[4] = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
+    file.seekp(header + 8);
+    file.write(reinterpret_cast<const char*>(bytes), 4);
+}
+
+// Runs the event loop until the window has closed.
+void ProcessEventsUntilClosed(TfmMain& window)
+{
+    while (window.Browser())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 class MainWindowTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -48,6 +71,7 @@ protected:
     TErrorCapture errors;
     std::string albumPath;
     std::unique_ptr<TfmMain> fm;
+    std::function<void(const std::string&)> damage; // changes the album file before it is opened
 
     void SetUp() override
     {
@@ -76,6 +100,8 @@ protected:
     void Create(const TTestAlbum& album, std::vector<std::string> arguments = {})
     {
         albumPath = WriteAlbum((dir.path() + "/holiday.bin").toStdString(), album);
+        if (damage)
+            damage(albumPath);
         TViewerStart start;
         start.ExeFileName = albumPath;
         start.Arguments = std::move(arguments);
@@ -553,6 +579,30 @@ TEST_F(MainWindowTest, ExposeRepaintsThePhotoPresentingDoesNot)
     shown = fm->grab().toImage(); // the paint that follows
     EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[0]));
     EXPECT_TRUE(ShowsColour(FromQImage(shown), Colours[0]));
+}
+
+// The music set-up fails inside the thumbnail thread's call, and the end of the session
+// (SIGTERM closes the window) comes while the error box is open inside that call: the
+// box goes, the call returns, then the window shuts down; it never waits for the
+// thread below the call that thread is waiting on.
+TEST_F(MainWindowTest, CloseAskedWhileAnErrorBoxHoldsAWorkersCall)
+{
+    damage = [](const std::string& path) { ClaimMusicSize(path, 0xFFFFFFF0u); };
+    Create(Album(3));
+    int closesAsked = 0;
+    errors.OnError = [&](const std::string&) {
+        ++closesAsked;
+        fm->close();
+        EXPECT_NE(fm->Browser(), nullptr); // nothing is shut down inside the call
+    };
+    Show();
+    ProcessEventsUntilClosed(*fm);
+    EXPECT_EQ(closesAsked, 1);
+    ASSERT_EQ(errors.Errors().size(), 1u);
+    EXPECT_NE(errors.Errors()[0].find("music"), std::string::npos) << errors.Errors()[0];
+    EXPECT_EQ(fm->ThumbnailThread(), nullptr);
+    EXPECT_FALSE(fm->isVisible());
+    errors.Clear();
 }
 
 QUILLANE_VIEWER_TEST_MAIN
