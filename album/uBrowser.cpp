@@ -312,23 +312,27 @@ std::string TAlbumBrowser::ExtractMusic(const std::string& exeFileName)
     std::string fileName = name + ext;
     if (fileName.empty() || fileName == "." || fileName == "..")
         fileName = "quillane-music" + ext;
-    std::string tempDir = QDir::tempPath().toStdString();
-    if (tempDir.empty() || tempDir.back() != '/')
-        tempDir += '/';
-    const std::string path = tempDir + fileName;
-
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0)
-        return path; // anything already there is used as it is
     const std::vector<uint8_t> music = m_file->ReadExact(m_header.MusicOffset, m_header.MusicSize, "the music");
-    // Exclusive create without following links: a planted symbolic link or a file that
-    // appeared meanwhile is never written through.
+    // A directory made for this run (mode 0700): nothing that was there before is used,
+    // two copies of an album running at once never share a file, and what this run
+    // made is all there is to remove.
+    std::string tempDir = QDir::tempPath().toStdString();
+    if (tempDir.empty()) // TMPDIR names nothing there is
+        throw EAlbumError("There is no temporary directory for the music: " + qEnvironmentVariable("TMPDIR").toStdString());
+    if (tempDir.back() != '/')
+        tempDir += '/';
+    std::string dir = tempDir + "quillane-XXXXXX";
+    if (!::mkdtemp(dir.data()))
+        throw EAlbumError("Cannot make a directory for the music in " + tempDir + ": " + std::strerror(errno));
+    const std::string path = dir + '/' + fileName;
+    const auto fail = [&](int error) {
+        ::unlink(path.c_str());
+        ::rmdir(dir.c_str());
+        return EAlbumError("Cannot write the music file " + path + ": " + std::strerror(error));
+    };
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return path;
-        throw EAlbumError("Cannot write the music file " + path + ": " + std::strerror(errno));
-    }
+    if (fd < 0)
+        throw fail(errno);
     size_t done = 0;
     while (done < music.size()) {
         const ssize_t n = ::write(fd, music.data() + done, music.size() - done);
@@ -337,15 +341,20 @@ std::string TAlbumBrowser::ExtractMusic(const std::string& exeFileName)
         if (n <= 0) {
             const int e = n < 0 ? errno : ENOSPC;
             ::close(fd);
-            ::unlink(path.c_str());
-            throw EAlbumError("Cannot write the music file " + path + ": " + std::strerror(e));
+            throw fail(e);
         }
         done += size_t(n);
     }
-    if (::close(fd) != 0) {
-        const int e = errno;
-        ::unlink(path.c_str());
-        throw EAlbumError("Cannot write the music file " + path + ": " + std::strerror(e));
-    }
+    if (::close(fd) != 0)
+        throw fail(errno);
     return path;
+}
+
+void TAlbumBrowser::RemoveExtractedMusic(const std::string& path)
+{
+    if (path.empty())
+        return;
+    ::unlink(path.c_str());
+    // Only when empty, and only the directory ExtractMusic made for the file.
+    ::rmdir(path.substr(0, path.find_last_of('/')).c_str());
 }

@@ -56,7 +56,11 @@ public:
     // instead of at its own size; 0 x 0, the start, is the photo's own size. Set it
     // before the thumbnail thread starts.
     void SetThumbnailBox(int32_t boxWidth, int32_t boxHeight);
+    // Writes the album's music into a directory made for this run (mode 0700) in the
+    // temporary directory and returns the file's path; "" for an album without music.
     std::string ExtractMusic(const std::string& exeFileName);
+    // Removes what ExtractMusic made: the file and its directory.
+    static void RemoveExtractedMusic(const std::string& path);
 
     virtual void DecodePhoto(TBitmap& bitmap, const TPhotoEntry& entry, bool asThumbnail);
     virtual void ShowCurrent();

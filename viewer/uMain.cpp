@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
-#include <filesystem>
 
 #include "ErrorBox.h"
 #include "Inbox.h"
@@ -172,11 +171,6 @@ void TfmMain::FormClose()
     m_browser.reset();
     if (m_music) {
         m_music->Stop();
-        // Only the copy this album extracted; a file the user named is never touched.
-        if (!m_musicFromCommandLine && !m_music->FileName().empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(m_music->FileName(), ignored);
-        }
         m_music.reset();
     }
     m_closed = true;
@@ -334,22 +328,41 @@ void TfmMain::WMSetupMusic()
         fileName = JoinArguments(m_start.Arguments);
         m_musicFromCommandLine = true;
     } else {
-        fileName = m_browser->ExtractMusic(m_start.ExeFileName);
         m_musicFromCommandLine = false;
+        try {
+            fileName = m_browser->ExtractMusic(m_start.ExeFileName);
+        } catch (...) {
+            // No music to be had (the temporary directory full or not writable): the
+            // album shows as one without music, and the error box says why.
+            HideMusicControls();
+            throw;
+        }
     }
     m_music = std::make_unique<TPlaySound>(fileName);
+    // The device has opened or loaded the extracted copy (or failed to): it can go at
+    // once, so nothing is left behind however the program ends.
+    if (!m_musicFromCommandLine)
+        TAlbumBrowser::RemoveExtractedMusic(fileName);
     if (m_music->DeviceOpen()) {
         SendToMain(WM_VIEWERCOMMAND, cmdMusic, 1);
         if (m_panel) {
             m_panel->btnSound->SetChecked(true);
             m_panel->LabelVolume->setText(QString::asprintf("%d", int(m_music->Volume())));
         }
-    } else if (m_panel) {
-        m_panel->btnSound->hide();
-        m_panel->btnIncVolume->hide();
-        m_panel->btnDecVolume->hide();
-        m_panel->LabelVolume->hide();
+    } else {
+        HideMusicControls();
     }
+}
+
+void TfmMain::HideMusicControls()
+{
+    if (!m_panel)
+        return;
+    m_panel->btnSound->SetChecked(false);
+    m_panel->btnSound->hide();
+    m_panel->btnIncVolume->hide();
+    m_panel->btnDecVolume->hide();
+    m_panel->LabelVolume->hide();
 }
 
 void TfmMain::WMViewerCommand(uintptr_t code, intptr_t argument)

@@ -105,6 +105,7 @@ protected:
 private:
     void Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam);
     void StartThumbnailThread();
+    void HideMusicControls();
     void PresentCanvas();
     // Runs fn now, or once no served call, wait or error box is left on the stack.
     void RunUnwound(const std::function<void()>& fn);

@@ -195,8 +195,7 @@ TEST(AlbumReader, EveryTruncationAndCorruptionIsHandled)
             }
             try {
                 const std::string music = browser.ExtractMusic(dir / "album.exe");
-                if (!music.empty())
-                    std::filesystem::remove(music);
+                TAlbumBrowser::RemoveExtractedMusic(music);
             } catch (const EAlbumError&) {
             }
         } catch (const EAlbumError&) {

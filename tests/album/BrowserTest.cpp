@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -327,27 +328,50 @@ TEST(AlbumBrowser, ExtractMusicNamesAndSafety)
         TAlbumFixture album(1, poForward, {}, poForward, music, c.ext, c.exe);
         TAlbumBrowser b(album.path, 8, 8);
         const std::string path = b.ExtractMusic("/some/where/" + c.exe);
-        EXPECT_EQ(path, tmp / c.expectedName) << c.exe << " " << c.ext;
+        const std::filesystem::path file(path);
+        EXPECT_EQ(file.filename(), c.expectedName) << c.exe << " " << c.ext;
+        EXPECT_EQ(file.parent_path().parent_path(), tmp.Path()) << c.exe << " " << c.ext;
         EXPECT_EQ(ReadBytes(path), music) << c.exe << " " << c.ext;
-        std::filesystem::remove(path);
+        TAlbumBrowser::RemoveExtractedMusic(path);
+        EXPECT_TRUE(std::filesystem::is_empty(tmp.Path())) << c.exe << " " << c.ext;
     }
 
     TTempDir tmp;
     setenv("TMPDIR", tmp.Path().c_str(), 1);
     TAlbumFixture album(1, poForward, {}, poForward, music, ".mid");
     TAlbumBrowser b(album.path, 8, 8);
-    // A file already there is used unchanged.
+    // A file or link of the same name already there is neither used nor touched: the
+    // music goes into a directory of this run's own, readable by the user alone.
     WriteBytes(tmp / "holiday.mid", {'o', 'l', 'd'});
-    EXPECT_EQ(b.ExtractMusic("holiday.exe"), tmp / "holiday.mid");
-    EXPECT_EQ(ReadBytes(tmp / "holiday.mid"), (std::vector<uint8_t>{'o', 'l', 'd'}));
-    // A planted symbolic link is not written through.
     WriteBytes(tmp / "victim", {'v'});
     ASSERT_EQ(symlink((tmp / "victim").c_str(), (tmp / "trap.mid").c_str()), 0);
-    EXPECT_EQ(b.ExtractMusic("trap.exe"), tmp / "trap.mid");
+    const std::string first = b.ExtractMusic("holiday.exe");
+    const std::string trap = b.ExtractMusic("trap.exe");
+    EXPECT_EQ(ReadBytes(first), music);
+    EXPECT_EQ(ReadBytes(trap), music);
+    EXPECT_EQ(ReadBytes(tmp / "holiday.mid"), (std::vector<uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(ReadBytes(tmp / "victim"), std::vector<uint8_t>{'v'});
+    struct stat st {};
+    ASSERT_EQ(stat(std::filesystem::path(first).parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // A second copy of the album running at once has a file of its own.
+    TAlbumBrowser other(album.path, 8, 8);
+    const std::string second = other.ExtractMusic("holiday.exe");
+    EXPECT_NE(second, first);
+    TAlbumBrowser::RemoveExtractedMusic(second);
+    EXPECT_EQ(ReadBytes(first), music);
+    TAlbumBrowser::RemoveExtractedMusic(first);
+    TAlbumBrowser::RemoveExtractedMusic(trap);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.Path()))
+        left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"holiday.mid", "trap.mid", "victim"}));
     // The temporary directory ends without a slash or with one alike.
     setenv("TMPDIR", (tmp.Path().string() + "/").c_str(), 1);
-    EXPECT_EQ(b.ExtractMusic("fresh.exe"), tmp / "fresh.mid");
+    const std::string fresh = b.ExtractMusic("fresh.exe");
+    EXPECT_EQ(std::filesystem::path(fresh).parent_path().parent_path(), tmp.Path());
+    TAlbumBrowser::RemoveExtractedMusic(fresh);
 
     TAlbumFixture silent(1, poForward, {}, poForward, {}, ".mid");
     TAlbumBrowser quiet(silent.path, 8, 8);

@@ -56,6 +56,15 @@ void ClaimMusicSize(const std::string& path, uint32_t size)
     file.write(reinterpret_cast<const char*>(bytes), 4);
 }
 
+// A file made by the music extraction: holiday.mid in a directory of its own in the
+// temporary directory.
+bool IsExtractedMusic(const std::string& path)
+{
+    const fs::path file(path);
+    return file.filename() == "holiday.mid" && file.parent_path().parent_path() == QDir::tempPath().toStdString() &&
+           file.parent_path().filename().string().starts_with("quillane-");
+}
+
 // Runs the event loop until the window has closed.
 void ProcessEventsUntilClosed(TfmMain& window)
 {
@@ -182,7 +191,11 @@ TEST_F(MainWindowTest, StartUpShowsPhotoZeroRunsTheSlideShowAndSetsUpMusic)
     EXPECT_FALSE(Panel().isVisible());
 
     ServeUntil([&] { return fm->ThumbnailThread()->Finished(); });
-    const std::string music = QDir::tempPath().toStdString() + "/holiday.mid";
+    // The music went into a directory of this run's own, which is gone again once the
+    // device had the file open: nothing is left behind whatever way the program ends.
+    const std::string music = fm->Music()->FileName();
+    EXPECT_TRUE(IsExtractedMusic(music)) << music;
+    EXPECT_FALSE(fs::exists(fs::path(music).parent_path()));
     EXPECT_EQ(TestLog(), (std::vector<std::string>{"effect created", "music created " + music, "music play"}));
     EXPECT_TRUE(fm->MusicOn());
     EXPECT_FALSE(fm->MusicFromCommandLine());
@@ -502,9 +515,11 @@ TEST_F(MainWindowTest, SlideShowOffWhileAStepIsHandedOver)
 TEST_F(MainWindowTest, ShutDownWhileTheThumbnailThreadIsInsideASend)
 {
     Create(Album(3));
-    const std::string music = QDir::tempPath().toStdString() + "/holiday.mid";
+    std::string music;
     std::vector<std::string> states;
     OnTestLog = [&](const std::string& entry) {
+        if (entry.starts_with("music created "))
+            music = entry.substr(14);
         if (entry == "effect released")
             states.push_back(std::string("slide show ") + (fm->SlideShowThread() ? "alive" : "gone"));
         if (entry == "browser released")
@@ -519,6 +534,7 @@ TEST_F(MainWindowTest, ShutDownWhileTheThumbnailThreadIsInsideASend)
     // The music set-up is served by the first wait, for the slide-show thread.
     EXPECT_EQ(TestLog(), (std::vector<std::string>{"music created " + music, "music play", "effect released",
                                                    "browser released", "music stop", "music released"}));
+    EXPECT_TRUE(IsExtractedMusic(music)) << music;
     EXPECT_EQ(states, (std::vector<std::string>{"slide show gone", "thumbnails gone", "music file deleted"}));
     EXPECT_EQ(fm->Music(), nullptr);
 }
@@ -535,7 +551,8 @@ TEST_F(MainWindowTest, CommandLineMusicIsNeverDeleted)
     EXPECT_TRUE(fm->MusicOn());
     fm->close();
     EXPECT_TRUE(fs::exists(song));
-    EXPECT_FALSE(fs::exists(QDir::tempPath().toStdString() + "/holiday.mid"));
+    for (const auto& entry : fs::directory_iterator(QDir::tempPath().toStdString()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("quillane-")) << entry.path();
 }
 
 // A click on the photo and the hide timer toggle the panel; mouse movement anywhere
@@ -603,6 +620,29 @@ TEST_F(MainWindowTest, CloseAskedWhileAnErrorBoxHoldsAWorkersCall)
     EXPECT_EQ(fm->ThumbnailThread(), nullptr);
     EXPECT_FALSE(fm->isVisible());
     errors.Clear();
+}
+
+// Music that cannot be extracted (the temporary directory not writable): the error box
+// says so and the album shows as one without music, not with a music button that is
+// on and does nothing.
+TEST_F(MainWindowTest, MusicThatCannotBeSetUpShowsAsNoMusic)
+{
+    // A file where the directory should be: nothing can be made in it, even by root.
+    const QString notADirectory = dir.path() + "/not a directory";
+    std::ofstream(notADirectory.toStdString()) << "x";
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", notADirectory.toLocal8Bit());
+    Start(Album(2));
+    qputenv("TMPDIR", oldTemp);
+    ASSERT_EQ(errors.Errors().size(), 1u);
+    EXPECT_NE(errors.Errors()[0].find("music"), std::string::npos) << errors.Errors()[0];
+    errors.Clear();
+    EXPECT_EQ(fm->Music(), nullptr);
+    EXPECT_FALSE(fm->MusicOn());
+    EXPECT_FALSE(Panel().btnSound->Checked());
+    for (QWidget* control : {static_cast<QWidget*>(Panel().btnSound), static_cast<QWidget*>(Panel().btnIncVolume),
+                             static_cast<QWidget*>(Panel().btnDecVolume), static_cast<QWidget*>(Panel().LabelVolume)})
+        EXPECT_TRUE(control->isHidden());
 }
 
 QUILLANE_VIEWER_TEST_MAIN
