@@ -28,12 +28,14 @@ extern "C" void ErrorExit(j_common_ptr cinfo)
     std::longjmp(err->jump, 1);
 }
 
+thread_local const std::function<bool()>* t_stop = nullptr;
+
 // Called by libjpeg as it works, also inside the whole-photo pass of a progressive
-// photo: a stop asked for leaves the same way as an error.
+// photo, and by us between bands: a stop asked for leaves the same way as an error.
 extern "C" void Progress(j_common_ptr cinfo)
 {
     auto* err = reinterpret_cast<TErrorManager*>(cinfo->err);
-    if (err->cancel && err->cancel->load(std::memory_order_relaxed)) {
+    if ((err->cancel && err->cancel->load(std::memory_order_relaxed)) || (t_stop && (*t_stop)())) {
         err->cancelled = true;
         std::longjmp(err->jump, 1);
     }
@@ -121,6 +123,8 @@ void ReadHeader(TDecompressor& d, const uint8_t* data, size_t size)
     d.err.pub.output_message = OutputMessage;
     jpeg_create_decompress(&d.cinfo);
     d.created = true;
+    d.progress.progress_monitor = Progress;
+    d.cinfo.progress = &d.progress;
     jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&d.cinfo, TRUE);
     CheckSize(d.cinfo.image_width, d.cinfo.image_height);
@@ -128,6 +132,13 @@ void ReadHeader(TDecompressor& d, const uint8_t* data, size_t size)
 }
 
 } // namespace
+
+TJpegAbandonScope::TJpegAbandonScope(std::function<bool()> stop) : m_stop(std::move(stop)), m_outer(t_stop)
+{
+    t_stop = &m_stop;
+}
+
+TJpegAbandonScope::~TJpegAbandonScope() { t_stop = m_outer; }
 
 bool LooksLikeJpeg(const uint8_t* data, size_t size)
 {
@@ -138,8 +149,11 @@ TJpegSize ReadJpegSize(const uint8_t* data, size_t size, int scaleDenom)
 {
     CheckScale(scaleDenom);
     TDecompressor d;
-    if (setjmp(d.err.jump))
+    if (setjmp(d.err.jump)) {
+        if (d.err.cancelled)
+            throw EJpegCancelled();
         throw EJpegError(std::string("JPEG: ") + d.err.message);
+    }
     ReadHeader(d, data, size);
     d.cinfo.scale_num = 1;
     d.cinfo.scale_denom = static_cast<unsigned>(scaleDenom);
@@ -160,12 +174,8 @@ void DecodeJpegBands(const uint8_t* data, size_t size, const std::function<void(
             throw EJpegCancelled();
         throw EJpegError(std::string("JPEG: ") + d.err.message);
     }
-    ReadHeader(d, data, size);
     d.err.cancel = cancel;
-    if (cancel) {
-        d.progress.progress_monitor = Progress;
-        d.cinfo.progress = &d.progress;
-    }
+    ReadHeader(d, data, size);
 
     const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
     d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA; // BGRA in memory is 0xAARRGGBB, alpha 255
@@ -178,8 +188,7 @@ void DecodeJpegBands(const uint8_t* data, size_t size, const std::function<void(
 
     jpeg_start_decompress(&d.cinfo);
     while (d.cinfo.output_scanline < d.cinfo.output_height) {
-        if (cancel && cancel->load(std::memory_order_relaxed))
-            throw EJpegCancelled();
+        Progress(reinterpret_cast<j_common_ptr>(&d.cinfo));
         const auto first = int32_t(d.cinfo.output_scanline);
         const int32_t rows = std::min(std::clamp<int32_t>(bandRows, 1, 64), height - first);
         for (int32_t i = 0; i < rows; ++i)

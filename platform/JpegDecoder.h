@@ -18,10 +18,25 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A decode stopped on request (see DecodeJpegBands' `cancel`).
+// A decode stopped on request (DecodeJpegBands' `cancel`, or TJpegAbandonScope).
 class EJpegCancelled : public EJpegError {
 public:
     EJpegCancelled() : EJpegError("JPEG: decoding was stopped") {}
+};
+
+// While it lives, every decode on this thread looks at stop() as it goes (between bands,
+// and inside libjpeg's own passes) and throws EJpegCancelled once it is true: a worker
+// that is asked to stop does not finish a large photo first.
+class TJpegAbandonScope {
+public:
+    explicit TJpegAbandonScope(std::function<bool()> stop);
+    ~TJpegAbandonScope();
+    TJpegAbandonScope(const TJpegAbandonScope&) = delete;
+    TJpegAbandonScope& operator=(const TJpegAbandonScope&) = delete;
+
+private:
+    std::function<bool()> m_stop;
+    const std::function<bool()>* m_outer;
 };
 
 struct TJpegSize {

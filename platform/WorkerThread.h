@@ -26,8 +26,9 @@ public:
 
 protected:
     virtual void Execute() = 0;
-    // From inside Execute: run this thread at the lowest priority there is.
-    static void SetLowestPriority();
+    // From inside Execute: run this thread at the lowest priority it can be brought
+    // back from. Terminate brings it back, so nobody waits for an idle thread.
+    void SetLowestPriority();
     // From inside Execute: sleeps ms on the program's clock, or less when the thread
     // is asked to stop. Returns whether the thread may go on.
     bool Pause(uint32_t ms);
@@ -36,4 +37,5 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_terminated{false};
     std::atomic<bool> m_finished{false};
+    std::atomic<bool> m_lowered{false};
 };

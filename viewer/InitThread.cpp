@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Inbox.h"
+#include "JpegDecoder.h"
 #include "Messages.h"
 #include "PanelHost.h"
 #include "uBrowser.h"
@@ -23,6 +24,8 @@ TInitThread::~TInitThread()
 void TInitThread::Execute()
 {
     SetLowestPriority();
+    // A close must not wait for a large photo to be decoded in full.
+    const TJpegAbandonScope abandon([this] { return Terminated(); });
     TBitmap bitmap; // reused for every thumbnail
     if (m_browser.PhotoCount() <= 0)
         return;

@@ -1,6 +1,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <atomic>
+#include <sched.h>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -259,6 +260,48 @@ TEST(InboxDeathTest, ExitWhileAWorkerWaitsInASendEnds)
             std::exit(3);
         },
         ::testing::ExitedWithCode(3), "");
+}
+
+namespace {
+
+// Lowers itself, says so, then idles until asked to stop and notes its policy then.
+class TLoweredThread : public TWorkerThread {
+public:
+    std::atomic<int> loweredPolicy{-1};
+    std::atomic<int> policyWhenStopping{-1};
+    ~TLoweredThread() override
+    {
+        Terminate();
+        WaitFor();
+    }
+
+protected:
+    void Execute() override
+    {
+        SetLowestPriority();
+        loweredPolicy = sched_getscheduler(0);
+        SendSync([] {});
+        while (Pause(1000000)) {
+        }
+        policyWhenStopping = sched_getscheduler(0);
+    }
+};
+
+} // namespace
+
+// A thread that runs at the lowest priority is back at the normal one as soon as it is
+// asked to stop: whoever waits for it next does not wait on a thread that only gets the
+// processor when nothing else wants it.
+TEST(WorkerThread, StopRequestBringsALoweredThreadBackToNormalPriority)
+{
+    TLoweredThread thread;
+    thread.Start();
+    WaitForPendingCalls(1);
+    ServePending();
+    EXPECT_NE(thread.loweredPolicy.load(), SCHED_OTHER);
+    thread.Terminate();
+    thread.WaitFor();
+    EXPECT_EQ(thread.policyWhenStopping.load(), SCHED_OTHER);
 }
 
 QUILLANE_QT_TEST_MAIN

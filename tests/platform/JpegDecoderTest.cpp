@@ -131,3 +131,34 @@ TEST(JpegDecoder, ACutShortPhotoIsAWarningAndDecodesWhole)
             ExpectNear(b.Pixel(10, 0), 0xFFFF0000, 3, "decoded part");
     }
 }
+
+// A thread asked to stop gives up a decode part-way, in the input passes of a
+// progressive photo as in the rows of a baseline one, and the next decode on the thread
+// runs whole once the scope is gone.
+TEST(JpegDecoder, DecodeIsAbandonedPartWayWhenItsThreadIsAskedToStop)
+{
+    const TBitmap photo = testjpeg::Solid(256, 512, 0xFF3366CCu);
+    for (const bool progressive : {false, true}) {
+        const std::vector<uint8_t> jpeg = testjpeg::Encode(photo, testjpeg::TKind::Rgb, 90, progressive);
+        int looks = 0;
+        int32_t rows = 0;
+        std::vector<uint32_t> pixels;
+        {
+            TJpegAbandonScope scope([&] { return ++looks > 3; });
+            EXPECT_THROW(DecodeJpeg(
+                             jpeg.data(), jpeg.size(),
+                             [&](int32_t w, int32_t h) {
+                                 pixels.resize(size_t(w) * size_t(h));
+                                 return pixels.data();
+                             }, 1,
+                             [&](int32_t done) { rows = done; }),
+                         EJpegCancelled)
+                << progressive;
+        }
+        EXPECT_EQ(looks, 4) << progressive;
+        EXPECT_LT(rows, 512) << progressive;
+        TBitmap whole;
+        DecodeJpeg(jpeg.data(), jpeg.size(), whole);
+        EXPECT_EQ(whole.Height, 512);
+    }
+}
