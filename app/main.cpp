@@ -21,32 +21,55 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+volatile sig_atomic_t g_terminationAsked = 0;
 
 void OnTerminationSignal(int)
 {
+    g_terminationAsked = 1;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
 }
 
-// The end of the session (SIGTERM, SIGHUP) or Ctrl+C closes the window as the system
-// would, so shut-down runs and the extracted music is deleted. The handler only
-// writes to a pipe; the window is closed from the event loop.
-void CloseOnTerminationSignals(TfmMain& window)
+// The end of the session (SIGTERM, SIGHUP) or Ctrl+C must end the program cleanly
+// however early it comes, so the handlers go in first thing. They only note the request
+// and write to a pipe; the event loop carries it out.
+void CatchTerminationSignals()
 {
-    if (pipe2(g_signalPipe, O_CLOEXEC) != 0)
+    if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
-        char byte;
-        [[maybe_unused]] const ssize_t got = read(g_signalPipe[0], &byte, 1);
-        window.close();
-    });
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+    sigset_t caught;
+    sigemptyset(&caught);
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
         sigaction(signal, &action, nullptr);
+        sigaddset(&caught, signal);
+    }
+    // A parent that started us with them blocked would otherwise never reach us.
+    sigprocmask(SIG_UNBLOCK, &caught, nullptr);
+}
+
+// From the event loop on: a request closes the window as the system would, so shut-down
+// runs (the window puts the close off while an error box or a worker's call is under
+// way). Before there is a window, an error box open at start-up is closed instead, and
+// main ends once it returns.
+std::unique_ptr<QSocketNotifier> CarryOutTerminationRequests(std::unique_ptr<TfmMain>* window)
+{
+    if (g_signalPipe[0] < 0)
+        return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, qApp, [window] {
+        char byte;
+        while (read(g_signalPipe[0], &byte, 1) > 0) {
+        }
+        if (*window && (*window)->isVisible())
+            (*window)->close();
+        else
+            DismissErrorBoxes();
+    });
+    return notifier;
 }
 
 // The album file: the one the portable launcher names, else our own. The variable is
@@ -65,6 +88,7 @@ std::string AlbumPath()
 
 int main(int argc, char** argv)
 {
+    CatchTerminationSignals();
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Browser"));
     QApplication::setApplicationDisplayName(QStringLiteral("Browser"));
@@ -83,6 +107,7 @@ int main(int argc, char** argv)
     int status = 0;
     {
         std::unique_ptr<TfmMain> fmMain;
+        const std::unique_ptr<QSocketNotifier> terminationNotifier = CarryOutTerminationRequests(&fmMain);
         try {
             fmMain = std::make_unique<TfmMain>(std::move(start));
         } catch (const std::exception& e) {
@@ -90,7 +115,7 @@ int main(int argc, char** argv)
             // does not decode): say why, and end without showing anything else.
             ShowError(e.what());
             ShutdownInbox();
-            return 1;
+            return g_terminationAsked ? 0 : 1;
         }
         if (!fmMain->Opened()) {
             // Without a browser the album was there but unreadable, and the error box
@@ -99,9 +124,11 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "quillane-player: no album is attached to this program; "
                                      "make one with: quillane-album create -o ALBUM PHOTO.jpg...\n");
             status = 1;
+        } else if (g_terminationAsked) {
+            // Asked to end during start-up: nothing was shown, the window shuts down.
+            status = 0;
         } else {
             fmMain->CreatePanel();
-            CloseOnTerminationSignals(*fmMain);
             // Without a window manager a full-screen request alone keeps the old size,
             // and under Wayland only the request counts: do both.
             fmMain->setGeometry(geometry);
@@ -112,5 +139,6 @@ int main(int argc, char** argv)
         }
     }
     ShutdownInbox();
-    return status;
+    // Ended as asked: whatever was on the screen (an error box too) has gone in order.
+    return g_terminationAsked ? 0 : status;
 }

@@ -213,7 +213,7 @@ def main():
         print(p.output()[-3000:])
         return 1
     finally:
-        p.kill()
+        p.discard()
         x.stop()
 
 

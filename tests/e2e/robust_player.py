@@ -119,11 +119,12 @@ def main():
                     outcome = f"ended with status {rc}"
                     if rc != 1 or "no album" not in p.output():
                         failures.append(f"{name}: ended with status {rc}:\n{p.output()[-2000:]}")
+                p.stop()
                 p.check_clean()
             except Failure as e:
                 failures.append(f"{name}: {e}")
             finally:
-                p.kill()
+                p.discard()
             outcomes[name] = outcome
             print(f"{name:45s} {outcomes[name]}", flush=True)
             os.remove(path)

@@ -152,15 +152,23 @@ class Player:
         if bad:
             raise Failure("the player reported a fault:\n" + text[-4000:])
 
-    def kill(self):
+    def stop(self, deadline=5):
+        """Ends the player as the end of a session does (SIGTERM), whatever it shows: it
+        must end by itself, with status 0."""
         if self.running():
             self.proc.send_signal(signal.SIGTERM)
             try:
-                # A modal error box may hold off the orderly close; nothing is left to check.
-                self.proc.wait(3)
+                rc = self.proc.wait(deadline)
             except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+                raise Failure(f"the player did not end within {deadline} s of SIGTERM")
+            if rc != 0:
+                raise Failure(f"the player ended with status {rc} after SIGTERM")
+
+    def discard(self):
+        """After a failure: whatever is left of the player goes."""
+        if self.running():
+            self.proc.kill()
+            self.proc.wait()
         self.out.close()
 
 
