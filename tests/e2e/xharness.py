@@ -125,10 +125,10 @@ class XServer:
 class Player:
     """The album executable on the X server, its output kept for sanitizer reports."""
 
-    def __init__(self, x, album, args=(), log=None):
+    def __init__(self, x, album, args=(), log=None, env=None):
         self.log = log or (album + ".log")
         self.out = open(self.log, "w")
-        env = dict(x.env, SDL_AUDIODRIVER="dummy")
+        env = dict(x.env, SDL_AUDIODRIVER="dummy", **(env or {}))
         env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
         self.proc = subprocess.Popen([album, *args], env=env, stdout=self.out, stderr=subprocess.STDOUT)
 
