@@ -2,6 +2,10 @@
 
 TVirtualKey VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers)
 {
+    // With Alt, Ctrl or the logo key held it is a shortcut of the desktop's (Alt+F4
+    // closes a window there), not the player's key.
+    if (modifiers & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
+        return VK_NONE;
     const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
     switch (qtKey) {
     case Qt::Key_Escape: return VK_ESCAPE;

@@ -22,7 +22,7 @@ enum TVirtualKey : int {
 };
 
 // The virtual-key code of a Qt key press; VK_NONE for a key the player does not use.
-// + and - count only on the numeric keypad.
+// + and - count only on the numeric keypad; a key with Alt, Ctrl or Meta held is none.
 TVirtualKey VirtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers);
 
 // A key that simply sends a viewer command with a fixed argument.

@@ -28,6 +28,13 @@ TEST(KeyTable, QtKeysToVirtualKeys)
         {Qt::Key_F6, {}, VK_NONE},
         {Qt::Key_Space, {}, VK_NONE},
         {Qt::Key_Return, {}, VK_NONE},
+        // Shortcuts of the desktop are not the plain keys; Shift alone changes nothing.
+        {Qt::Key_PageDown, Qt::AltModifier, VK_NONE},
+        {Qt::Key_F4, Qt::AltModifier, VK_NONE},
+        {Qt::Key_Escape, Qt::ControlModifier, VK_NONE},
+        {Qt::Key_Plus, Qt::KeypadModifier | Qt::ControlModifier, VK_NONE},
+        {Qt::Key_F2, Qt::MetaModifier, VK_NONE},
+        {Qt::Key_PageDown, Qt::ShiftModifier, VK_NEXT},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(VirtualKeyOf(c.qtKey, c.modifiers), c.expected) << "Qt key " << std::hex << c.qtKey;
