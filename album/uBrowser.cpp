@@ -49,18 +49,15 @@ TAlbumBrowser::~TAlbumBrowser() = default;
 
 void TAlbumBrowser::First()
 {
-    if (CurrentIndex() != 0) {
-        m_currentIndex = 0;
-        ShowCurrent();
-    }
+    if (CurrentIndex() != 0)
+        MoveTo(0);
 }
 
 void TAlbumBrowser::Previous()
 {
     if (CurrentIndex() > 0) {
         m_lastStep = -1;
-        m_currentIndex = CurrentIndex() - 1;
-        ShowCurrent();
+        MoveTo(CurrentIndex() - 1);
     }
 }
 
@@ -68,25 +65,20 @@ void TAlbumBrowser::Next()
 {
     if (CurrentIndex() < PhotoCount() - 1) {
         m_lastStep = 1;
-        m_currentIndex = CurrentIndex() + 1;
-        ShowCurrent();
+        MoveTo(CurrentIndex() + 1);
     }
 }
 
 void TAlbumBrowser::Last()
 {
-    if (PhotoCount() > 0 && CurrentIndex() != PhotoCount() - 1) {
-        m_currentIndex = PhotoCount() - 1;
-        ShowCurrent();
-    }
+    if (PhotoCount() > 0 && CurrentIndex() != PhotoCount() - 1)
+        MoveTo(PhotoCount() - 1);
 }
 
 void TAlbumBrowser::GoTo(int32_t index)
 {
-    if (index >= 0 && index < PhotoCount()) {
-        m_currentIndex = index;
-        ShowCurrent();
-    }
+    if (index >= 0 && index < PhotoCount())
+        MoveTo(index);
 }
 
 void TAlbumBrowser::Advance()
@@ -95,9 +87,9 @@ void TAlbumBrowser::Advance()
     case poRandom:
         if (PhotoCount() > 0) {
             // Drawn when the photo before was shown (to prepare it), or now.
-            m_currentIndex = m_drawnNext >= 0 && m_drawnNext < PhotoCount() ? m_drawnNext : Random(PhotoCount());
+            const int32_t next = m_drawnNext >= 0 && m_drawnNext < PhotoCount() ? m_drawnNext : Random(PhotoCount());
             m_drawnNext = -1;
-            GoTo(CurrentIndex());
+            GoTo(next);
         }
         break;
     case poForward:
@@ -115,6 +107,25 @@ void TAlbumBrowser::Advance()
     default:
         break; // an unknown order stands still
     }
+}
+
+void TAlbumBrowser::MoveTo(int32_t index)
+{
+    // A move fails as a whole: a photo that does not decode leaves the album on the
+    // photo that is shown, and the error names the page.
+    const int32_t shown = m_currentIndex;
+    m_currentIndex = index;
+    try {
+        if (!(m_preparer && m_preparer->Take(index, m_screenBitmap)))
+            DecodePhoto(m_screenBitmap, m_photos[size_t(index)], false);
+    } catch (const std::exception& e) {
+        m_currentIndex = shown;
+        const std::string page = index == 0 ? std::string("The cover page") : "Page " + std::to_string(index);
+        throw EAlbumError(page + " cannot be shown: " + e.what());
+    }
+    PrepareNext();
+    if (OnChange)
+        OnChange(this);
 }
 
 uint8_t TAlbumBrowser::NextEffect()
@@ -231,9 +242,10 @@ void TAlbumBrowser::DecodeEntry(TBitmap& bitmap, const TPhotoEntry& entry, bool 
 
 void TAlbumBrowser::ShowCurrent()
 {
-    if (CurrentIndex() >= 0 && size_t(CurrentIndex()) < m_photos.size() &&
-        !(m_preparer && m_preparer->Take(CurrentIndex(), m_screenBitmap)))
-        DecodePhoto(m_screenBitmap, m_photos[size_t(CurrentIndex())], false);
+    if (CurrentIndex() >= 0 && size_t(CurrentIndex()) < m_photos.size()) {
+        MoveTo(CurrentIndex());
+        return;
+    }
     PrepareNext();
     if (OnChange)
         OnChange(this);

@@ -85,6 +85,7 @@ public:
     static void ResetEffectPositionForTest();
 
 private:
+    void MoveTo(int32_t index);
     void DecodeEntry(TBitmap& bitmap, const TPhotoEntry& entry, bool asThumbnail, int scaleDenom);
     int32_t LikelyNext() const;
     void PrepareNext();

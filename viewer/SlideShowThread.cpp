@@ -32,8 +32,17 @@ void TSlideShowThread::Execute()
             // A step still waiting when the slide show is switched off is dropped:
             // the user's own move has already been made.
             SendSync([this] {
-                if (!Terminated())
+                if (Terminated())
+                    return;
+                try {
                     m_browser.Advance();
+                } catch (...) {
+                    // Running on, it would meet the same photo at every interval.
+                    Terminate();
+                    if (OnStepFailed)
+                        OnStepFailed();
+                    throw;
+                }
             });
             countdown = m_browser.Interval();
         }

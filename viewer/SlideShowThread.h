@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "WorkerThread.h"
 
 class TAlbumBrowser;
@@ -14,6 +16,11 @@ public:
     // Starts at once.
     TSlideShowThread(TAlbumBrowser& browser, const TCustomEffect& effect);
     ~TSlideShowThread() override;
+
+    // A step that failed (a photo that does not decode) ends the slide show: the thread
+    // stops itself and this runs on the UI thread, inside the step's call, before the
+    // error goes on to the error box. It must not wait for this thread.
+    std::function<void()> OnStepFailed;
 
 protected:
     void Execute() override;

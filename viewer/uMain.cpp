@@ -10,6 +10,7 @@
 #include "ErrorBox.h"
 #include "Inbox.h"
 #include "InitThread.h"
+#include "JpegDecoder.h"
 #include "Messages.h"
 #include "QtBitmap.h"
 #include "ScreenSaverInhibitor.h"
@@ -91,6 +92,8 @@ void TfmMain::FormCreate()
     try {
         m_browser = m_start.MakeBrowser ? m_start.MakeBrowser(m_start.ExeFileName, width, height)
                                         : std::make_unique<TAlbumBrowser>(m_start.ExeFileName, width, height);
+    } catch (const EJpegAbandoned&) {
+        m_browser.reset(); // the program is ending already
     } catch (const std::exception& e) {
         // An album that cannot be read at all (damaged header or texts, a first photo
         // that does not decode): the error box says why, then the program ends as it
@@ -223,6 +226,10 @@ void TfmMain::BrowserChange(TAlbumBrowser* /*sender*/)
         m_panel->ThumbList->SelectIndex(index, true);
         m_panel->ThumbList->update();
     }
+    // A transition still under way ends first: no frame of the older picture may come
+    // after the new photo is on the screen.
+    if (m_effect && m_effect->Running())
+        m_effect->Stop();
     if (m_slideShowOn && m_effect) {
         const uint8_t id = m_browser->NextEffect();
         m_effect->EffectType = id;
@@ -242,6 +249,7 @@ void TfmMain::SetSlideShow(bool on)
 {
     if (on && !m_slideShowThread && m_browser && m_effect && !m_closing) {
         m_slideShowThread = std::make_unique<TSlideShowThread>(*m_browser, *m_effect);
+        m_slideShowThread->OnStepFailed = [this] { SlideShowStepFailed(); };
         m_slideShowOn = true;
     } else if (!on && m_slideShowThread) {
         m_slideShowThread->Terminate();
@@ -257,6 +265,31 @@ void TfmMain::SetSlideShow(bool on)
         m_panel->btnSlideShow->SetChecked(m_slideShowOn);
 }
 
+void TfmMain::SlideShowStepFailed()
+{
+    // Inside the thread's own call: it is shown as off at once, and reaped once the
+    // call and the error box are over.
+    m_slideShowOn = false;
+    if (m_panel)
+        m_panel->btnSlideShow->SetChecked(false);
+    RunUnwound([this] {
+        if (m_slideShowThread && m_slideShowThread->Terminated())
+            SetSlideShow(false);
+    });
+}
+
+void TfmMain::MoveByHand(const std::function<void()>& move)
+{
+    // A move by hand ends the slide show, a failed one too.
+    try {
+        move();
+    } catch (...) {
+        SetSlideShow(false);
+        throw;
+    }
+    SetSlideShow(false);
+}
+
 void TfmMain::AppMessage(QObject* receiver, QEvent* event)
 {
     if (m_closed)
@@ -268,6 +301,10 @@ void TfmMain::AppMessage(QObject* receiver, QEvent* event)
         return;
     switch (event->type()) {
     case QEvent::KeyPress:
+        // Only keys for our own window: while the error box is open its keys are its own
+        // (Esc closes the box, not the player).
+        if (receiver != windowHandle())
+            break;
         KeyDown(VirtualKeyOf(static_cast<QKeyEvent*>(event)->key(),
                              static_cast<QKeyEvent*>(event)->modifiers()));
         break;
@@ -317,8 +354,7 @@ void TfmMain::KeyDown(TVirtualKey key)
 
 void TfmMain::WMGoToPhoto(uintptr_t index)
 {
-    m_browser->GoTo(int32_t(index));
-    SetSlideShow(false);
+    MoveByHand([&] { m_browser->GoTo(int32_t(index)); });
 }
 
 void TfmMain::WMSetupMusic()
@@ -370,20 +406,16 @@ void TfmMain::WMViewerCommand(uintptr_t code, intptr_t argument)
     const bool on = SwitchOn(argument);
     switch (code) {
     case cmdFirst:
-        m_browser->First();
-        SetSlideShow(false);
+        MoveByHand([this] { m_browser->First(); });
         break;
     case cmdPrevious:
-        m_browser->Previous();
-        SetSlideShow(false);
+        MoveByHand([this] { m_browser->Previous(); });
         break;
     case cmdNext:
-        m_browser->Next();
-        SetSlideShow(false);
+        MoveByHand([this] { m_browser->Next(); });
         break;
     case cmdLast:
-        m_browser->Last();
-        SetSlideShow(false);
+        MoveByHand([this] { m_browser->Last(); });
         break;
     case cmdMusic:
         if (!m_music)
@@ -554,6 +586,12 @@ void TfmMain::mousePressEvent(QMouseEvent* event)
 {
     // Only a click on the photo itself; one on the panel stays the panel's.
     m_clickStarted = event->button() == Qt::LeftButton && !childAt(event->position().toPoint());
+}
+
+void TfmMain::mouseDoubleClickEvent(QMouseEvent* /*event*/)
+{
+    // The second press of a double-click: the first press and release were the click.
+    m_clickStarted = false;
 }
 
 void TfmMain::mouseReleaseEvent(QMouseEvent* event)

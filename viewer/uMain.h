@@ -101,11 +101,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam);
     void StartThumbnailThread();
     void HideMusicControls();
+    void SlideShowStepFailed();
+    void MoveByHand(const std::function<void()>& move);
     void PresentCanvas();
     // Runs fn now, or once no served call, wait or error box is left on the stack.
     void RunUnwound(const std::function<void()>& fn);

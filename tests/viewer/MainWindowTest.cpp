@@ -1,4 +1,6 @@
 #include <QExposeEvent>
+#include <QMouseEvent>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -9,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "AlbumFile.h"
+#include "AlbumReader.h"
 #include "ErrorCapture.h"
 #include "Inbox.h"
 #include "InitThread.h"
@@ -63,6 +67,19 @@ bool IsExtractedMusic(const std::string& path)
     const fs::path file(path);
     return file.filename() == "holiday.mid" && file.parent_path().parent_path() == QDir::tempPath().toStdString() &&
            file.parent_path().filename().string().starts_with("quillane-");
+}
+
+// Overwrites the start of a photo's data, so it no longer decodes.
+void SpoilPhoto(const std::string& path, size_t index)
+{
+    uint32_t offset = 0;
+    {
+        const TAlbumFile file(path);
+        offset = ReadAlbum(file).Photos.at(index).Offset;
+    }
+    std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(offset);
+    out.write("not a photo", 11);
 }
 
 // Runs the event loop until the window has closed.
@@ -360,6 +377,10 @@ TEST_F(MainWindowTest, KeyTable)
         {Qt::Key_F4, {}, true, 0, false, true, 10, false, false, 57},
         {Qt::Key_F4, {}, false, 0, false, true, 10, true, false, 57},
         {Qt::Key_F1, {}, false, 0, false, true, 10, true, false, 57},
+        // The desktop's shortcuts are left to it.
+        {Qt::Key_PageDown, Qt::AltModifier, false, 0, false, true, 10, true, false, 57},
+        {Qt::Key_F4, Qt::AltModifier, false, 0, false, true, 10, true, false, 57},
+        {Qt::Key_F2, Qt::ControlModifier, false, 0, false, true, 10, true, false, 57},
     };
     Panel().ThumbList->setFocusPolicy(Qt::StrongFocus);
     fm->setFocusPolicy(Qt::StrongFocus);
@@ -643,6 +664,106 @@ TEST_F(MainWindowTest, MusicThatCannotBeSetUpShowsAsNoMusic)
     for (QWidget* control : {static_cast<QWidget*>(Panel().btnSound), static_cast<QWidget*>(Panel().btnIncVolume),
                              static_cast<QWidget*>(Panel().btnDecVolume), static_cast<QWidget*>(Panel().LabelVolume)})
         EXPECT_TRUE(control->isHidden());
+}
+
+// A change of photo while a transition still runs ends that transition first: the
+// screen ends on the current photo, not on the picture of the older transition.
+TEST_F(MainWindowTest, AStepDuringATransitionEndsOnTheCurrentPhoto)
+{
+    TTestAlbum album = Album(3);
+    album.Effects = {7};
+    Start(album);
+    Command(cmdNext); // animated (the slide show was on), which turns the slide show off
+    ASSERT_TRUE(Effect().Running());
+    Command(cmdNext); // painted at once
+    FinishTransition();
+    EXPECT_EQ(Index(), 2);
+    EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[2]));
+
+    // The same with the slide show on: the new transition, not the old one, ends it.
+    Command(cmdFirst);
+    Command(cmdSlideShow, 1);
+    Command(cmdNext);
+    ASSERT_TRUE(Effect().Running());
+    Command(cmdSlideShow, 1);
+    Command(cmdNext);
+    FinishTransition();
+    EXPECT_EQ(Index(), 2);
+    EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[2]));
+}
+
+// A photo that does not decode: the move fails as a whole (the album stays on the photo
+// shown, with its buttons and selection), the error names the page, and the slide show
+// ends, whether the move was by hand or the slide show's own.
+TEST_F(MainWindowTest, APhotoThatDoesNotDecodeLeavesTheAlbumWhereItWas)
+{
+    damage = [](const std::string& path) { SpoilPhoto(path, 2); };
+    TTestAlbum album = Album(3);
+    album.Interval = 100; // a step at every tick
+    album.Effects = {0};
+    Start(album);
+    Command(cmdNext);
+    Command(cmdSlideShow, 1);
+    Command(cmdNext);
+    const auto expectOnPhoto1 = [&](const char* how) {
+        EXPECT_EQ(Index(), 1) << how;
+        EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[1])) << how;
+        EXPECT_EQ(Panel().ThumbList->Selected(), 1) << how;
+        EXPECT_TRUE(Panel().btnNext->isEnabled()) << how;
+        EXPECT_FALSE(fm->SlideShowOn()) << how;
+        EXPECT_FALSE(Panel().btnSlideShow->Checked()) << how;
+        ASSERT_EQ(errors.Errors().size(), 1u) << how;
+        EXPECT_NE(errors.Errors()[0].find("Page 2"), std::string::npos) << errors.Errors()[0];
+        errors.Clear();
+    };
+    expectOnPhoto1("by hand");
+
+    Command(cmdSlideShow, 1);
+    clock.WaitForSleepers(1);
+    clock.Advance(TSlideShowThread::TickMs);
+    ServeUntil([&] { return fm->SlideShowThread()->Finished(); }); // the failed step ends it
+    while (fm->SlideShowThread())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    expectOnPhoto1("by the slide show");
+}
+
+// While an error box is open its keys are its own: PageDown does not turn the page and
+// Esc closes the box, not the player.
+TEST_F(MainWindowTest, KeysWhileAnErrorBoxIsOpenBelongToTheBox)
+{
+    Start(Album(3));
+    Command(cmdSlideShow, 0);
+    QMessageBox box(QMessageBox::Critical, "Quillane", "Page 2 cannot be shown", QMessageBox::Ok, fm.get());
+    box.open();
+    ASSERT_NE(box.windowHandle(), nullptr);
+    QTest::keyClick(box.windowHandle(), Qt::Key_PageDown);
+    QTest::keyClick(box.windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(Index(), 0);
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_NE(fm->Browser(), nullptr);
+    EXPECT_TRUE(fm->isVisible());
+}
+
+// A double-click on the photo is one click: the panel goes, and stays gone.
+TEST_F(MainWindowTest, ADoubleClickOnThePhotoIsOneClick)
+{
+    Start(Album(2));
+    ASSERT_TRUE(fm->PanelShown());
+    // What the window system delivers: press, release, press, double-click, release.
+    const QPoint at(ScreenWidth - 2, ScreenHeight - 2);
+    const auto doubleClick = [&] {
+        QTest::mousePress(fm.get(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(fm.get(), Qt::LeftButton, {}, at);
+        QTest::mousePress(fm.get(), Qt::LeftButton, {}, at);
+        QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(at), QPointF(fm->mapToGlobal(at)), Qt::LeftButton,
+                           Qt::LeftButton, {});
+        QCoreApplication::sendEvent(fm.get(), &second);
+        QTest::mouseRelease(fm.get(), Qt::LeftButton, {}, at);
+    };
+    doubleClick();
+    EXPECT_FALSE(fm->PanelShown());
+    doubleClick();
+    EXPECT_TRUE(fm->PanelShown());
 }
 
 QUILLANE_VIEWER_TEST_MAIN
