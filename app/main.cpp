@@ -15,6 +15,7 @@
 #include "ErrorBox.h"
 #include "GuardedApplication.h"
 #include "Inbox.h"
+#include "JpegDecoder.h"
 #include "OwnPath.h"
 #include "uMain.h"
 
@@ -89,6 +90,8 @@ std::string AlbumPath()
 int main(int argc, char** argv)
 {
     CatchTerminationSignals();
+    // A photo being decoded on the UI thread when the request comes is given up.
+    const TJpegAbandonScope abandonOnTermination([] { return g_terminationAsked != 0; });
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Browser"));
     QApplication::setApplicationDisplayName(QStringLiteral("Browser"));

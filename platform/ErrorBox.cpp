@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Inbox.h"
+#include "JpegDecoder.h"
 
 namespace {
 std::mutex g_mutex;
@@ -67,6 +68,8 @@ void Guarded(const std::function<void()>& fn)
 {
     try {
         fn();
+    } catch (const EJpegAbandoned&) {
+        // Given up because the program is ending: nothing to tell the user.
     } catch (const std::exception& e) {
         ShowError(e.what());
     } catch (...) {
