@@ -132,6 +132,9 @@ TdlgPhotoIndex::TdlgPhotoIndex(TPanelHost& host, QWidget* parent) : TMagneticFor
     Label1 = MakeLabel(this, 48, 33, 35, 20, QStringLiteral("Title"), PanelFont(16, true), clWhite);
     Label2 = MakeLabel(this, 399, 40, 25, 13, QStringLiteral("Desc"), PanelFont(11), clWhite);
     Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A press on a text is not one on the background: it must not drag the panel.
+    for (QLabel* label : {LabelVolume, Label1, Label2})
+        label->installEventFilter(this);
 
     ThumbList = new TThumbList(this);
     ThumbList->setFrameShape(QFrame::NoFrame);
@@ -234,6 +237,17 @@ void TdlgPhotoIndex::PanelTitleMouseMove(int x, int y)
 }
 
 void TdlgPhotoIndex::PanelTitleMouseUp(Qt::MouseButton, int, int) { m_dragging = false; }
+
+bool TdlgPhotoIndex::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        return true; // kept by the label; a label does nothing with it
+    default:
+        return TMagneticForm::eventFilter(watched, event);
+    }
+}
 
 void TdlgPhotoIndex::mousePressEvent(QMouseEvent* event)
 {

@@ -319,6 +319,16 @@ TEST_F(PhotoIndexTest, DraggedByTheBackgroundWithEitherButtonAndSnapped)
     EXPECT_TRUE(panel->Dragging());
     Release(panel, QPoint(5, 5));
     EXPECT_FALSE(panel->Dragging());
+
+    // The title, the description and the volume are not the background: no drag.
+    for (QLabel* label : {panel->Label1, panel->Label2, panel->LabelVolume}) {
+        const QPoint before = panel->pos();
+        Press(label, QPoint(2, 2));
+        EXPECT_FALSE(panel->Dragging()) << label->text().toStdString();
+        Move(label, QPoint(60, 60));
+        Release(label, QPoint(60, 60));
+        EXPECT_EQ(panel->pos(), before) << label->text().toStdString();
+    }
 }
 
 TEST_F(PhotoIndexTest, ExpandingAtTheBottomEdgeMovesThePanelUp)
