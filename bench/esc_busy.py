@@ -57,7 +57,10 @@ def one_run(x, album, delay, work):
         time.sleep(delay)
         pressed = time.monotonic()
         x.key("Escape")
-        p.proc.wait(120)
+        try:
+            p.proc.wait(120)
+        except subprocess.TimeoutExpired:
+            return float("inf")  # reported as such: the player did not end
         return time.monotonic() - pressed
     finally:
         p.discard()
