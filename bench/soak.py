@@ -106,7 +106,7 @@ def main():
     except Failure as e:
         result["crash"] = result["crash"] or str(e)
     finally:
-        p.kill()
+        p.discard()
         x.stop()
     minutes = (time.monotonic() - started) / 60
     growth = (rss_end - rss_start) * 100.0 / rss_start if rss_start and rss_end else float("nan")
