@@ -68,7 +68,7 @@ void Guarded(const std::function<void()>& fn)
 {
     try {
         fn();
-    } catch (const EJpegAbandoned&) {
+    } catch (const EJpegCancelled&) {
         // Given up because the program is ending: nothing to tell the user.
     } catch (const std::exception& e) {
         ShowError(e.what());

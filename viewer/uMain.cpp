@@ -92,7 +92,7 @@ void TfmMain::FormCreate()
     try {
         m_browser = m_start.MakeBrowser ? m_start.MakeBrowser(m_start.ExeFileName, width, height)
                                         : std::make_unique<TAlbumBrowser>(m_start.ExeFileName, width, height);
-    } catch (const EJpegAbandoned&) {
+    } catch (const EJpegCancelled&) {
         m_browser.reset(); // the program is ending already
     } catch (const std::exception& e) {
         // An album that cannot be read at all (damaged header or texts, a first photo
