@@ -135,16 +135,11 @@ void TThumbList::Arrange(int32_t from)
         return;
     SettlePendingResize();
     ComputeColCount();
-    // A scrolled grid has its first cell at Seg minus the scroll position, so cells
-    // placed now line up with those already scrolled off.
-    int32_t x0 = m_cells[0].Left();
-    if (x0 == 0 || x0 > m_seg)
-        x0 = m_seg;
-    int32_t y0 = m_cells[0].Top();
-    if (y0 == 0 || y0 > m_seg)
-        y0 = m_seg;
-    const int32_t hpos = HorzScrollPosition();
-    const int32_t vpos = VertScrollPosition();
+    // Cells are kept in the unscrolled grid's coordinates, whose first cell is always at
+    // (Seg, Seg): a cell placed while the list is scrolled lines up with the others
+    // whatever the scroll position (reading the origin off the first cell's scrolled
+    // place took a first cell scrolled to exactly 0 for an unscrolled grid).
+    const int32_t x0 = m_seg, y0 = m_seg;
     if (from == 0) {
         m_tiles.clear();
         m_extentRight = m_extentBottom = 0;
@@ -155,8 +150,8 @@ void TThumbList::Arrange(int32_t from)
             thumb.m_indexed = false;
         else
             UnindexCell(thumb);
-        thumb.m_x = x0 + (i % m_colCount) * (m_thumbWidth + m_seg) + hpos;
-        thumb.m_y = y0 + (i / m_colCount) * (m_thumbHeight + m_seg) + vpos;
+        thumb.m_x = x0 + (i % m_colCount) * (m_thumbWidth + m_seg);
+        thumb.m_y = y0 + (i / m_colCount) * (m_thumbHeight + m_seg);
         IndexCell(thumb);
     }
     if (from == 0) {

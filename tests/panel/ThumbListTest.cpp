@@ -79,17 +79,21 @@ TEST_F(ThumbListTest, ArrangesCellsRowByRow)
     EXPECT_EQ(Pos(4), QPoint(4, 114)) << "450 div 110: 4 columns";
 }
 
-TEST_F(ThumbListTest, ACellAddedWhileTheFirstSitsAtTheTopEdgeLandsSegLower)
+// Cells that arrive while the list is scrolled land on the grid, whatever the scroll
+// position; scrolled by exactly Seg the first cell's top is 0, which once read as "not
+// scrolled" and put new cells Seg pixels too low.
+TEST_F(ThumbListTest, ACellAddedWhileScrolledLandsOnTheGrid)
 {
     Add(16);
-    list->SetVertScrollPosition(4);
-    ASSERT_EQ(list->Thumb(0).Top(), 0);
-    list->AddThumb(); // cell 16: row 4, under cell 12
-    EXPECT_EQ(list->Thumb(16).Top() - list->Thumb(12).Top(), 108);
-
-    list->SetVertScrollPosition(10); // first cell above the edge: lines up
-    list->AddThumb();                // cell 17: row 4, beside cell 16's regular place
-    EXPECT_EQ(list->Thumb(17).Top() - list->Thumb(13).Top(), 104);
+    int next = 16;
+    for (const int scroll : {0, 3, 4, 5, 10, 4}) {
+        list->SetVertScrollPosition(scroll);
+        list->AddThumb();
+        const int added = next++;
+        EXPECT_EQ(list->Thumb(added).Top() - list->Thumb(added - 4).Top(), 104) << "scrolled by " << scroll;
+        EXPECT_EQ(list->Thumb(added).Left(), list->Thumb(added % 4).Left()) << "scrolled by " << scroll;
+        EXPECT_EQ(list->Thumb(0).Top(), 4 - scroll);
+    }
 }
 
 TEST_F(ThumbListTest, SelectIndexIgnoresCellsThatDoNotExist)
