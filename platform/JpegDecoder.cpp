@@ -79,16 +79,20 @@ void CheckSize(int64_t width, int64_t height)
                          " megapixels this program decodes");
 }
 
-// A baseline Huffman-coded scan spends at least two bits on every 8 x 8 block (a DC
-// code and an end-of-block code), so a file of n bytes holds at most 4n blocks of its
-// first component. Claims far beyond that (with room for a photo cut short) are a
-// damaged header, not a photo: refuse them before allocating the pixels.
+// A Huffman-coded baseline scan spends at least two bits on every 8 x 8 block (a DC code
+// and an end-of-block code), so a file of n bytes holds at most 4n blocks of its first
+// component; a progressive one still spends at least one bit on each block's first DC
+// value (its AC scans can code long runs of empty blocks in a few bits), so at most 8n.
+// Claims far beyond that (with room for a photo cut short) are a damaged header, not a
+// photo: refuse them before allocating the pixels, or libjpeg's whole-photo buffers of a
+// progressive one. Arithmetic coding can spend less than a bit on a block: no bound.
 void CheckPlausible(const jpeg_decompress_struct& cinfo, size_t bytes)
 {
-    if (cinfo.progressive_mode || cinfo.arith_code)
-        return; // these can code whole runs of empty blocks in a few bits
+    if (cinfo.arith_code)
+        return;
+    const int64_t pixelsPerByte = cinfo.progressive_mode ? 4096 : 1024;
     const int64_t pixels = int64_t(cinfo.image_width) * int64_t(cinfo.image_height);
-    if (pixels > int64_t(bytes) * 1024)
+    if (pixels > int64_t(bytes) * pixelsPerByte)
         throw EJpegError("JPEG photo claims " + std::to_string(cinfo.image_width) + " x " +
                          std::to_string(cinfo.image_height) + " pixels but holds only " + std::to_string(bytes) +
                          " bytes: its header is damaged");

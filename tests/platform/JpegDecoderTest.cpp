@@ -83,6 +83,12 @@ TEST(JpegDecoder, FatalErrorsCarryTheDecodersMessageAndLeaveTheBitmapAlone)
     huge[sof] = 0xFD, huge[sof + 1] = 0xE8, huge[sof + 2] = 0xFD, huge[sof + 3] = 0xE8; // 65000 x 65000
     auto tooBig = good;
     tooBig[sof] = 0x1F, tooBig[sof + 1] = 0x40, tooBig[sof + 2] = 0x1F, tooBig[sof + 3] = 0x40; // 8000 x 8000
+    // A progressive photo also spends a bit on each block's first DC value at least.
+    auto progressiveTooBig = testjpeg::Encode(testjpeg::Solid(16, 16, 0xFF00FF00), TKind::Rgb, 90, true);
+    const size_t psof = SofSizeOffset(progressiveTooBig);
+    ASSERT_NE(psof, 0u);
+    progressiveTooBig[psof] = 0x2A, progressiveTooBig[psof + 1] = 0xF8; // 11000 x 11000
+    progressiveTooBig[psof + 2] = 0x2A, progressiveTooBig[psof + 3] = 0xF8;
     const std::vector<uint8_t> random = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
     const std::vector<uint8_t> soiOnly = {0xFF, 0xD8, 0xFF};
     std::vector<uint8_t> garbageAfterSoi = {0xFF, 0xD8, 0xFF, 0x01, 0x55, 0x66, 0x77, 0x88, 0x99};
@@ -95,6 +101,7 @@ TEST(JpegDecoder, FatalErrorsCarryTheDecodersMessageAndLeaveTheBitmapAlone)
         {&garbageAfterSoi, "JPEG: "},
         {&huge, "megapixels"},
         {&tooBig, "holds only"},
+        {&progressiveTooBig, "holds only"},
     };
     for (const auto& c : cases) {
         TBitmap b = testjpeg::Solid(2, 2, 0xFF123456);
