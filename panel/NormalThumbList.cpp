@@ -135,11 +135,16 @@ void TThumbList::Arrange(int32_t from)
         return;
     SettlePendingResize();
     ComputeColCount();
-    // Cells are kept in the unscrolled grid's coordinates, whose first cell is always at
-    // (Seg, Seg): a cell placed while the list is scrolled lines up with the others
-    // whatever the scroll position (reading the origin off the first cell's scrolled
-    // place took a first cell scrolled to exactly 0 for an unscrolled grid).
-    const int32_t x0 = m_seg, y0 = m_seg;
+    // The origin is the first cell's place in the unscrolled grid (Seg for a cell not yet
+    // placed, or one beyond Seg), so cells placed now line up with the others whatever
+    // the scroll position: read off the scrolled place, a first cell scrolled to exactly
+    // 0 looked unplaced and new cells landed Seg too far.
+    int32_t x0 = m_cells[0].ContentLeft();
+    if (x0 == 0 || x0 > m_seg)
+        x0 = m_seg;
+    int32_t y0 = m_cells[0].ContentTop();
+    if (y0 == 0 || y0 > m_seg)
+        y0 = m_seg;
     if (from == 0) {
         m_tiles.clear();
         m_extentRight = m_extentBottom = 0;
