@@ -143,6 +143,11 @@ TMakerWindow::TMakerWindow(QWidget* parent)
 
 TMakerWindow::~TMakerWindow()
 {
+    // Our children outlive this destructor's body; a signal one of them sends while
+    // QWidget tears them down must not reach the half-destroyed window.
+    m_doc->disconnect(this);
+    m_loader->disconnect(this);
+    m_intake->disconnect(this);
     StopMusic();
     delete m_job; // cancels and joins: the worker never waits for us
     m_job = nullptr;

@@ -117,7 +117,7 @@ def main():
             maker.terminate()
             maker.wait(10)
         if player:
-            player.kill()
+            player.discard()
         x.stop()
 
 
