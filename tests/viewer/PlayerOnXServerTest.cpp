@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <chrono>
+#include <filesystem>
 #include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -226,12 +227,26 @@ TEST_F(PlayerOnXServer, TerminationShutsDownAndDeletesTheExtractedMusic)
 
     const pid_t player = StartPlayer(Path("holiday.bin"));
     ASSERT_GT(player, 0);
-    const std::string music = Path("holiday.wav");
+    // The music lives in a directory of the player's own inside TMPDIR, open by the
+    // device (its name may already be gone from the directory).
+    const std::string ownDir = Path("quillane-");
+    auto holdsMusicOpen = [&] {
+        const std::filesystem::path fds = "/proc/" + std::to_string(player) + "/fd";
+        std::error_code error;
+        for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+            const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+            if (target.rfind(ownDir, 0) == 0 && target.find(".wav") != std::string::npos)
+                return true;
+        }
+        return false;
+    };
     const auto deadline = std::chrono::steady_clock::now() + Patience;
-    while (access(music.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline)
+    while (!holdsMusicOpen() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(access(music.c_str(), F_OK), 0) << "the music was not extracted";
+    ASSERT_TRUE(holdsMusicOpen()) << "the music was not extracted";
     kill(player, SIGTERM);
     EXPECT_EQ(WaitForEnd(player), 0);
-    EXPECT_NE(access(music.c_str(), F_OK), 0) << "the extracted music was left behind";
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path().toStdString()))
+        EXPECT_NE(entry.path().filename().string().rfind("quillane-", 0), 0u)
+            << entry.path() << ": the extracted music was left behind";
 }
