@@ -347,6 +347,8 @@ void TMakerWindow::BuildActions()
     file->addSeparator();
     m_playAction = action(tr("&Play"), QKeySequence(tr("F5")), &TMakerWindow::Play);
     file->addAction(m_playAction);
+    m_videoAction = action(tr("Export &video…"), QKeySequence(tr("Ctrl+Shift+E")), &TMakerWindow::ExportVideo);
+    file->addAction(m_videoAction);
     file->addSeparator();
     file->addAction(action(tr("&Quit"), QKeySequence::Quit, [this] { close(); }));
 
@@ -440,6 +442,7 @@ void TMakerWindow::RefreshStatus()
                              : tr("The album is too large for the format: remove photos."));
     m_saveAction->setEnabled(n > 0 && fits && !m_job);
     m_playAction->setEnabled(n > 0 && fits && !m_job);
+    m_videoAction->setEnabled(n > 0 && fits && !m_job);
 }
 
 void TMakerWindow::RefreshTitle()
@@ -583,12 +586,34 @@ void TMakerWindow::SaveTo(const QString& path, std::function<void()> then)
 {
     if (m_job)
         return;
-    m_job = new TSaveJob(m_doc->Plan(DefaultPlayer()), path, this);
-    const bool temporary = m_playDir && path.startsWith(m_playDir->path());
+    const bool temporary = (m_playDir && path.startsWith(m_playDir->path())) ||
+                           (m_videoDir && path.startsWith(m_videoDir->path()));
+    RunJob(new TSaveJob(m_doc->Plan(DefaultPlayer()), path, this),
+           temporary ? tr("Making the album to play: %p%") : tr("Saving: %p%"),
+           [this, path, temporary, then](bool ok, const QString& error) {
+               if (ok) {
+                   if (!temporary) {
+                       m_doc->MarkSaved(path);
+                       statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)), 5000);
+                   }
+                   if (then)
+                       then();
+               } else if (!error.isEmpty()) {
+                   QMessageBox::critical(this, tr("The album was not saved"), Sentence(error));
+               } else {
+                   statusBar()->showMessage(tr("Cancelled; nothing was written."), 5000);
+               }
+           });
+}
+
+void TMakerWindow::RunJob(TSaveJob* job, const QString& format,
+                          std::function<void(bool ok, const QString& error)> end)
+{
+    m_job = job;
     centralWidget()->setEnabled(false);
     menuBar()->setEnabled(false);
     m_saveBar->setValue(0);
-    m_saveBar->setFormat(temporary ? tr("Making the album to play: %p%") : tr("Saving: %p%"));
+    m_saveBar->setFormat(format);
     m_saveBar->show();
     m_cancel->show();
     m_cancel->setFocus();
@@ -597,7 +622,7 @@ void TMakerWindow::SaveTo(const QString& path, std::function<void()> then)
         m_saveBar->setMaximum(total);
         m_saveBar->setValue(done);
     });
-    connect(m_job, &TSaveJob::Finished, this, [this, path, temporary, then](bool ok, const QString& error) {
+    connect(m_job, &TSaveJob::Finished, this, [this, end](bool ok, const QString& error) {
         m_job->deleteLater();
         m_job = nullptr;
         centralWidget()->setEnabled(true);
@@ -606,20 +631,63 @@ void TMakerWindow::SaveTo(const QString& path, std::function<void()> then)
         m_cancel->hide();
         m_grid->setFocus();
         RefreshStatus();
-        if (ok) {
-            if (!temporary) {
-                m_doc->MarkSaved(path);
-                statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)), 5000);
-            }
-            if (then)
-                then();
-        } else if (!error.isEmpty()) {
-            QMessageBox::critical(this, tr("The album was not saved"), Sentence(error));
-        } else {
-            statusBar()->showMessage(tr("Cancelled; nothing was written."), 5000);
-        }
+        end(ok, error);
     });
     m_job->Start();
+}
+
+void TMakerWindow::ExportVideo()
+{
+    if (m_doc->Photos().isEmpty() || m_job)
+        return;
+    QString base = m_doc->FileName().isEmpty() ? m_doc->Settings().Title.simplified()
+                                               : QFileInfo(m_doc->FileName()).completeBaseName();
+    base.replace(QRegularExpression("[/\\:*?\"<>|]"), "-");
+    QString filter;
+    QString path = QFileDialog::getSaveFileName(
+        this, tr("Export video"), RememberedFolder("videoFolder") + '/' + (base.isEmpty() ? tr("album") : base) + ".mp4",
+        tr("MP4 video (*.mp4);;WebM video (*.webm);;Lossless Matroska video (*.mkv)"), &filter);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty()) // the chosen filter's extension
+        path += filter.contains("webm") ? ".webm" : filter.contains("mkv") ? ".mkv" : ".mp4";
+    RememberFolder("videoFolder", path);
+    ExportVideoTo(path);
+}
+
+void TMakerWindow::ExportVideoTo(const QString& path, std::function<void()> then)
+{
+    if (m_doc->Photos().isEmpty() || m_job)
+        return;
+    m_videoDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/quillane-maker-video-XXXXXX");
+    if (!m_videoDir->isValid()) {
+        QMessageBox::critical(this, tr("The video was not written"),
+                              tr("No room for a temporary album in %1.").arg(QDir::tempPath()));
+        m_videoDir.reset();
+        return;
+    }
+    const QString album = m_videoDir->filePath(tr("album"));
+    // First the album as it stands, then the video of it: each step can be cancelled.
+    SaveTo(album, [this, album, path, then] {
+        TVideoJob job;
+        job.Album = album.toStdString();
+        job.Output = path.toStdString();
+        job.Lossless = QFileInfo(path).suffix().compare("mkv", Qt::CaseInsensitive) == 0;
+        RunJob(new TSaveJob(job, this), tr("Exporting the video: %p%"), [this, path, then](bool ok, const QString& error) {
+            m_videoDir.reset();
+            if (ok) {
+                statusBar()->showMessage(tr("Exported %1").arg(QDir::toNativeSeparators(path)), 5000);
+                if (then)
+                    then();
+            } else if (!error.isEmpty()) {
+                QMessageBox::critical(this, tr("The video was not written"), Sentence(error));
+            } else {
+                statusBar()->showMessage(tr("Cancelled; nothing was written."), 5000);
+            }
+        });
+    });
+    if (!m_job)
+        m_videoDir.reset();
 }
 
 bool TMakerWindow::MaybeSave(std::function<void()> then)

@@ -42,6 +42,10 @@ public:
     // Writes the album to `path` in the background; `then` runs after a success.
     void SaveTo(const QString& path, std::function<void()> then = {});
     bool Saving() const { return m_job != nullptr; }
+    // Exports the album as it stands as a video to `path` (.mp4, .webm, or .mkv
+    // lossless) in the background, with the save's progress bar; `then` runs after a
+    // success. Cancelled or failed, no file is left at `path`.
+    void ExportVideoTo(const QString& path, std::function<void()> then = {});
 
 public slots:
     void Save();
@@ -65,6 +69,10 @@ private:
     void OpenFiles();
     void AddFolder();
     void Play();
+    void ExportVideo();
+    // Runs `job` with the progress bar and Cancel button in the status bar; the window
+    // waits disabled. `end` gets the outcome after the window is back.
+    void RunJob(TSaveJob* job, const QString& format, std::function<void(bool ok, const QString& error)> end);
     void ChooseMusic();
     void PlayMusic();
     void StopMusic();
@@ -103,9 +111,11 @@ private:
     TSaveJob* m_job = nullptr;
 
     std::unique_ptr<QTemporaryDir> m_playDir;
+    std::unique_ptr<QTemporaryDir> m_videoDir; // the album a video is made from
     QPointer<QProcess> m_player;
 
     QAction* m_saveAction = nullptr;
     QAction* m_removeAction = nullptr;
     QAction* m_playAction = nullptr;
+    QAction* m_videoAction = nullptr;
 };

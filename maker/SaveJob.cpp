@@ -2,8 +2,8 @@
 
 #include "ToolSupport.h"
 
-TSaveJob::TSaveJob(TAlbumPlan plan, QString path, QObject* parent)
-    : QObject(parent), m_plan(std::move(plan)), m_path(std::move(path)), m_news(this, [this](std::vector<TNews>& news) {
+TSaveJob::TSaveJob(TWork work, QString path, QObject* parent)
+    : QObject(parent), m_work(std::move(work)), m_path(std::move(path)), m_news(this, [this](std::vector<TNews>& news) {
           for (const TNews& n : news) {
               if (n.finished)
                   emit Finished(n.ok, n.error);
@@ -11,6 +11,43 @@ TSaveJob::TSaveJob(TAlbumPlan plan, QString path, QObject* parent)
                   emit Progress(n.done, n.total);
           }
       })
+{
+}
+
+TSaveJob::TSaveJob(TAlbumPlan plan, QString path, QObject* parent)
+    : TSaveJob(
+          [plan = std::move(plan), file = path.toStdString()](const std::function<void(int, int)>& progress,
+                                                              const std::atomic<bool>& cancel) {
+              const int total = int(plan.Photos.size()) * 2;
+              try {
+                  CreateAlbum(
+                      plan, file,
+                      [&](const TCreateProgress& p) {
+                          progress(int(p.Done) + (p.Stage == TCreateProgress::Writing ? int(p.Total) : 0), total);
+                      },
+                      &cancel);
+              } catch (const ECreateCancelled&) {
+                  return false;
+              }
+              return true;
+          },
+          path, parent)
+{
+}
+
+TSaveJob::TSaveJob(TVideoJob job, QObject* parent)
+    : TSaveJob(
+          [job](const std::function<void(int, int)>& progress, const std::atomic<bool>& cancel) {
+              // Planned here too: reading the album's photos and music takes a while.
+              TVideoExport video(job);
+              return video.Run(
+                  [&](const TVideoProgress& p) {
+                      // Frame counts fit an int: even the longest album at 120 fps does.
+                      progress(int(p.Frame), int(p.FrameCount));
+                  },
+                  cancel);
+          },
+          QString::fromStdString(job.Output), parent)
 {
 }
 
@@ -27,16 +64,7 @@ void TSaveJob::Start()
         bool ok = false;
         QString error;
         try {
-            const int total = int(m_plan.Photos.size()) * 2;
-            CreateAlbum(
-                m_plan, m_path.toStdString(),
-                [this, total](const TCreateProgress& p) {
-                    const int done = int(p.Done) + (p.Stage == TCreateProgress::Writing ? int(p.Total) : 0);
-                    m_news.Put(TNews{done, total, false, false, {}});
-                },
-                &m_cancel);
-            ok = true;
-        } catch (const ECreateCancelled&) {
+            ok = m_work([this](int done, int total) { m_news.Put(TNews{done, total, false, false, {}}); }, m_cancel);
         } catch (const std::exception& e) {
             error = QString::fromStdString(e.what());
         }

@@ -1,10 +1,16 @@
 // The maker's window offscreen: photos added from outside arrive through the worker,
-// Del and Ctrl+Z on the grid, and a save that marks the album saved.
+// Del and Ctrl+Z on the grid, a save that marks the album saved, and a video export
+// that leaves the album as it was and, stopped by closing, leaves no file.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QFileInfo>
 
 #include <QApplication>
 #include <QListView>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QTest>
@@ -107,6 +113,69 @@ TEST(MakerWindow, ClosingWithUnsavedChangesAsks)
     TMakerWindow empty;
     empty.show();
     EXPECT_TRUE(empty.close());
+}
+
+// Two 64 x 48 photos in a window, `interval` seconds apart.
+std::unique_ptr<TMakerWindow> WindowWithTwoPhotos(const TTempDir& dir, double interval)
+{
+    QStringList photos;
+    for (int i = 0; i < 2; ++i) {
+        const std::string path = dir / ("p" + std::to_string(i) + ".jpg");
+        WriteBytes(path, SolidJpeg(0x405060u * uint32_t(i + 1), 64, 48));
+        photos.append(QString::fromStdString(path));
+    }
+    auto window = std::make_unique<TMakerWindow>();
+    window->show();
+    window->AddPhotos(photos);
+    TMakerDocument* doc = window->Document();
+    ServeUntil([&] { return doc->rowCount() == 2; });
+    TMakerSettings s = doc->Settings();
+    s.IntervalMs = int(interval * 1000);
+    s.Effects = {1};
+    doc->SetSettings(s);
+    return window;
+}
+
+size_t FilesIn(const TTempDir& dir)
+{
+    return size_t(std::distance(std::filesystem::directory_iterator(dir.Path()), {}));
+}
+
+TEST(MakerWindow, ExportsTheAlbumAsAVideo)
+{
+    TTempDir dir;
+    auto window = WindowWithTwoPhotos(dir, 0.1);
+    const QString path = QString::fromStdString(dir / "show.mkv");
+    bool exported = false;
+    window->ExportVideoTo(path, [&] { exported = true; });
+    ServeUntil([&] { return !window->Saving(); });
+    ASSERT_TRUE(exported);
+    EXPECT_GT(QFileInfo(path).size(), 0);
+    EXPECT_EQ(FilesIn(dir), 3u); // the photos and the video, nothing temporary
+    // The album itself is not saved by exporting a video of it.
+    EXPECT_TRUE(window->Document()->Modified());
+    EXPECT_TRUE(window->Document()->FileName().isEmpty());
+}
+
+TEST(MakerWindow, ClosingDuringAVideoExportStopsItAndLeavesNoFile)
+{
+    TTempDir dir;
+    // Over three thousand frames: far more than are drawn before the window goes.
+    auto window = WindowWithTwoPhotos(dir, 65.5);
+    const QString path = QString::fromStdString(dir / "show.mkv");
+    window->ExportVideoTo(path);
+    const QList<QProgressBar*> bars = window->findChildren<QProgressBar*>();
+    // The save bar is the one whose text becomes the export's once the album is made.
+    ServeUntil([&] {
+        for (QProgressBar* b : bars)
+            if (b->isVisible() && b->format().contains("video"))
+                return true;
+        return false;
+    });
+    EXPECT_TRUE(window->Saving());
+    window.reset(); // cancels the export and joins its worker
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(FilesIn(dir), 2u);
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 // The maker's worker threads without a window: the photo intake and the save job hand
-// their results to the UI thread in order, and a cancelled save leaves nothing.
+// their results to the UI thread in order, and a cancelled save or video export leaves
+// nothing.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -110,6 +114,64 @@ TEST(SaveJob, CancelledOrFailedLeavesNoFile)
         if (!cancel)
             EXPECT_TRUE(error.contains("p1.jpg is not a JPEG")) << error.toStdString();
         EXPECT_EQ(size_t(std::distance(std::filesystem::directory_iterator(f.dir.Path()), {})), before);
+    }
+}
+
+// A video of a tiny album: three 16 x 12 photos, 100 ms apart, one transition.
+TEST(SaveJob, ExportsAVideoOrLeavesNothing)
+{
+    enum TEnd { Done, Cancelled, Failed };
+    const struct {
+        const char* output;
+        TEnd end;
+    } cases[] = {{"show.mkv", Done}, {"show.mp4", Done}, {"show.mkv", Cancelled}, {"show.avi", Failed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output + std::to_string(int(c.end)));
+        TSaveFixture f;
+        f.plan.Interval = 100;
+        CreateAlbum(f.plan, f.dir / "album");
+        const size_t before = size_t(std::distance(std::filesystem::directory_iterator(f.dir.Path()), {}));
+        TVideoJob v;
+        v.Album = f.dir / "album";
+        v.Output = f.dir / c.output;
+        v.Width = 64;
+        v.Height = 48;
+        v.Seed = 7;
+        v.Lossless = v.Output.ends_with(".mkv");
+        TSaveJob job(v);
+        std::vector<int> done;
+        int total = 0;
+        bool finished = false, ok = false;
+        QString error;
+        QObject::connect(&job, &TSaveJob::Progress, [&](int d, int t) {
+            EXPECT_FALSE(finished);
+            done.push_back(d);
+            total = t;
+        });
+        QObject::connect(&job, &TSaveJob::Finished, [&](bool success, const QString& e) {
+            finished = true, ok = success, error = e;
+        });
+        if (c.end == Cancelled)
+            job.Cancel();
+        job.Start();
+        ServeUntil([&] { return finished; });
+        EXPECT_EQ(ok, c.end == Done) << error.toStdString();
+        EXPECT_EQ(error.isEmpty(), c.end != Failed);
+        const size_t after = size_t(std::distance(std::filesystem::directory_iterator(f.dir.Path()), {}));
+        if (c.end == Done) {
+            // Every frame counted once, in order, up to the whole.
+            ASSERT_FALSE(done.empty());
+            EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+            EXPECT_EQ(done.back(), total);
+            EXPECT_EQ(int(done.size()), total);
+            EXPECT_GT(std::filesystem::file_size(v.Output), 0u);
+            EXPECT_EQ(after, before + 1); // the video and no temporary beside it
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(v.Output));
+            EXPECT_EQ(after, before);
+        }
+        if (c.end == Failed)
+            EXPECT_TRUE(error.contains(".avi")) << error.toStdString();
     }
 }
 
