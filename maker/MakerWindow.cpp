@@ -673,7 +673,9 @@ void TMakerWindow::ExportVideoTo(const QString& path, std::function<void()> then
         job.Album = album.toStdString();
         job.Output = path.toStdString();
         job.Lossless = QFileInfo(path).suffix().compare("mkv", Qt::CaseInsensitive) == 0;
+        m_preview->SetPaused(true);
         RunJob(new TSaveJob(job, this), tr("Exporting the video: %p%"), [this, path, then](bool ok, const QString& error) {
+            m_preview->SetPaused(false);
             m_videoDir.reset();
             if (ok) {
                 statusBar()->showMessage(tr("Exported %1").arg(QDir::toNativeSeparators(path)), 5000);

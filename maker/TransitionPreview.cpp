@@ -50,13 +50,28 @@ void TTransitionPreview::SetTransition(uint8_t id)
     m_frame = 0;
     if (id == 0)
         m_timer.stop();
-    else if (!m_timer.isActive())
+    else if (!m_timer.isActive() && !m_paused)
         m_timer.start();
     Tick();
 }
 
+void TTransitionPreview::SetPaused(bool paused)
+{
+    m_paused = paused;
+    if (paused) {
+        m_timer.stop();
+    } else {
+        m_frame = 0;
+        if (m_id != 0)
+            m_timer.start();
+        Tick();
+    }
+}
+
 void TTransitionPreview::Tick()
 {
+    if (m_paused)
+        return;
     {
         TCanvasLock lock(m_canvas);
         if (m_frame == 0)

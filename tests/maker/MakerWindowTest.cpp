@@ -18,6 +18,8 @@
 #include "../album/AlbumTestUtil.h"
 #include "AlbumReader.h"
 #include "MakerWindow.h"
+#include "Random.h"
+#include "TransitionPreview.h"
 
 namespace {
 
@@ -176,6 +178,29 @@ TEST(MakerWindow, ClosingDuringAVideoExportStopsItAndLeavesNoFile)
     window.reset(); // cancels the export and joins its worker
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(FilesIn(dir), 2u);
+}
+
+// A video export draws on its own thread from the program-wide generator; the preview
+// in the window must leave it alone meanwhile, even when new pictures arrive.
+TEST(TransitionPreview, PausedItDrawsNothingFromTheSharedGenerator)
+{
+    QImage from(64, 48, QImage::Format_RGB32), to(64, 48, QImage::Format_RGB32);
+    from.fill(Qt::red);
+    to.fill(Qt::blue);
+    TTransitionPreview preview;
+    auto everyTransition = [&] {
+        SetRandSeed(123);
+        for (uint8_t id = 1; id <= 35; ++id) {
+            preview.SetTransition(id);
+            preview.SetPictures(from, to);
+        }
+        return RandSeed();
+    };
+    ASSERT_NE(everyTransition(), 123u); // running, the random transitions draw numbers
+    preview.SetPaused(true);
+    EXPECT_EQ(everyTransition(), 123u);
+    preview.SetPaused(false);
+    EXPECT_NE(everyTransition(), 123u);
 }
 
 } // namespace
