@@ -589,25 +589,21 @@ void TMakerWindow::SaveTo(const QString& path, std::function<void()> then)
     const bool temporary = (m_playDir && path.startsWith(m_playDir->path())) ||
                            (m_videoDir && path.startsWith(m_videoDir->path()));
     RunJob(new TSaveJob(m_doc->Plan(DefaultPlayer()), path, this),
-           temporary ? tr("Making the album to play: %p%") : tr("Saving: %p%"),
-           [this, path, temporary, then](bool ok, const QString& error) {
-               if (ok) {
-                   if (!temporary) {
-                       m_doc->MarkSaved(path);
-                       statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)), 5000);
-                   }
-                   if (then)
-                       then();
-               } else if (!error.isEmpty()) {
-                   QMessageBox::critical(this, tr("The album was not saved"), Sentence(error));
-               } else {
-                   statusBar()->showMessage(tr("Cancelled; nothing was written."), 5000);
+           temporary ? tr("Making the album to play: %p%") : tr("Saving: %p%"), tr("The album was not saved"),
+           [this, path, temporary, then](bool ok) {
+               if (!ok)
+                   return;
+               if (!temporary) {
+                   m_doc->MarkSaved(path);
+                   statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)), 5000);
                }
+               if (then)
+                   then();
            });
 }
 
-void TMakerWindow::RunJob(TSaveJob* job, const QString& format,
-                          std::function<void(bool ok, const QString& error)> end)
+void TMakerWindow::RunJob(TSaveJob* job, const QString& format, const QString& failure,
+                          std::function<void(bool ok)> end)
 {
     m_job = job;
     centralWidget()->setEnabled(false);
@@ -622,7 +618,7 @@ void TMakerWindow::RunJob(TSaveJob* job, const QString& format,
         m_saveBar->setMaximum(total);
         m_saveBar->setValue(done);
     });
-    connect(m_job, &TSaveJob::Finished, this, [this, end](bool ok, const QString& error) {
+    connect(m_job, &TSaveJob::Finished, this, [this, failure, end](bool ok, const QString& error) {
         m_job->deleteLater();
         m_job = nullptr;
         centralWidget()->setEnabled(true);
@@ -631,7 +627,11 @@ void TMakerWindow::RunJob(TSaveJob* job, const QString& format,
         m_cancel->hide();
         m_grid->setFocus();
         RefreshStatus();
-        end(ok, error);
+        end(ok);
+        if (!ok && !error.isEmpty())
+            QMessageBox::critical(this, failure, Sentence(error));
+        else if (!ok)
+            statusBar()->showMessage(tr("Cancelled; nothing was written."), 5000);
     });
     m_job->Start();
 }
@@ -674,19 +674,16 @@ void TMakerWindow::ExportVideoTo(const QString& path, std::function<void()> then
         job.Output = path.toStdString();
         job.Lossless = QFileInfo(path).suffix().compare("mkv", Qt::CaseInsensitive) == 0;
         m_preview->SetPaused(true);
-        RunJob(new TSaveJob(job, this), tr("Exporting the video: %p%"), [this, path, then](bool ok, const QString& error) {
-            m_preview->SetPaused(false);
-            m_videoDir.reset();
-            if (ok) {
-                statusBar()->showMessage(tr("Exported %1").arg(QDir::toNativeSeparators(path)), 5000);
-                if (then)
-                    then();
-            } else if (!error.isEmpty()) {
-                QMessageBox::critical(this, tr("The video was not written"), Sentence(error));
-            } else {
-                statusBar()->showMessage(tr("Cancelled; nothing was written."), 5000);
-            }
-        });
+        RunJob(new TSaveJob(job, this), tr("Exporting the video: %p%"), tr("The video was not written"),
+               [this, path, then](bool ok) {
+                   m_preview->SetPaused(false);
+                   m_videoDir.reset();
+                   if (!ok)
+                       return;
+                   statusBar()->showMessage(tr("Exported %1").arg(QDir::toNativeSeparators(path)), 5000);
+                   if (then)
+                       then();
+               });
     });
     if (!m_job)
         m_videoDir.reset();

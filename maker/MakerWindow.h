@@ -71,8 +71,9 @@ private:
     void Play();
     void ExportVideo();
     // Runs `job` with the progress bar and Cancel button in the status bar; the window
-    // waits disabled. `end` gets the outcome after the window is back.
-    void RunJob(TSaveJob* job, const QString& format, std::function<void(bool ok, const QString& error)> end);
+    // waits disabled. Once it is back, `end` gets whether the job succeeded; then a
+    // failure is shown under the title `failure`, a cancel in the status bar.
+    void RunJob(TSaveJob* job, const QString& format, const QString& failure, std::function<void(bool ok)> end);
     void ChooseMusic();
     void PlayMusic();
     void StopMusic();
