@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <sys/mman.h>
 #include <thread>
 #include <vector>
 
@@ -39,15 +38,6 @@ namespace {
 std::mutex g_frameMutex;
 std::vector<uint32_t> g_spareFrames[2];
 
-void AdviseHugePages(void* p, size_t bytes)
-{
-    constexpr uintptr_t huge = uintptr_t(2) << 20;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + huge - 1) & ~(huge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(huge - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 std::vector<uint32_t> TakeFrame(size_t n)
 {
     std::vector<uint32_t> frame;
@@ -60,12 +50,8 @@ std::vector<uint32_t> TakeFrame(size_t n)
             }
     }
     if (frame.size() != n) {
-        // Reserved first and asked for as huge pages before it is touched: a fresh
-        // screen-sized frame then costs a few page faults, not thousands.
         std::vector<uint32_t>().swap(frame);
-        frame.reserve(n);
-        AdviseHugePages(frame.data(), n * sizeof(uint32_t));
-        frame.resize(n);
+        frame = NewPixels(n);
     }
     return frame;
 }

@@ -235,9 +235,12 @@ void TAlbumBrowser::DecodeEntry(TBitmap& bitmap, const TPhotoEntry& entry, bool 
         return;
     }
     const TJpegPicture picture(data.data(), data.size());
+    // A bitmap of another size (the first photo's) gets a new frame; nothing of the
+    // screen's size is cleared only to be overwritten, and a failure leaves it alone.
     if (bitmap.Width != m_screenWidth || bitmap.Height != m_screenHeight)
-        bitmap.SetSize(m_screenWidth, m_screenHeight);
-    FitPhoto(picture, bitmap);
+        bitmap = FitPhoto(picture, m_screenWidth, m_screenHeight);
+    else
+        FitPhoto(picture, bitmap);
 }
 
 void TAlbumBrowser::ShowCurrent()

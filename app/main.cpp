@@ -17,6 +17,8 @@
 #include "Inbox.h"
 #include "JpegDecoder.h"
 #include "OwnPath.h"
+#include "SessionBus.h"
+#include "StartupMarks.h"
 #include "uMain.h"
 
 namespace {
@@ -89,9 +91,11 @@ std::string AlbumPath()
 
 int main(int argc, char** argv)
 {
+    MarkStartup("main");
     CatchTerminationSignals();
     // A photo being decoded on the UI thread when the request comes is given up.
     const TJpegAbandonScope abandonOnTermination([] { return g_terminationAsked != 0; });
+    KeepFromLaunchingSessionBus();
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Browser"));
     QApplication::setApplicationDisplayName(QStringLiteral("Browser"));
@@ -105,6 +109,7 @@ int main(int argc, char** argv)
     start.ScreenGeometry = screen->geometry();
     // Photos are fitted to the screen's device pixels, so they stay sharp on HiDPI.
     start.ScreenPixels = (QSizeF(start.ScreenGeometry.size()) * screen->devicePixelRatio()).toSize();
+    MarkStartup("qt");
 
     const QRect geometry = start.ScreenGeometry;
     int status = 0;
@@ -131,7 +136,6 @@ int main(int argc, char** argv)
             // Asked to end during start-up: nothing was shown, the window shuts down.
             status = 0;
         } else {
-            fmMain->CreatePanel();
             // Without a window manager a full-screen request alone keeps the old size,
             // and under Wayland only the request counts: do both.
             fmMain->setGeometry(geometry);

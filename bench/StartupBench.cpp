@@ -18,7 +18,9 @@
 #include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
+#include <sstream>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <string>
@@ -157,18 +159,49 @@ int main(int argc, char** argv)
     };
     const bool haveFeh = access("/usr/bin/feh", X_OK) == 0;
     std::vector<double> peak, fehShown, fehPeak;
+    size_t shownCount = 0;
 
+    // The player's own milestones of each plain start, in ms from process start: the
+    // player writes them to the descriptor it is given (fd 3).
+    std::map<std::string, std::vector<double>> marks;
     // One start: the time until photo 0 is on the screen (and the peak memory in `peak`).
-    auto start = [&](const std::string& file) {
+    auto start = [&](const std::string& file, bool withMarks = false) {
+        int pipeFds[2] = {-1, -1};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (withMarks && pipe2(pipeFds, O_CLOEXEC) == 0)
+            posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
         const auto t0 = Clock::now();
         const pid_t player = Spawn({file}, {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy",
                                             "TMPDIR=" + dir.path().toStdString(),
                                             "XDG_RUNTIME_DIR=" + dir.path().toStdString(),
-                                            "XDG_CACHE_HOME=" + cache.toStdString()});
+                                            "XDG_CACHE_HOME=" + cache.toStdString(),
+                                            std::string("QUILLANE_STARTUP_MARKS=") + (withMarks ? "3" : "")},
+                                   &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        if (pipeFds[1] >= 0)
+            close(pipeFds[1]);
         while (!onScreen() && Clock::now() - t0 < std::chrono::seconds(30))
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         const double ms = Ms(Clock::now() - t0);
         peak.push_back(finish(player));
+        if (pipeFds[0] >= 0) {
+            std::string text;
+            char buffer[4096];
+            for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+                text.append(buffer, size_t(n));
+            close(pipeFds[0]);
+            const double origin = double(std::chrono::duration_cast<std::chrono::microseconds>(
+                                             t0.time_since_epoch()).count());
+            std::istringstream lines(text);
+            std::string name;
+            double microseconds = 0;
+            while (lines >> name >> microseconds)
+                if (!marks.count(name) || marks[name].size() < shownCount + 1)
+                    marks[name].push_back((microseconds - origin) / 1000.0);
+            marks["on screen"].push_back(ms);
+            ++shownCount;
+        }
         // Black again before the next run.
         XClearWindow(x, root);
         XSync(x, False);
@@ -184,7 +217,7 @@ int main(int argc, char** argv)
             TAlbumBrowser browser(album, Width, Height);
             open.push_back(Ms(Clock::now() - t0));
         }
-        shown.push_back(start(album));
+        shown.push_back(start(album, true));
         if (haveFeh) {
             // The viewer people would otherwise use, on the same photo and screen.
             const auto f0 = Clock::now();
@@ -210,6 +243,31 @@ int main(int argc, char** argv)
     std::printf("  process start to photo 0 on the screen  %8.1f ms\n", total);
     std::printf("  of which opening + decode + fit          %8.1f ms\n", decodeFit);
     std::printf("  start-up overhead beyond decode + fit    %8.1f ms\n", total - decodeFit);
+    // The split, from the player's own milestones: each line is the median time from
+    // the previous milestone.
+    const std::pair<const char*, const char*> phases[] = {
+        {"main", "libraries loaded, main entered"},
+        {"qt", "Qt started, screen known"},
+        {"open", "window object made"},
+        {"fitted", "album opened, photo 0 decoded + fitted"},
+        {"painted", "window shown, first paint"},
+        {"on screen", "on the X screen"},
+    };
+    double before = 0;
+    for (const auto& [name, what] : phases) {
+        if (marks[name].size() != shownCount || shownCount == 0)
+            continue;
+        const double at = Median(marks[name]);
+        std::printf("    %-40s %8.1f ms  (at %6.1f)\n", what, at - before, at);
+        before = at;
+    }
+    if (marks["open"].size() == shownCount && marks["fitted"].size() == shownCount && shownCount > 0) {
+        std::vector<double> inPlayer;
+        for (size_t i = 0; i < shownCount; ++i)
+            inPlayer.push_back(marks["fitted"][i] - marks["open"][i]);
+        std::printf("  overhead beyond the player's own decode + fit %5.1f ms  (goal <= 80)\n",
+                    total - Median(inPlayer));
+    }
     std::printf("  peak resident memory (all starts)        %8.1f MB\n", Median(peak));
     if (haveFeh)
         std::printf("feh --fullscreen --auto-zoom, same photo:  %8.1f ms (ratio ours/feh %.2f), peak %.1f MB\n",

@@ -18,3 +18,7 @@ struct TBitmap {
     const uint32_t* Scanline(int32_t y) const { return Pixels.data() + size_t(y) * size_t(Width); }
     uint32_t Pixel(int32_t x, int32_t y) const { return Pixels[size_t(x) + size_t(y) * size_t(Width)]; }
 };
+
+// A buffer of `count` pixels, all 0, for a bitmap's Pixels; large ones come as huge pages
+// where the system has them.
+std::vector<uint32_t> NewPixels(size_t count);

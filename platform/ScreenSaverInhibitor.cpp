@@ -3,8 +3,9 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QFileInfo>
 #include <optional>
+
+#include "SessionBus.h"
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
@@ -17,15 +18,11 @@ constexpr int kReleaseTimeoutMs = 500;
 // Bounds how long the destructor may wait for an Inhibit still under way.
 constexpr int kInhibitTimeoutMs = 2000;
 
-// The session bus, without letting libdbus try to launch one when the desktop has none
-// (that path prints complaints about a missing X display): only a configured address or
-// the user's standard bus socket count.
+// The session bus, without letting libdbus try to launch one when the desktop has none.
 // Without one, QtDBus is not touched at all (no bus thread is started).
 std::optional<QDBusConnection> SessionBusIfAny()
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const bool userBus = !runtime.isEmpty() && QFileInfo(QString::fromLocal8Bit(runtime) + "/bus").exists();
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") && !userBus)
+    if (!HaveSessionBus())
         return std::nullopt;
     return QDBusConnection::sessionBus();
 }

@@ -15,6 +15,7 @@
 #include "QtBitmap.h"
 #include "ScreenSaverInhibitor.h"
 #include "SlideShowThread.h"
+#include "StartupMarks.h"
 #include "uBrowser.h"
 #include "uEffect.h"
 #include "uPhotoIndex.h"
@@ -89,6 +90,7 @@ void TfmMain::FormCreate()
     const int32_t width = m_start.ScreenPixels.width();
     const int32_t height = m_start.ScreenPixels.height();
     m_effect = std::make_unique<TEffect>(m_canvas, width, height);
+    MarkStartup("open");
     try {
         m_browser = m_start.MakeBrowser ? m_start.MakeBrowser(m_start.ExeFileName, width, height)
                                         : std::make_unique<TAlbumBrowser>(m_start.ExeFileName, width, height);
@@ -103,6 +105,7 @@ void TfmMain::FormCreate()
     }
     // Without an album the program ends before its first turn of the event loop; the
     // caller sees Opened() false and shows nothing.
+    MarkStartup("fitted");
     if (!Opened())
         QCoreApplication::exit(1);
     if (m_browser) {
@@ -119,9 +122,11 @@ void TfmMain::FormCreate()
 
 void TfmMain::CreatePanel()
 {
-    if (m_panel)
+    if (m_panel || m_closing)
         return;
     m_panel = new TdlgPhotoIndex(*this, this);
+    // Made after the slide show may have started: it shows the state as it is.
+    m_panel->btnSlideShow->SetChecked(m_slideShowOn);
 }
 
 void TfmMain::FormShow()
@@ -134,10 +139,11 @@ void TfmMain::FormShow()
     m_canvas.Changed();
     SendToMain(WM_VIEWERCOMMAND, cmdSlideShow, 1);
     m_timerShowPanel->start();
-    // The thumbnail thread starts as soon as photo 0 is on the screen: its first
-    // message sets up the music, which may take a tenth of a second, and the event
-    // loop would serve it before the window's first paint. Should no paint come (a
-    // window the system keeps hidden), it starts a little later all the same.
+    // The panel and the thumbnail thread come as soon as photo 0 is on the screen:
+    // making the panel takes a few hundredths of a second, and the thread's first
+    // message sets up the music, which may take a tenth; the event loop would serve
+    // them before the window's first paint. Should no paint come (a window the system
+    // keeps hidden), they come a little later all the same.
     m_startThumbnailsAfterPaint = true;
     QTimer::singleShot(ThumbnailStartLatestMs, this, [this] { Guarded([this] { StartThumbnailThread(); }); });
 }
@@ -147,6 +153,9 @@ void TfmMain::StartThumbnailThread()
     m_startThumbnailsAfterPaint = false;
     if (m_closing || m_thumbnailThread || !Opened())
         return;
+    // The panel (fonts, pictures) is made once photo 0 is on the screen, before the
+    // thumbnails that fill it; it shows itself only later.
+    CreatePanel();
     // The next photo is fitted ahead from now on, once photo 0 is on the screen.
     m_browser->PrepareAhead(true);
     TdlgPhotoIndex* panel = m_panel;
@@ -553,6 +562,7 @@ void TfmMain::paintEvent(QPaintEvent* event)
         image.setDevicePixelRatio(devicePixelRatioF());
         painter.drawImage(QPoint(0, 0), image);
         if (m_startThumbnailsAfterPaint) {
+            MarkStartup("painted");
             m_startThumbnailsAfterPaint = false;
             // After this paint has gone to the screen, not inside it.
             QTimer::singleShot(0, this, [this] { Guarded([this] { StartThumbnailThread(); }); });

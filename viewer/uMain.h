@@ -53,7 +53,8 @@ public:
     explicit TfmMain(TViewerStart start);
     ~TfmMain() override;
 
-    // The control panel, made after the main window as the start-up order wants.
+    // The control panel. The window makes it itself once photo 0 is on the screen;
+    // a caller that wants it sooner (a test) makes it here.
     void CreatePanel();
 
     bool Opened() const;

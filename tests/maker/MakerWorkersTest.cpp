@@ -111,8 +111,9 @@ TEST(SaveJob, CancelledOrFailedLeavesNoFile)
         ServeUntil([&] { return finished; });
         EXPECT_FALSE(ok);
         EXPECT_EQ(error.isEmpty(), cancel) << error.toStdString(); // a cancel is no error
-        if (!cancel)
+        if (!cancel) {
             EXPECT_TRUE(error.contains("p1.jpg is not a JPEG")) << error.toStdString();
+        }
         EXPECT_EQ(size_t(std::distance(std::filesystem::directory_iterator(f.dir.Path()), {})), before);
     }
 }
@@ -170,8 +171,9 @@ TEST(SaveJob, ExportsAVideoOrLeavesNothing)
             EXPECT_FALSE(std::filesystem::exists(v.Output));
             EXPECT_EQ(after, before);
         }
-        if (c.end == Failed)
+        if (c.end == Failed) {
             EXPECT_TRUE(error.contains(".avi")) << error.toStdString();
+        }
     }
 }
 

@@ -3,18 +3,23 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 #include "QtTestMain.h"
 #include "ScreenSaverInhibitor.h"
+#include "SessionBus.h"
 
 namespace {
 
@@ -262,3 +267,89 @@ TEST(ScreenSaverInhibitor, ReleaseBeforeTheServiceAnsweredIsNotLost)
 }
 
 QUILLANE_QT_TEST_MAIN
+
+// Asks for the session bus, as Qt's accessibility bridge does at the first show, and
+// ends the process: status 1 when dbus-launch ran (it leaves `mark`), 0 when not.
+[[noreturn]] void AskForTheBusAndTell(const QString& mark)
+{
+    const QString name = QStringLiteral("probe");
+    QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    QDBusConnection::disconnectFromBus(name);
+    std::_Exit(QFile::exists(mark) ? 1 : 0);
+}
+
+// Without a session bus libdbus runs dbus-launch to start one the first time anything
+// asks for the bus (Qt's accessibility bridge does, at the window's first show): a child
+// forked from the player, and a bus daemon left behind. The player says there is none;
+// a session that has a bus keeps it. libdbus reads the address once per process, so
+// each ask runs in a fresh one.
+TEST(SessionBusDeathTest, WithoutOneNoneIsLaunched)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    // A dbus-launch of our own, found first on PATH, that leaves a mark when it runs.
+    const QString mark = dir.path() + "/launched";
+    {
+        QFile script(dir.path() + "/dbus-launch");
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\ntouch '" + mark + "'\nexit 1\n").toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QString runtime = dir.path() + "/runtime";
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    const char* const names[] = {"PATH", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "DISPLAY"};
+    std::vector<std::optional<QByteArray>> saved;
+    for (const char* name : names)
+        saved.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    qputenv("PATH", dir.path().toUtf8() + ":" + saved[0].value_or("/usr/bin:/bin"));
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+    // libdbus launches a bus only for an X display; the fake needs none to be there.
+    qputenv("DISPLAY", ":97");
+
+    // The fault this guards against, shown with the fake: asked plainly, libdbus runs it.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    EXPECT_EXIT(AskForTheBusAndTell(mark), ::testing::ExitedWithCode(1), "");
+
+    struct Case {
+        const char* name;
+        const char* address; // nullptr: not set
+        bool userSocket;     // $XDG_RUNTIME_DIR/bus exists
+        const char* addressAfter;
+        bool haveBus;
+    };
+    const Case cases[] = {
+        {"no bus at all", nullptr, false, "disabled:", false},
+        {"the user's bus socket", nullptr, true, nullptr, true},
+        {"a configured address", "unix:path=/nonexistent/bus", false, "unix:path=/nonexistent/bus", true},
+        {"said before that there is none", "disabled:", false, "disabled:", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.address)
+            qputenv("DBUS_SESSION_BUS_ADDRESS", c.address);
+        else
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        QFile socket(runtime + "/bus");
+        if (c.userSocket) {
+            ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
+        }
+        KeepFromLaunchingSessionBus();
+        if (c.addressAfter)
+            EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS").toStdString(), c.addressAfter);
+        else
+            EXPECT_FALSE(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"));
+        EXPECT_EQ(HaveSessionBus(), c.haveBus);
+        if (!c.haveBus) {
+            EXPECT_EXIT(AskForTheBusAndTell(mark), ::testing::ExitedWithCode(0), "");
+        }
+        socket.remove();
+    }
+
+    for (size_t i = 0; i < saved.size(); ++i) {
+        if (saved[i])
+            qputenv(names[i], *saved[i]);
+        else
+            qunsetenv(names[i]);
+    }
+}

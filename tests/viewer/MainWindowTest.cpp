@@ -123,7 +123,8 @@ protected:
         return album;
     }
 
-    void Create(const TTestAlbum& album, std::vector<std::string> arguments = {})
+    // `panelNow` false: the window makes its panel itself, after photo 0 is painted.
+    void Create(const TTestAlbum& album, std::vector<std::string> arguments = {}, bool panelNow = true)
     {
         albumPath = WriteAlbum((dir.path() + "/holiday.bin").toStdString(), album);
         if (damage)
@@ -137,12 +138,16 @@ protected:
             return std::make_unique<TLoggedBrowser>(fileName, width, height);
         };
         fm = std::make_unique<TfmMain>(std::move(start));
-        fm->CreatePanel();
-        // These tests look at the panel's state, not its pixels. Its pictures are large
-        // enough for Qt to draw them on pool threads of its own, whose locks
-        // ThreadSanitizer cannot see.
-        fm->Panel()->setUpdatesEnabled(false);
+        if (panelNow) {
+            fm->CreatePanel();
+            QuietPanel();
+        }
     }
+
+    // These tests look at the panel's state, not its pixels. Its pictures are large
+    // enough for Qt to draw them on pool threads of its own, whose locks
+    // ThreadSanitizer cannot see.
+    void QuietPanel() { fm->Panel()->setUpdatesEnabled(false); }
 
     // Shows the window; the thumbnail thread starts after its first paint. The inbox is
     // not served meanwhile, so the thread's first send waits.
@@ -193,13 +198,17 @@ protected:
 
 TEST_F(MainWindowTest, StartUpShowsPhotoZeroRunsTheSlideShowAndSetsUpMusic)
 {
-    Create(Album(3));
+    Create(Album(3), {}, false);
     ASSERT_TRUE(fm->Opened());
     fm->show();
-    // The thumbnail thread, whose first message sets up the music, waits for photo 0
-    // to be on the screen.
+    // The panel, and the thumbnail thread whose first message sets up the music, wait
+    // for photo 0 to be on the screen.
     EXPECT_EQ(fm->ThumbnailThread(), nullptr);
+    EXPECT_EQ(fm->Panel(), nullptr);
     Show();
+    // Made after the slide show started, the panel shows it running.
+    ASSERT_NE(fm->Panel(), nullptr);
+    QuietPanel();
     EXPECT_EQ(fm->geometry(), QRect(0, 0, ScreenWidth, ScreenHeight));
     EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[0]));
     EXPECT_TRUE(fm->SlideShowOn());
