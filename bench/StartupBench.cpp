@@ -5,7 +5,8 @@
 // (unpacking into an empty cache) and a later one, and what it adds to the album's
 // size. Prints medians.
 //
-//   startup_bench [RUNS [PORTABLE_PLAYER]]   (needs Xvfb; starts its own on a free display)
+//   startup_bench [RUNS [PORTABLE_PLAYER [REFERENCE_PLAYER]]]   (needs Xvfb; starts its own on a
+//   free display; PORTABLE_PLAYER - for the build's own)
 #include "XServer.h"
 #include <QColor>
 #include <QImage>
@@ -43,6 +44,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int Width = 1920;
 constexpr int Height = 1080;
+// How long a viewer runs on after its photo is on the screen before its peak memory
+// is read: what it holds to go on showing the album counts, not only start-up.
+constexpr int SettleMs = 1500;
+// How often the screen is looked at. Every look is a round trip through the X server,
+// which competes with the viewer for the two cores; a look every 2 ms costs little and
+// is as fine for feh as for us.
+constexpr auto PollInterval = std::chrono::milliseconds(2);
 const std::string BinDir = QUILLANE_BIN_DIR;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -92,6 +100,27 @@ void WriteMidi(const std::string& path)
     }
 }
 
+// Peak resident memory of a viewer's starts: when photo 0 is shown, and once it has
+// settled (panel, music, thumbnails and the next photo in).
+struct TPeaks {
+    std::vector<double> shown, settled;
+};
+
+// The peak resident memory of a running process so far, in MB.
+double PeakSoFarMb(pid_t pid)
+{
+    FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!status)
+        return 0;
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %lf kB", &kb) == 1)
+            break;
+    std::fclose(status);
+    return kb / 1024.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,8 +132,12 @@ int main(int argc, char** argv)
     const std::string album = (dir.path() + "/album").toStdString();
     const std::string portableAlbum = (dir.path() + "/portable-album").toStdString();
     // The build's portable player, or another one (the package's, compressed harder).
-    const std::string portablePlayer = argc > 2 ? argv[2] : BinDir + "/quillane-player-portable";
+    const std::string portablePlayer = argc > 2 && std::string(argv[2]) != "-" ? argv[2] : BinDir + "/quillane-player-portable";
     const bool portable = access(portablePlayer.c_str(), X_OK) == 0;
+    // An older player (a build of main) timed in the same rounds, for before and after.
+    const std::string reference = argc > 3 ? argv[3] : "";
+    const std::string referenceAlbum = (dir.path() + "/reference-album").toStdString();
+    std::vector<double> referenceShown;
     const QString cache = dir.path() + "/cache";
     const std::string frame = (dir.path() + "/frame.ppm").toStdString();
     const std::string music = (dir.path() + "/tune.mid").toStdString();
@@ -113,6 +146,8 @@ int main(int argc, char** argv)
     QImage(64, 48, QImage::Format_RGB32).save(QString::fromStdString(photo1), "JPG");
     if (RunQuiet({BinDir + "/quillane-album", "create", "-o", album, "--player", BinDir + "/quillane-player",
                   "--interval", "65535", "--music", music, photo0, photo1}) != 0 ||
+        (!reference.empty() && RunQuiet({BinDir + "/quillane-album", "create", "-o", referenceAlbum, "--player", reference,
+                                         "--interval", "65535", "--music", music, photo0, photo1}) != 0) ||
         (portable && RunQuiet({BinDir + "/quillane-album", "create", "-o", portableAlbum, "--player", portablePlayer,
                                "--interval", "65535", "--music", music, photo0, photo1}) != 0) ||
         RunQuiet({BinDir + "/quillane-album", "fit", photo0, std::to_string(Width), std::to_string(Height), frame}) != 0) {
@@ -150,22 +185,24 @@ int main(int argc, char** argv)
         XDestroyImage(shot);
         return same;
     };
-    // Ends a viewer and gives its peak resident memory in MB.
-    auto finish = [](pid_t pid) {
-        kill(pid, SIGTERM);
+    // Ends a viewer and gives its peak resident memory in MB. feh, which is not ours,
+    // is killed: it now and then sleeps through a SIGTERM that comes early.
+    auto finish = [](pid_t pid, int signal = SIGTERM) {
+        kill(pid, signal);
         rusage usage{};
         wait4(pid, nullptr, 0, &usage);
         return double(usage.ru_maxrss) / 1024.0;
     };
     const bool haveFeh = access("/usr/bin/feh", X_OK) == 0;
-    std::vector<double> peak, fehShown, fehPeak;
+    std::vector<double> fehShown;
+    TPeaks ours, fehPeaks, referencePeaks;
     size_t shownCount = 0;
 
     // The player's own milestones of each plain start, in ms from process start: the
     // player writes them to the descriptor it is given (fd 3).
     std::map<std::string, std::vector<double>> marks;
-    // One start: the time until photo 0 is on the screen (and the peak memory in `peak`).
-    auto start = [&](const std::string& file, bool withMarks = false) {
+    // One start: the time until photo 0 is on the screen; its peaks go to `peaks`.
+    auto start = [&](const std::string& file, bool withMarks = false, TPeaks* peaks = nullptr) {
         int pipeFds[2] = {-1, -1};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -182,9 +219,15 @@ int main(int argc, char** argv)
         if (pipeFds[1] >= 0)
             close(pipeFds[1]);
         while (!onScreen() && Clock::now() - t0 < std::chrono::seconds(30))
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            std::this_thread::sleep_for(PollInterval);
         const double ms = Ms(Clock::now() - t0);
-        peak.push_back(finish(player));
+        if (peaks) {
+            peaks->shown.push_back(PeakSoFarMb(player));
+            std::this_thread::sleep_for(std::chrono::milliseconds(SettleMs));
+            peaks->settled.push_back(finish(player));
+        } else {
+            finish(player);
+        }
         if (pipeFds[0] >= 0) {
             std::string text;
             char buffer[4096];
@@ -217,16 +260,20 @@ int main(int argc, char** argv)
             TAlbumBrowser browser(album, Width, Height);
             open.push_back(Ms(Clock::now() - t0));
         }
-        shown.push_back(start(album, true));
+        shown.push_back(start(album, true, &ours));
+        if (!reference.empty())
+            referenceShown.push_back(start(referenceAlbum, false, &referencePeaks));
         if (haveFeh) {
             // The viewer people would otherwise use, on the same photo and screen.
             const auto f0 = Clock::now();
             const pid_t feh = Spawn({"/usr/bin/feh", "--fullscreen", "--auto-zoom", photo0},
                                     {"DISPLAY=" + display, "HOME=" + dir.path().toStdString()});
             while (!onScreen(24) && Clock::now() - f0 < std::chrono::seconds(30))
-                std::this_thread::sleep_for(std::chrono::microseconds(500));
+                std::this_thread::sleep_for(PollInterval);
             fehShown.push_back(Ms(Clock::now() - f0));
-            fehPeak.push_back(finish(feh));
+            fehPeaks.shown.push_back(PeakSoFarMb(feh));
+            std::this_thread::sleep_for(std::chrono::milliseconds(SettleMs));
+            fehPeaks.settled.push_back(finish(feh, SIGKILL));
             XClearWindow(x, root);
             XSync(x, False);
         }
@@ -268,10 +315,15 @@ int main(int argc, char** argv)
         std::printf("  overhead beyond the player's own decode + fit %5.1f ms  (goal <= 80)\n",
                     total - Median(inPlayer));
     }
-    std::printf("  peak resident memory (all starts)        %8.1f MB\n", Median(peak));
+    std::printf("  peak resident memory with photo 0 shown  %8.1f MB  (goal <= 80)\n", Median(ours.shown));
+    std::printf("  peak resident memory, settled %4.1f s later %6.1f MB\n", SettleMs / 1000.0, Median(ours.settled));
+    if (!reference.empty())
+        std::printf("reference player %s, same album:  %8.1f ms, peak shown %.1f MB, settled %.1f MB\n",
+                    reference.c_str(), Median(referenceShown), Median(referencePeaks.shown),
+                    Median(referencePeaks.settled));
     if (haveFeh)
-        std::printf("feh --fullscreen --auto-zoom, same photo:  %8.1f ms (ratio ours/feh %.2f), peak %.1f MB\n",
-                    Median(fehShown), total / Median(fehShown), Median(fehPeak));
+        std::printf("feh --fullscreen --auto-zoom, same photo:  %8.1f ms (ratio ours/feh %.2f), peak shown %.1f MB, settled %.1f MB\n",
+                    Median(fehShown), total / Median(fehShown), Median(fehPeaks.shown), Median(fehPeaks.settled));
     else
         std::printf("feh not installed (apt-get install feh): no comparison\n");
     if (portable) {

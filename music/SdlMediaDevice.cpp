@@ -83,9 +83,13 @@ bool ReadHead(const std::string& name, std::vector<uint8_t>& data, size_t max)
     std::ifstream in(name, std::ios::binary);
     if (!in)
         return false;
-    data.resize(max);
-    in.read(reinterpret_cast<char*>(data.data()), std::streamsize(max));
-    data.resize(size_t(in.gcount()));
+    // Grown as the file goes: a small piece never costs the whole limit in memory.
+    data.clear();
+    char buffer[64 * 1024];
+    while (data.size() < max && in) {
+        in.read(buffer, std::streamsize(std::min(sizeof buffer, max - data.size())));
+        data.insert(data.end(), buffer, buffer + in.gcount());
+    }
     return !in.bad();
 }
 
