@@ -17,6 +17,7 @@
 #include "PhotoPreparer.h"
 #include "QtBitmap.h"
 #include "Random.h"
+#include "StartupMarks.h"
 
 namespace {
 // Lives for the whole run: the effect order continues across photos.
@@ -41,6 +42,7 @@ TAlbumBrowser::TAlbumBrowser(const std::string& fileName, int32_t screenWidth, i
     m_photos = std::move(album.Photos);
     m_opened = true;
     m_currentIndex = 0;
+    MarkStartup("album read");
     if (PhotoCount() > 0)
         DecodePhoto(m_screenBitmap, m_photos[0], false);
 }

@@ -296,7 +296,8 @@ int main(int argc, char** argv)
         {"main", "libraries loaded, main entered"},
         {"qt", "Qt started, screen known"},
         {"open", "window object made"},
-        {"fitted", "album opened, photo 0 decoded + fitted"},
+        {"album read", "album opened: header, texts, photo table"},
+        {"fitted", "photo 0 decoded + fitted"},
         {"painted", "window shown, first paint"},
         {"on screen", "on the X screen"},
     };
@@ -308,10 +309,10 @@ int main(int argc, char** argv)
         std::printf("    %-40s %8.1f ms  (at %6.1f)\n", what, at - before, at);
         before = at;
     }
-    if (marks["open"].size() == shownCount && marks["fitted"].size() == shownCount && shownCount > 0) {
+    if (marks["album read"].size() == shownCount && marks["fitted"].size() == shownCount && shownCount > 0) {
         std::vector<double> inPlayer;
         for (size_t i = 0; i < shownCount; ++i)
-            inPlayer.push_back(marks["fitted"][i] - marks["open"][i]);
+            inPlayer.push_back(marks["fitted"][i] - marks["album read"][i]);
         std::printf("  overhead beyond the player's own decode + fit %5.1f ms  (goal <= 80)\n",
                     total - Median(inPlayer));
     }

@@ -104,6 +104,8 @@ TEST_F(MediaDevice, UnplayableFilesDoNotOpen)
         WriteBytes(dir, "bad.flac", withMagic("fLaC")),
         WriteBytes(dir, "bad.mp3", withMagic("\xFF\xFB\x90\x00")),
         WriteBytes(dir, "bad.wav", [] { auto w = MakeWav(100); w[20] = 0x34; w[21] = 0x12; return w; }()), // format 0x1234
+        // A piece past the 16 MB a MIDI file may have.
+        WriteBytes(dir, "huge.mid", [&] { auto m = midi; m.resize((16u << 20) + 1); return m; }()),
     };
     for (const std::string& name : cases) {
         TRealRig rig(name);
@@ -120,6 +122,14 @@ TEST_F(MediaDevice, FilesOpenByTheirContentWhateverTheirName)
         WriteBytes(dir, "piece", MakeMidi(2)),
         WriteBytes(dir, "tone.wav", MakeWav(100)),
         WriteBytes(dir, "tone.mid", MakeWav(100)),
+        // Read in pieces as it grows: a track longer than a piece, up to the limit exactly.
+        WriteBytes(dir, "long.mid", [] {
+            TMidiWriter w(480);
+            for (int i = 0; i < 20000; ++i)
+                w.Note(uint32_t(i) * 48, 40, 0, uint8_t(48 + i % 36), 100);
+            return w.Build(20000u * 48);
+        }()),
+        WriteBytes(dir, "limit.mid", [] { auto m = MakeMidi(2); m.resize(16u << 20); return m; }()),
         WriteBytes(dir, "piece.rmi", [] {
             const std::vector<uint8_t> smf = MakeMidi(2);
             const uint32_t n = uint32_t(smf.size());
