@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-wayland
   libzstd-dev debootstrap weston pulseaudio pulseaudio-utils libpulse0
-  libjpeg62-turbo-dev libturbojpeg0-dev
+  libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev
   libsdl2-mixer-dev libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libasound2-dev
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev

@@ -174,15 +174,21 @@ void TAtomicFile::Commit()
     g_tempActive = false;
 }
 
-std::string DefaultPlayer()
+std::string CompanionProgram(const std::string& name)
 {
     const std::string dir = OwnDirectory();
     // Beside the tool in a build tree; in lib/quillane when installed.
-    for (const std::string& candidate : {dir + "/quillane-player-portable", dir + "/../lib/quillane/quillane-player-portable"})
+    for (const std::string& candidate : {dir + "/" + name, dir + "/../lib/quillane/" + name})
         if (::access(candidate.c_str(), X_OK) == 0)
             return candidate;
+    return {};
+}
+
+std::string DefaultPlayer()
+{
+    const std::string portable = CompanionProgram("quillane-player-portable");
     // A build without the portable player (the sanitizer builds) uses the plain one.
-    return dir + "/quillane-player";
+    return portable.empty() ? OwnDirectory() + "/quillane-player" : portable;
 }
 
 std::string JsonString(const std::string& utf8)

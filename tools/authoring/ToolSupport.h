@@ -54,6 +54,10 @@ private:
     unsigned m_mode;
 };
 
+// A program of ours that this one calls: beside it in a build tree, in ../lib/quillane
+// from its directory when installed. Empty when it is in neither place.
+std::string CompanionProgram(const std::string& name);
+
 // The player that create appends to unless told otherwise: the portable player, which
 // plays on machines without any of our libraries; the plain player where a build has
 // no portable one.

@@ -1,11 +1,8 @@
-#include <QBuffer>
-#include <QImage>
-#include <algorithm>
-#include <cstdio>
 #include <iostream>
 
 #include "Commands.h"
 #include "FitPhoto.h"
+#include "FrameFile.h"
 #include "JpegPicture.h"
 #include "Orientation.h"
 #include "ToolSupport.h"
@@ -45,41 +42,10 @@ int RunFit(const std::vector<std::string>& args)
     }
 
     TAtomicFile file(out);
-    if (ppm) {
-        // Written a band of rows at a time: no second frame-sized buffer.
-        const std::string head = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-        file.Write(head.data(), head.size());
-        const int32_t band = 64;
-        std::vector<uint8_t> bytes(size_t(width) * 3 * band);
-        for (int32_t y0 = 0; y0 < height; y0 += band) {
-            const int32_t rows = std::min(band, height - y0);
-            uint8_t* o = bytes.data();
-            for (int32_t y = y0; y < y0 + rows; ++y)
-                for (const uint32_t* p = frame.Scanline(y), *end = p + width; p < end; ++p, o += 3) {
-                    o[0] = uint8_t(*p >> 16);
-                    o[1] = uint8_t(*p >> 8);
-                    o[2] = uint8_t(*p);
-                }
-            file.Write(bytes.data(), size_t(o - bytes.data()));
-        }
-    } else {
-        QImage image(width, height, QImage::Format_RGB888);
-        for (int32_t y = 0; y < height; ++y) {
-            uchar* line = image.scanLine(y);
-            const uint32_t* src = frame.Scanline(y);
-            for (int32_t x = 0; x < width; ++x) {
-                line[3 * x] = uchar(src[x] >> 16);
-                line[3 * x + 1] = uchar(src[x] >> 8);
-                line[3 * x + 2] = uchar(src[x]);
-            }
-        }
-        QByteArray encoded;
-        QBuffer buffer(&encoded);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, "PNG"))
-            throw std::runtime_error("cannot encode the PNG picture");
-        file.Write(encoded.constData(), size_t(encoded.size()));
-    }
+    if (ppm)
+        WritePpmFrame(frame, file);
+    else
+        WritePngFrame(frame, file);
     file.Commit();
     std::cout << out << ": " << width << " x " << height << "\n";
     return 0;

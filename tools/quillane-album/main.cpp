@@ -1,13 +1,14 @@
-// quillane-album: writes, inspects and previews Quillane albums. Each subcommand lives
-// in a file of its own; add one by listing it in the table below.
+// quillane-album-full: writes, inspects and previews Quillane albums. Each subcommand
+// lives in a file of its own; add one by listing it in the table below. Users start it
+// through quillane-album (FrontMain.cpp), which runs fit itself and hands everything
+// else over to this program with the same arguments.
 #include <cstdio>
-#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "CommandRunner.h"
 #include "Commands.h"
-#include "ToolSupport.h"
 
 namespace {
 
@@ -57,19 +58,5 @@ int main(int argc, char** argv)
         return 2;
     }
     args.erase(args.begin());
-    for (const std::string& a : args)
-        if (a == "--help" || a == "-h") {
-            std::cout << command->Usage;
-            return 0;
-        }
-    try {
-        return command->Run(args);
-    } catch (const EToolError& e) {
-        std::cerr << "quillane-album " << command->Name << ": " << e.what() << "\n"
-                  << "Try 'quillane-album " << command->Name << " --help'.\n";
-        return 2;
-    } catch (const std::exception& e) {
-        std::cerr << "quillane-album " << command->Name << ": " << e.what() << "\n";
-        return 1;
-    }
+    return RunCommand(*command, args);
 }

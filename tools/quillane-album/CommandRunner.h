@@ -1,0 +1,10 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+
+// Runs one subcommand with the arguments after its name as both programs of
+// quillane-album do: "--help" anywhere prints its usage; EToolError becomes status 2
+// with a hint, any other failure status 1, each with the command's name.
+int RunCommand(const TCommand& command, const std::vector<std::string>& args);
