@@ -224,6 +224,7 @@ void StreamAndStretch(const TPicture& photo, TStretchJob& job)
         span = std::max(span, job.SourceRowsNeeded(std::min(rows, b + chunk) - 1) - job.SourceRowsFrom(b));
     const int32_t ring = int32_t(std::min<int64_t>(height, int64_t(span) + band + (Threaded(job) ? 4 * band : 0)));
     const std::unique_ptr<TColor32[]> bits(new TColor32[size_t(ring) * size_t(width)]);
+    PrepareFreshMemory(bits.get(), size_t(ring) * size_t(width) * sizeof(TColor32));
     job.ReadSourceFromRing(bits.get(), ring);
     DrawWhileStretching(
         job, ring, [&](int32_t y) { return bits.get() + size_t(y % ring) * size_t(width); },

@@ -2,19 +2,23 @@
 
 #include <sys/mman.h>
 
+void PrepareFreshMemory(void* p, size_t bytes)
+{
+    // Only whole 2 MB pages inside the buffer can be huge.
+    constexpr uintptr_t huge = uintptr_t(2) << 20, page = 4096;
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t begin = (at + huge - 1) & ~(huge - 1);
+    const uintptr_t end = (at + bytes) & ~(huge - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    ::madvise(reinterpret_cast<void*>(at & ~(page - 1)), at + bytes - (at & ~(page - 1)), MADV_POPULATE_WRITE);
+}
+
 std::vector<uint32_t> NewPixels(size_t count)
 {
     std::vector<uint32_t> pixels;
     pixels.reserve(count);
-    // Asked for as huge pages before the first touch: a fresh screen-sized buffer then
-    // costs a few page faults instead of thousands, which is most of what filling it
-    // costs. Only whole 2 MB pages inside the buffer can be huge.
-    constexpr uintptr_t huge = uintptr_t(2) << 20;
-    const auto first = reinterpret_cast<uintptr_t>(pixels.data());
-    const uintptr_t begin = (first + huge - 1) & ~(huge - 1);
-    const uintptr_t end = (first + count * sizeof(uint32_t)) & ~(huge - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    PrepareFreshMemory(pixels.data(), count * sizeof(uint32_t));
     pixels.resize(count);
     return pixels;
 }

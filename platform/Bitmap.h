@@ -22,3 +22,10 @@ struct TBitmap {
 // A buffer of `count` pixels, all 0, for a bitmap's Pixels; large ones come as huge pages
 // where the system has them.
 std::vector<uint32_t> NewPixels(size_t count);
+
+// Readies fresh memory (not touched yet) that is about to be written whole: asked for as
+// huge pages where whole 2 MB pages lie in it, and faulted in by one call instead of a
+// trap per 4 KB page, which costs some 10 us on a virtual machine (20 ms for a screen-
+// sized buffer) — most of what filling it costs. Both are hints; a kernel without them
+// leaves the memory as it was.
+void PrepareFreshMemory(void* p, size_t bytes);

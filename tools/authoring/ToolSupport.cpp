@@ -74,30 +74,38 @@ uint64_t FileSize(const std::string& path, const std::string& what)
     return uint64_t(st.st_size);
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path, const std::string& what)
+void ReadFileInto(const std::string& path, const std::string& what, const std::function<uint8_t*(size_t)>& place)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw EToolError(what + " " + path + ": " + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         throw EToolError(what + " " + path + " is not a regular file");
-    }
-    std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
+    const auto size = static_cast<size_t>(st.st_size);
+    uint8_t* data = place(size);
     size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+    while (done < size) {
+        const ssize_t n = ::read(fd, data + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const int e = n < 0 ? errno : EIO;
-            ::close(fd);
-            throw EToolError(what + " " + path + ": " + (n < 0 ? std::strerror(e) : "changed while reading"));
-        }
+        if (n <= 0)
+            throw EToolError(what + " " + path + ": " + (n < 0 ? std::strerror(errno) : "changed while reading"));
         done += size_t(n);
     }
-    ::close(fd);
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path, const std::string& what)
+{
+    std::vector<uint8_t> data;
+    ReadFileInto(path, what, [&](size_t size) {
+        data.resize(size);
+        return data.data();
+    });
     return data;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -32,6 +33,9 @@ TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::
 // A whole decimal number in min..max, or EToolError naming the option.
 int64_t ParseInteger(const std::string& text, int64_t min, int64_t max, const std::string& what);
 
+// Reads a regular file whole into the memory that `place` gives for its size. Errors
+// are EToolError naming `what` (a missing file, a folder, a file that shrank meanwhile).
+void ReadFileInto(const std::string& path, const std::string& what, const std::function<uint8_t*(size_t)>& place);
 std::vector<uint8_t> ReadWholeFile(const std::string& path, const std::string& what);
 uint64_t FileSize(const std::string& path, const std::string& what);
 

@@ -6,6 +6,7 @@
 #include "JpegPicture.h"
 #include "Orientation.h"
 #include "ToolSupport.h"
+#include "WholeFile.h"
 
 namespace {
 
@@ -27,26 +28,26 @@ int RunFit(const std::vector<std::string>& args)
     if (!png && !ppm)
         throw EToolError("OUT must end in .png or .ppm, not " + out);
 
-    std::vector<uint8_t> data = ReadWholeFile(photoPath, "photo");
-    if (!LooksLikeJpeg(data.data(), data.size()))
+    const TWholeFile file(photoPath, "photo");
+    if (!LooksLikeJpeg(file.Data(), file.Size()))
         throw EToolError("photo " + photoPath + " is not a JPEG file");
     // The album stores turned photos upright; show what the player would show.
-    std::vector<uint8_t> upright = UprightJpeg(data.data(), data.size(), ("photo " + photoPath).c_str());
-    if (!upright.empty())
-        data.swap(upright);
+    const std::vector<uint8_t> upright = UprightJpeg(file.Data(), file.Size(), ("photo " + photoPath).c_str());
+    const uint8_t* data = upright.empty() ? file.Data() : upright.data();
+    const size_t size = upright.empty() ? file.Size() : upright.size();
     TBitmap frame;
     try {
-        frame = FitPhoto(TJpegPicture(data.data(), data.size()), width, height);
+        frame = FitPhoto(TJpegPicture(data, size), width, height);
     } catch (const EJpegError& e) {
         throw EToolError("photo " + photoPath + " cannot be decoded: " + e.what());
     }
 
-    TAtomicFile file(out);
+    TAtomicFile output(out);
     if (ppm)
-        WritePpmFrame(frame, file);
+        WritePpmFrame(frame, output);
     else
-        WritePngFrame(frame, file);
-    file.Commit();
+        WritePngFrame(frame, output);
+    output.Commit();
     std::cout << out << ": " << width << " x " << height << "\n";
     return 0;
 }
