@@ -167,9 +167,9 @@ void TAtomicFile::Write(const void* data, size_t size)
     }
 }
 
-void TAtomicFile::Commit()
+void TAtomicFile::Commit(bool durable)
 {
-    if (::fchmod(m_fd, m_mode) != 0 || ::fsync(m_fd) != 0)
+    if (::fchmod(m_fd, m_mode) != 0 || (durable && ::fsync(m_fd) != 0))
         throw std::runtime_error("cannot write " + m_path + ": " + std::strerror(errno));
     if (::close(m_fd) != 0) {
         m_fd = -1;

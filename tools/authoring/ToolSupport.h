@@ -48,7 +48,10 @@ public:
     TAtomicFile(const TAtomicFile&) = delete;
     TAtomicFile& operator=(const TAtomicFile&) = delete;
     void Write(const void* data, size_t size);
-    void Commit();
+    // Renames the file into place. `durable` first waits until its bytes are on the disk,
+    // so that after a power cut the target is the new file or the old one; output that
+    // is cheaply made again (a picture of a photo) may skip that wait.
+    void Commit(bool durable = true);
     const std::string& Path() const { return m_path; }
 
 private:

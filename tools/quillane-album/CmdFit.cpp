@@ -47,7 +47,7 @@ int RunFit(const std::vector<std::string>& args)
         WritePpmFrame(frame, output);
     else
         WritePngFrame(frame, output);
-    output.Commit();
+    output.Commit(false); // a picture made again in a moment; atomic is enough
     std::cout << out << ": " << width << " x " << height << "\n";
     return 0;
 }

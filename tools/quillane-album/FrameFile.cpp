@@ -10,12 +10,15 @@
 
 namespace {
 
+// `out` may be the pixels' own storage (see WritePpmFrame): each pixel is read whole
+// before its bytes are written.
 void ToRgb(const uint32_t* pixels, int32_t width, uint8_t* out)
 {
     for (const uint32_t *p = pixels, *end = pixels + width; p < end; ++p, out += 3) {
-        out[0] = uint8_t(*p >> 16);
-        out[1] = uint8_t(*p >> 8);
-        out[2] = uint8_t(*p);
+        const uint32_t v = *p;
+        out[0] = uint8_t(v >> 16);
+        out[1] = uint8_t(v >> 8);
+        out[2] = uint8_t(v);
     }
 }
 
@@ -68,20 +71,18 @@ bool EncodePng(png_structp png, png_infop info, const TBitmap& frame, uint8_t* r
 
 } // namespace
 
-void WritePpmFrame(const TBitmap& frame, TAtomicFile& file)
+void WritePpmFrame(TBitmap& frame, TAtomicFile& file)
 {
     const std::string head =
         "P6\n" + std::to_string(frame.Width) + " " + std::to_string(frame.Height) + "\n255\n";
     file.Write(head.data(), head.size());
-    const int32_t band = 64;
+    // Pixel i's three bytes go to 3i, never past the 4i where it was read, nor past any
+    // pixel still to be read.
+    auto* bytes = reinterpret_cast<uint8_t*>(frame.Pixels.data());
     const size_t rowBytes = size_t(frame.Width) * 3;
-    std::vector<uint8_t> bytes(rowBytes * band);
-    for (int32_t y0 = 0; y0 < frame.Height; y0 += band) {
-        const int32_t rows = std::min(band, frame.Height - y0);
-        for (int32_t r = 0; r < rows; ++r)
-            ToRgb(frame.Scanline(y0 + r), frame.Width, bytes.data() + size_t(r) * rowBytes);
-        file.Write(bytes.data(), size_t(rows) * rowBytes);
-    }
+    for (int32_t y = 0; y < frame.Height; ++y)
+        ToRgb(frame.Scanline(y), frame.Width, bytes + size_t(y) * rowBytes);
+    file.Write(bytes, rowBytes * size_t(frame.Height));
 }
 
 void WritePngFrame(const TBitmap& frame, TAtomicFile& file)
