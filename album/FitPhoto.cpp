@@ -117,6 +117,9 @@ void DrawWhileStretching(const TStretchJob& job, int32_t ring, const TRowPlace& 
         std::condition_variable ready, freed;
         int32_t decoded = 0;
         int waiting = 0; // helpers asleep on `ready`: no wake-up calls when nobody waits
+        // The fewest rows a sleeping helper waits for: a band that does not reach it wakes
+        // nobody (a wake-up is a costly call across cores, and there is a band per 16 rows).
+        int32_t lowestNeed = INT32_MAX;
         bool decoderWaits = false;
         bool failed = false;
         std::atomic<int32_t> next{0};
@@ -132,9 +135,12 @@ void DrawWhileStretching(const TStretchJob& job, int32_t ring, const TRowPlace& 
                 const int32_t need = job.SourceRowsNeeded(end - 1);
                 {
                     std::unique_lock lock(mutex);
-                    ++waiting;
-                    ready.wait(lock, [&] { return decoded >= need || failed; });
-                    --waiting;
+                    while (decoded < need && !failed) {
+                        lowestNeed = std::min(lowestNeed, need);
+                        ++waiting;
+                        ready.wait(lock);
+                        --waiting;
+                    }
                     if (failed)
                         return;
                 }
@@ -175,7 +181,9 @@ void DrawWhileStretching(const TStretchJob& job, int32_t ring, const TRowPlace& 
                 {
                     std::lock_guard lock(mutex);
                     decoded = n;
-                    wake = waiting > 0;
+                    wake = waiting > 0 && n >= lowestNeed;
+                    if (wake)
+                        lowestNeed = INT32_MAX; // whoever still waits says so again
                 }
                 if (wake)
                     ready.notify_all();
