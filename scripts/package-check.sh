@@ -28,7 +28,9 @@ for f in ./usr/bin/quillane-player ./usr/lib/quillane/quillane-player-portable .
   grep -q " $f\$" <<<"$contents" || fail "missing $f"
 done
 if [ $has_tool = 1 ]; then
-  grep -q " ./usr/bin/quillane-album\$" <<<"$contents" || fail "missing ./usr/bin/quillane-album"
+  for f in ./usr/bin/quillane-album ./usr/lib/quillane/quillane-album-full; do
+    grep -q " $f\$" <<<"$contents" || fail "missing $f"
+  done
 fi
 if [ -x "$build/bin/quillane-maker" ]; then
   for f in ./usr/bin/quillane-maker ./usr/share/applications/quillane-maker.desktop \
@@ -48,6 +50,11 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 file "$unpacked/usr/bin/quillane-player" | grep -q ', stripped' || fail "the packaged player is not stripped"
+if [ $has_tool = 1 ]; then
+  for f in usr/bin/quillane-album usr/lib/quillane/quillane-album-full; do
+    file "$unpacked/$f" | grep -q ', stripped' || fail "the packaged $f is not stripped"
+  done
+fi
 # Stripping would have cut the bundle (and any album) off the portable player.
 cmp -s "$unpacked/usr/lib/quillane/quillane-player-portable" "$build/bin/quillane-player-portable" ||
   fail "the packaged portable player differs from the built one (stripped?)"
@@ -60,12 +67,17 @@ if [ "${QUILLANE_PACKAGE_INSTALL:-1}" = 1 ] && [ "$(id -u)" -eq 0 ] && [ $has_to
   cleanup_pkg() { [ $installed_before = 1 ] || apt-get remove -y -qq quillane >/dev/null; rm -rf "$unpacked"; }
   trap cleanup_pkg EXIT
   [ -x /usr/bin/quillane-player ] && [ -x /usr/bin/quillane-album ] || fail "apt-get install left no programs"
+  # Everything but fit runs in /usr/lib/quillane/quillane-album-full, which quillane-album must find.
+  commands=$(/usr/bin/quillane-album --help) && grep -q "^  video " <<<"$commands" \
+    || fail "the installed quillane-album --help does not list the commands"
   work="$unpacked/album"
   mkdir -p "$work"
   convert -size 64x48 gradient:red-blue "$work/a.jpg"
   convert -size 48x64 gradient:green-yellow "$work/b.jpg"
   /usr/bin/quillane-album create -o "$work/demo" --title "Installed" --interval 500 "$work/a.jpg" "$work/b.jpg"
   /usr/bin/quillane-album info "$work/demo" --json | grep -q '"photo_count": *2' || fail "the installed tool wrote a wrong album"
+  /usr/bin/quillane-album fit "$work/a.jpg" 32 32 "$work/a.png" >/dev/null && [ -s "$work/a.png" ] \
+    || fail "the installed tool cannot fit a photo"
   /usr/bin/quillane-album video "$work/demo" "$work/demo.mp4" --seed 1 >/dev/null 2>&1 && [ -s "$work/demo.mp4" ] \
     || fail "the installed tool cannot export a video"
   # A working album keeps playing until it is closed; one without an album ends at once.
