@@ -5,33 +5,22 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include "AlbumTestUtil.h"
+#include "ToolRun.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TResult {
-    int status;
-    std::string out, err;
-};
-
 // Runs `program` with argv[0] "quillane-album" (as a shell finding it on PATH would)
 // and the given arguments; the stand-in reports to `log` and exits with `fakeStatus`.
-TResult Start(const TTempDir& dir, const std::string& program, const std::vector<std::string>& args,
-            const std::string& log, int fakeStatus)
+TToolResult Start(const TTempDir& dir, const std::string& program, const std::vector<std::string>& args,
+                  const std::string& log, int fakeStatus)
 {
-    std::vector<std::string> argvStore = {"quillane-album"};
-    argvStore.insert(argvStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvStore)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> argv = {"quillane-album"};
+    argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> envStore = {"QUILLANE_FAKE_LOG=" + log, "QUILLANE_FAKE_STATUS=" + std::to_string(fakeStatus)};
     for (char** e = environ; *e; ++e)
         envStore.emplace_back(*e);
@@ -39,18 +28,7 @@ TResult Start(const TTempDir& dir, const std::string& program, const std::vector
     for (auto& e : envStore)
         env.push_back(e.data());
     env.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir / ".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir / ".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    int raw = 0;
-    if (spawned != 0 || waitpid(pid, &raw, 0) != pid)
-        return {-1, {}, "cannot start " + program};
-    const auto out = ReadBytes(dir / ".stdout"), err = ReadBytes(dir / ".stderr");
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {out.begin(), out.end()}, {err.begin(), err.end()}};
+    return RunProgram(program, argv, dir.Path(), env.data());
 }
 
 // The argv the stand-in was started with; empty when it never ran.
@@ -135,7 +113,7 @@ TEST(QuillaneAlbumFront, EveryCommandButFitReachesTheFullToolWithItsArgumentsAnd
         {{"info", "--", "fit"}, 255},
     };
     for (const auto& c : cases) {
-        const TResult r = Start(dir, front, c.args, log, c.status);
+        const TToolResult r = Start(dir, front, c.args, log, c.status);
         std::string what = "quillane-album";
         for (const auto& a : c.args)
             what += " '" + a + "'";
@@ -153,13 +131,13 @@ TEST(QuillaneAlbumFront, FitRunsInTheFrontEvenWithoutTheFullTool)
     const std::string front = Place(QUILLANE_ALBUM_TOOL, dir.Path() / "quillane-album");
     const std::string log = dir / "log";
     WriteBytes(dir / "p.jpg", SolidJpeg(0xFF204080, 40, 30));
-    const TResult help = Start(dir, front, {"fit", "--help"}, log, 0);
+    const TToolResult help = Start(dir, front, {"fit", "--help"}, log, 0);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: quillane-album fit", 0), 0u) << help.out;
-    const TResult bad = Start(dir, front, {"fit", dir / "p.jpg", "0", "10", dir / "o.ppm"}, log, 0);
+    const TToolResult bad = Start(dir, front, {"fit", dir / "p.jpg", "0", "10", dir / "o.ppm"}, log, 0);
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.err.rfind("quillane-album fit: WIDTH must be", 0), 0u) << bad.err;
-    const TResult good = Start(dir, front, {"fit", dir / "p.jpg", "8", "6", dir / "o.ppm"}, log, 0);
+    const TToolResult good = Start(dir, front, {"fit", dir / "p.jpg", "8", "6", dir / "o.ppm"}, log, 0);
     EXPECT_EQ(good.status, 0) << good.err;
     EXPECT_EQ(good.out, dir / "o.ppm" + ": 8 x 6\n");
     EXPECT_EQ(ReadBytes(dir / "o.ppm").size(), std::string("P6\n8 6\n255\n").size() + 8 * 6 * 3);
@@ -173,7 +151,7 @@ TEST(QuillaneAlbumFront, FindsTheFullToolWhereItIsInstalledAndSaysWhenItIsMissin
     // Installed: the front in bin/, the full tool in lib/quillane/.
     const std::string installed = Place(QUILLANE_ALBUM_TOOL, dir.Path() / "usr/bin/quillane-album");
     Place(FAKE_FULL_TOOL, dir.Path() / "usr/lib/quillane/quillane-album-full");
-    const TResult r = Start(dir, installed, {"info", "album"}, log, 4);
+    const TToolResult r = Start(dir, installed, {"info", "album"}, log, 4);
     EXPECT_EQ(r.status, 4) << r.err;
     EXPECT_EQ(Logged(log), (std::vector<std::string>{"quillane-album", "info", "album"}));
 
@@ -184,7 +162,7 @@ TEST(QuillaneAlbumFront, FindsTheFullToolWhereItIsInstalledAndSaysWhenItIsMissin
     fs::permissions(notProgram, fs::perms::owner_read | fs::perms::owner_write);
     for (const std::string& front : {alone, unrunnable})
         for (const std::vector<std::string>& args : {std::vector<std::string>{"info", "album"}, std::vector<std::string>{}}) {
-            const TResult m = Start(dir, front, args, log, 0);
+            const TToolResult m = Start(dir, front, args, log, 0);
             EXPECT_EQ(m.status, 1) << front;
             EXPECT_NE(m.err.find("quillane-album-full is missing"), std::string::npos) << m.err;
             EXPECT_TRUE(m.out.empty()) << m.out;

@@ -2,50 +2,23 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include "AlbumTestUtil.h"
 #include "FitPhoto.h"
 #include "JpegDecoder.h"
 #include "JpegPicture.h"
+#include "ToolRun.h"
 
 namespace {
 
-struct TResult {
-    int status;
-    std::string out, err;
-};
+using TResult = TToolResult;
 
-// Started without a shell, so a command line of 65536 photos fits.
 TResult Tool(const TTempDir& dir, const std::vector<std::string>& args)
 {
-    std::vector<std::string> argvStore = {QUILLANE_ALBUM_TOOL};
-    argvStore.insert(argvStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvStore)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, ".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, ".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int raw = 0;
-    if (spawned != 0 || waitpid(pid, &raw, 0) != pid)
-        return {-1, {}, "cannot start the tool"};
-    TResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {}, {}};
-    const auto out = ReadBytes(dir / ".stdout"), err = ReadBytes(dir / ".stderr");
-    r.out.assign(out.begin(), out.end());
-    r.err.assign(err.begin(), err.end());
-    std::filesystem::remove(dir / ".stdout");
-    std::filesystem::remove(dir / ".stderr");
-    return r;
+    std::vector<std::string> argv = {QUILLANE_ALBUM_TOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProgram(QUILLANE_ALBUM_TOOL, argv, dir.Path());
 }
 
 std::set<std::string> Listing(const TTempDir& dir)
