@@ -1,5 +1,5 @@
 // The whole `quillane-album fit` process against libjpeg-turbo's own `djpeg` on the same
-// photos: wall time from fork to exit and peak resident memory, taking turns round after
+// photos: wall time from fork to exit, CPU time and peak resident memory, taking turns round after
 // round so a busy machine slows both alike. Prints medians and ratios.
 // Usage: whole_fit_bench [ROUNDS [OTHER-QUILLANE-ALBUM]] — the second tool (an older
 // build, say) is measured beside ours in the same rounds.
@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <csignal>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +32,21 @@ struct TRun {
     double peakMb = 0;
 };
 
-// Runs argv with its output thrown away; wall time and peak resident set of the child.
+// The peak resident set of a stopped child's own program: VmHWM of its memory, which
+// an exec starts afresh. (The child's rusage peak would also count this benchmark's
+// pages, copied by the fork before the exec.)
+double PeakMb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+// Runs argv with its output thrown away; wall time, CPU time and peak resident set of
+// the child. It runs traced, stopping after its exec and as it exits, where its peak is
+// read; the stops cost every program measured alike.
 TRun Run(const std::vector<std::string>& argv)
 {
     std::vector<char*> args;
@@ -43,12 +59,26 @@ TRun Run(const std::vector<std::string>& argv)
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
         execv(args[0], args.data());
         _exit(127);
     }
     int status = 0;
+    double peakMb = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    wait4(pid, &status, 0, &usage); // stopped by its exec
+    if (WIFSTOPPED(status)) {
+        ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT));
+        ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+        while (wait4(pid, &status, 0, &usage) == pid && WIFSTOPPED(status)) {
+            int signal = 0;
+            if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8)))
+                peakMb = PeakMb(pid);
+            else
+                signal = WSTOPSIG(status); // its own signals pass on
+            ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(intptr_t(signal)));
+        }
+    }
     const auto t1 = std::chrono::steady_clock::now();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed (status %d)\n", argv[0].c_str(), status);
@@ -56,9 +86,8 @@ TRun Run(const std::vector<std::string>& argv)
     }
     auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
     return {std::chrono::duration<double, std::milli>(t1 - t0).count(), ms(usage.ru_utime) + ms(usage.ru_stime),
-            double(usage.ru_maxrss) / 1024.0};
+            peakMb};
 }
-
 
 } // namespace
 
