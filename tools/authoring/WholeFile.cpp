@@ -7,6 +7,17 @@
 
 TWholeFile::TWholeFile(const std::string& path, const std::string& what)
 {
+    try {
+        Read(path, what);
+    } catch (...) {
+        if (m_map) // a constructor that throws gets no destructor
+            ::munmap(m_map, m_mapBytes);
+        throw;
+    }
+}
+
+void TWholeFile::Read(const std::string& path, const std::string& what)
+{
     ReadFileInto(path, what, [this](size_t size) {
         m_size = size;
         if (size == 0)

@@ -17,6 +17,7 @@ public:
     size_t Size() const { return m_size; }
 
 private:
+    void Read(const std::string& path, const std::string& what);
     void* m_map = nullptr;
     size_t m_mapBytes = 0;
     uint8_t* m_data = nullptr;

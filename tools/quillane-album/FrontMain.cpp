@@ -26,8 +26,10 @@ int main(int argc, char** argv)
                   << "../lib/quillane from it); reinstall Quillane\n";
         return 1;
     }
-    // argv[0] stays as the user typed it.
-    ::execv(path.c_str(), argv);
+    // argv[0] stays as the user typed it (a caller may give none at all).
+    char fallbackName[] = "quillane-album";
+    char* fallbackArgv[] = {fallbackName, nullptr};
+    ::execv(path.c_str(), argc > 0 ? argv : fallbackArgv);
     std::cerr << "quillane-album: cannot start " << path << ": " << std::strerror(errno) << "\n";
     return 1;
 }
