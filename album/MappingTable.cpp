@@ -6,8 +6,9 @@
 // Positions and weights follow fixed single-precision steps (each intermediate that is
 // stored rounds to float; products are formed in long double first, as an x87
 // extended-precision computation would) so that every photo scales to the same pixels
-// on every machine. Rounding to integers is to nearest, ties to even (nearbyint in the
-// default rounding mode).
+// on every machine. Rounding to integers is to nearest, ties to even: rint in the
+// default rounding mode (nearbyint rounds the same but saves and restores the FPU state
+// around it, which made it a tenth of the time spent fitting a camera photo).
 
 float LinearKernel(float x)
 {
@@ -24,7 +25,7 @@ namespace {
 
 float Single(long double v) { return static_cast<float>(v); }
 
-int32_t RoundEven(long double v) { return static_cast<int32_t>(std::nearbyintl(v)); }
+int32_t RoundEven(long double v) { return static_cast<int32_t>(std::rintl(v)); }
 
 } // namespace
 
