@@ -38,7 +38,8 @@ namespace {
 std::mutex g_frameMutex;
 std::vector<uint32_t> g_spareFrames[2];
 
-std::vector<uint32_t> TakeFrame(size_t n)
+// A frame of n pixels: a spare one (old pixels) or, `fresh`, a new one all 0.
+std::vector<uint32_t> TakeFrame(size_t n, bool& fresh)
 {
     std::vector<uint32_t> frame;
     {
@@ -49,7 +50,8 @@ std::vector<uint32_t> TakeFrame(size_t n)
                 break;
             }
     }
-    if (frame.size() != n) {
+    fresh = frame.size() != n;
+    if (fresh) {
         std::vector<uint32_t>().swap(frame);
         frame = NewPixels(n);
     }
@@ -252,14 +254,16 @@ void FitPhoto(const TPicture& photo, TBitmap& target)
     const int32_t pw = std::max(photo.Width(), 0), ph = std::max(photo.Height(), 0);
     const TRect r = LetterboxRect(pw, ph, tw, th);
 
-    std::vector<uint32_t> frame = TakeFrame(tw > 0 && th > 0 ? size_t(tw) * size_t(th) : 0);
+    bool fresh = false;
+    std::vector<uint32_t> frame = TakeFrame(tw > 0 && th > 0 ? size_t(tw) * size_t(th) : 0, fresh);
     f.Borrow(frame.data(), tw, th);
     TRect clip;
     std::unique_ptr<TStretchJob> job;
     if (!f.Empty() && pw > 0 && ph > 0)
         job = bands ? MakeStretchJob(f, r, f.BoundsRect(), pw, ph, Rect(0, 0, pw, ph), &clip)
                     : MakeStretchJob(f, r, f.BoundsRect(), p, p.BoundsRect(), &clip);
-    ClearOutside(f, clip);
+    if (!fresh) // a new frame is black already
+        ClearOutside(f, clip);
     try {
         if (job && bands)
             StreamAndStretch(photo, *job);
