@@ -236,12 +236,17 @@ int main(int argc, char** argv)
             close(pipeFds[0]);
             const double origin = double(std::chrono::duration_cast<std::chrono::microseconds>(
                                              t0.time_since_epoch()).count());
+            // "NAME MICROSECONDS" a line; a name may have spaces.
             std::istringstream lines(text);
-            std::string name;
-            double microseconds = 0;
-            while (lines >> name >> microseconds)
-                if (!marks.count(name) || marks[name].size() < shownCount + 1)
+            for (std::string line; std::getline(lines, line);) {
+                const size_t space = line.rfind(' ');
+                if (space == std::string::npos)
+                    continue;
+                const std::string name = line.substr(0, space);
+                const double microseconds = std::atof(line.c_str() + space + 1);
+                if (marks[name].size() < shownCount + 1)
                     marks[name].push_back((microseconds - origin) / 1000.0);
+            }
             marks["on screen"].push_back(ms);
             ++shownCount;
         }
