@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Bitmap.h"
+
 TAlbumFile::TAlbumFile(const std::string& fileName) : m_fileName(fileName)
 {
     m_fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -58,7 +60,11 @@ std::vector<uint8_t> TAlbumFile::ReadExact(uint64_t offset, uint64_t size, const
 {
     if (offset > m_size || size > m_size - offset)
         ReadExact(offset, nullptr, size_t(size), what); // throws with the message above
-    std::vector<uint8_t> data(static_cast<size_t>(size));
+    // A photo's data is megabytes: faulted in by one call before it is filled.
+    std::vector<uint8_t> data;
+    data.reserve(static_cast<size_t>(size));
+    PrepareFreshMemory(data.data(), data.capacity());
+    data.resize(static_cast<size_t>(size));
     ReadExact(offset, data.data(), data.size(), what);
     return data;
 }

@@ -1,6 +1,7 @@
 #include "uMain.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -560,6 +561,15 @@ void TfmMain::paintEvent(QPaintEvent* event)
             return;
         }
         image.setDevicePixelRatio(devicePixelRatioF());
+        if (m_startThumbnailsAfterPaint) {
+            // The window's buffer is new at the first paint: faulted in by one call, not
+            // a trap per page while the photo is copied in.
+            QBackingStore* store = backingStore();
+            if (QPaintDevice* device = store ? store->paintDevice() : nullptr; device && device->devType() == QInternal::Image) {
+                auto* buffer = static_cast<QImage*>(device);
+                PrepareFreshMemory(buffer->bits(), size_t(buffer->sizeInBytes()));
+            }
+        }
         painter.drawImage(QPoint(0, 0), image);
         if (m_startThumbnailsAfterPaint) {
             MarkStartup("painted");
