@@ -35,6 +35,18 @@ std::string JoinArguments(const std::vector<std::string>& arguments)
     return joined;
 }
 
+// The window's buffer is new at its first paint: faulted in by one call rather than a
+// trap per page while the photo is copied in.
+void PrefaultWindowBuffer(QWidget& window)
+{
+    QBackingStore* store = window.backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (device && device->devType() == QInternal::Image) {
+        auto* buffer = static_cast<QImage*>(device);
+        PrepareFreshMemory(buffer->bits(), size_t(buffer->sizeInBytes()));
+    }
+}
+
 // Restores a thumbnail list's change handler on every way out of a scope.
 class TDetachedHandler {
 public:
@@ -561,17 +573,11 @@ void TfmMain::paintEvent(QPaintEvent* event)
             return;
         }
         image.setDevicePixelRatio(devicePixelRatioF());
-        if (m_startThumbnailsAfterPaint) {
-            // The window's buffer is new at the first paint: faulted in by one call, not
-            // a trap per page while the photo is copied in.
-            QBackingStore* store = backingStore();
-            if (QPaintDevice* device = store ? store->paintDevice() : nullptr; device && device->devType() == QInternal::Image) {
-                auto* buffer = static_cast<QImage*>(device);
-                PrepareFreshMemory(buffer->bits(), size_t(buffer->sizeInBytes()));
-            }
-        }
+        const bool firstPaint = m_startThumbnailsAfterPaint;
+        if (firstPaint)
+            PrefaultWindowBuffer(*this);
         painter.drawImage(QPoint(0, 0), image);
-        if (m_startThumbnailsAfterPaint) {
+        if (firstPaint) {
             MarkStartup("painted");
             m_startThumbnailsAfterPaint = false;
             // After this paint has gone to the screen, not inside it.

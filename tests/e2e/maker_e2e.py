@@ -96,8 +96,12 @@ def main():
 
         x.xdotool("windowfocus", "--sync", main_window)
         x.key("ctrl+q")
-        if maker.wait(60) != 0:
-            raise Failure(f"the maker ended with status {maker.returncode}")
+        try:
+            status = maker.wait(60)
+        except subprocess.TimeoutExpired:
+            raise Failure("the maker did not end within 60 s of Ctrl+Q")
+        if status != 0:
+            raise Failure(f"the maker ended with status {status}")
         log.close()
 
         # The album plays: its first photo fills the screen; Esc ends it.
@@ -113,9 +117,10 @@ def main():
             raise Failure("the maker reported a fault:\n" + text[-4000:])
         print("maker e2e: passed")
     finally:
+        # Only after a failure, which has been reported: what is left of the maker goes.
         if maker and maker.poll() is None:
-            maker.terminate()
-            maker.wait(10)
+            maker.kill()
+            maker.wait()
         if player:
             player.discard()
         x.stop()

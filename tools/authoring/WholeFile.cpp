@@ -3,6 +3,7 @@
 #include <new>
 #include <sys/mman.h>
 
+#include "Bitmap.h"
 #include "ToolSupport.h"
 
 TWholeFile::TWholeFile(const std::string& path, const std::string& what)
@@ -32,7 +33,7 @@ void TWholeFile::Read(const std::string& path, const std::string& what)
             throw std::bad_alloc();
         }
         m_data = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(m_map) + huge - 1) & ~uintptr_t(huge - 1));
-        ::madvise(m_data, bytes, MADV_HUGEPAGE); // a hint: without huge pages it still works
+        PrepareFreshMemory(m_data, bytes); // hints: without huge pages it still works
         return m_data;
     });
 }
