@@ -3,7 +3,6 @@
 #include <new>
 #include <sys/mman.h>
 
-#include "Bitmap.h"
 #include "ToolSupport.h"
 
 TWholeFile::TWholeFile(const std::string& path, const std::string& what)
@@ -33,7 +32,7 @@ void TWholeFile::Read(const std::string& path, const std::string& what)
             throw std::bad_alloc();
         }
         m_data = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(m_map) + huge - 1) & ~uintptr_t(huge - 1));
-        PrepareFreshMemory(m_data, bytes); // hints: without huge pages it still works
+        ::madvise(m_data, bytes, MADV_HUGEPAGE); // a hint: without huge pages it still works
         return m_data;
     });
 }
