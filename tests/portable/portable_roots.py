@@ -16,6 +16,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -215,9 +216,9 @@ def check_pulse(root, tool, photo, work, expected):
     make_midi(music)
     album = os.path.join(work, "album-music")
     run([tool, "create", "-o", album, "--music", music, photo], stdout=subprocess.DEVNULL)
-    pulse_dir = os.path.join(work, "pulse")
-    shutil.rmtree(pulse_dir, ignore_errors=True)
-    os.makedirs(pulse_dir)
+    # The sound server runs as the unprivileged user, who may not be able to pass through
+    # the work folder's parents (a private mktemp folder): its folder goes in /tmp.
+    pulse_dir = tempfile.mkdtemp(prefix="quillane-pulse-", dir="/tmp")
     os.chown(pulse_dir, UID, UID)
     socket = os.path.join(pulse_dir, "native")
     env = {"HOME": pulse_dir, "XDG_RUNTIME_DIR": pulse_dir, "PATH": os.environ["PATH"]}
@@ -262,6 +263,7 @@ def check_pulse(root, tool, photo, work, expected):
         recorder.wait()
         server.terminate()
         server.wait()
+        shutil.rmtree(pulse_dir, ignore_errors=True)
     print(f"{root.name}: MIDI music reached the PulseAudio null sink (peak {loudest})")
 
 
