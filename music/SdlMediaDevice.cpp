@@ -279,6 +279,9 @@ private:
         // The device resets the channels itself when it rewinds, without cutting the
         // last notes' release short the way a full synthesizer reset would.
         fluid_settings_setint(m_settings, "player.reset-synth", 0);
+        // Only the instruments the piece plays are held in memory, not the whole
+        // sound font's samples.
+        fluid_settings_setint(m_settings, "synth.dynamic-sample-loading", 1);
         m_synth = new_fluid_synth(m_settings);
         if (!m_synth || !LoadMusicSoundFont(m_settings, m_synth))
             return false;
