@@ -5,6 +5,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <fcntl.h>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -92,6 +93,10 @@ std::string AlbumPath()
 int main(int argc, char** argv)
 {
     MarkStartup("main");
+    // Photo data and decode buffers are megabytes each and come and go with every photo
+    // and thumbnail: they are mapped and unmapped on their own, so a thread's heap does
+    // not keep the largest it ever held.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     CatchTerminationSignals();
     // A photo being decoded on the UI thread when the request comes is given up.
     const TJpegAbandonScope abandonOnTermination([] { return g_terminationAsked != 0; });
