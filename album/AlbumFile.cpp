@@ -68,3 +68,12 @@ std::vector<uint8_t> TAlbumFile::ReadExact(uint64_t offset, uint64_t size, const
     ReadExact(offset, data.data(), data.size(), what);
     return data;
 }
+
+TJpegBytes TAlbumFile::JpegAt(uint64_t offset, uint64_t size, const char* what) const
+{
+    if (offset > m_size || size > m_size - offset)
+        ReadExact(offset, nullptr, size_t(size), what); // throws with its message
+    return TJpegBytes(size_t(size), [this, offset, what](uint64_t at, uint8_t* buffer, size_t n) {
+        ReadExact(offset + at, buffer, n, what);
+    });
+}

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "JpegDecoder.h"
+
 // An error reading or writing an album; the message names the file and what is wrong.
 class EAlbumError : public std::runtime_error {
 public:
@@ -32,6 +34,11 @@ public:
     // a damaged size field can never make us allocate more than the file holds.
     std::vector<uint8_t> ReadExact(uint64_t offset, uint64_t size, const char* what) const;
     void ReadExact(uint64_t offset, void* buffer, size_t size, const char* what) const;
+
+    // The JPEG stored in size bytes at offset, for the decoder to read a piece at a
+    // time: a photo is never held whole. Checked against the file size at once; a file
+    // cut short since then fails the decode with ReadExact's error.
+    TJpegBytes JpegAt(uint64_t offset, uint64_t size, const char* what) const;
 
 private:
     std::string m_fileName;

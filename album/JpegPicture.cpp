@@ -1,7 +1,7 @@
 #include "JpegPicture.h"
 
-TJpegPicture::TJpegPicture(const uint8_t* data, size_t size, const std::atomic<bool>* cancel)
-    : m_data(data), m_bytes(size), m_size(ReadJpegSize(data, size)), m_cancel(cancel)
+TJpegPicture::TJpegPicture(TJpegBytes bytes, const std::atomic<bool>* cancel)
+    : m_bytes(std::move(bytes)), m_size(ReadJpegSize(m_bytes)), m_cancel(cancel)
 {
 }
 
@@ -16,7 +16,7 @@ void TJpegPicture::CheckSize(int32_t w, int32_t h) const
 void TJpegPicture::DrawRows(TColor32* pixels, const std::function<void(int32_t)>& rowsDone) const
 {
     DecodeJpeg(
-        m_data, m_bytes,
+        m_bytes,
         [&](int32_t w, int32_t h) {
             CheckSize(w, h);
             return pixels;
@@ -28,5 +28,5 @@ void TJpegPicture::DrawBands(const std::function<TColor32*(int32_t)>& rowAt,
                              const std::function<void(int32_t)>& rowsDone) const
 {
     DecodeJpegBands(
-        m_data, m_bytes, [&](int32_t w, int32_t h) { CheckSize(w, h); }, rowAt, rowsDone, MaxBandRows, 1, m_cancel);
+        m_bytes, [&](int32_t w, int32_t h) { CheckSize(w, h); }, rowAt, rowsDone, MaxBandRows, 1, m_cancel);
 }

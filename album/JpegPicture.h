@@ -5,14 +5,18 @@
 #include "JpegDecoder.h"
 #include "TBitmap32.h"
 
-// A JPEG stream in memory as a picture: the size comes from the header at once, the
-// pixels are decoded (full size, full colour) when it is drawn. The caller keeps the
-// bytes alive while the picture is used.
+// A JPEG stream as a picture: the size comes from the header at once, the pixels are
+// decoded (full size, full colour) when it is drawn. The caller keeps the bytes (or what
+// reads them) alive while the picture is used.
 class TJpegPicture : public TPicture {
 public:
     // Throws EJpegError for data that is not a JPEG or claims absurd dimensions. Once
     // `*cancel` (when given) is set, drawing stops soon with EJpegCancelled.
-    TJpegPicture(const uint8_t* data, size_t size, const std::atomic<bool>* cancel = nullptr);
+    explicit TJpegPicture(TJpegBytes bytes, const std::atomic<bool>* cancel = nullptr);
+    TJpegPicture(const uint8_t* data, size_t size, const std::atomic<bool>* cancel = nullptr)
+        : TJpegPicture(TJpegBytes(data, size), cancel)
+    {
+    }
     int32_t Width() const override { return m_size.Width; }
     int32_t Height() const override { return m_size.Height; }
     void DrawTo(TColor32* pixels) const override;
@@ -26,8 +30,7 @@ public:
 
 private:
     void CheckSize(int32_t w, int32_t h) const;
-    const uint8_t* m_data;
-    size_t m_bytes;
+    TJpegBytes m_bytes;
     TJpegSize m_size;
     const std::atomic<bool>* m_cancel;
 };

@@ -188,22 +188,27 @@ void TAlbumBrowser::GetThumbnail(int32_t index, TBitmap* bitmap, int scaleDenom)
 
 void DecodeThumbnail(const uint8_t* data, size_t size, TBitmap& bitmap, int32_t boxWidth, int32_t boxHeight)
 {
-    const TJpegSize full = ReadJpegSize(data, size, 1);
+    DecodeThumbnail(TJpegBytes(data, size), bitmap, boxWidth, boxHeight);
+}
+
+void DecodeThumbnail(const TJpegBytes& bytes, TBitmap& bitmap, int32_t boxWidth, int32_t boxHeight)
+{
+    const TJpegSize full = ReadJpegSize(bytes, 1);
     const TRect fit = FitRect(full.Width, full.Height, boxWidth, boxHeight);
     if (fit.IsEmpty()) {
-        DecodeJpeg(data, size, bitmap, 1);
+        DecodeJpeg(bytes, bitmap, 1);
         return;
     }
     int scaleDenom = 1;
     for (int denom : {8, 4, 2}) {
-        const TJpegSize reduced = ReadJpegSize(data, size, denom);
+        const TJpegSize reduced = ReadJpegSize(bytes, denom);
         if (reduced.Width >= fit.Width() && reduced.Height >= fit.Height()) {
             scaleDenom = denom;
             break;
         }
     }
     TBitmap decoded;
-    DecodeJpeg(data, size, decoded, scaleDenom);
+    DecodeJpeg(bytes, decoded, scaleDenom);
     if (decoded.Width == fit.Width() && decoded.Height == fit.Height()) {
         bitmap = std::move(decoded);
         return;
@@ -228,15 +233,15 @@ void TAlbumBrowser::DecodeEntry(TBitmap& bitmap, const TPhotoEntry& entry, bool 
 {
     if (entry.Size == 0 || !m_file)
         return;
-    const std::vector<uint8_t> data = m_file->ReadExact(entry.Offset, entry.Size, "a photo's data");
+    const TJpegBytes bytes = m_file->JpegAt(entry.Offset, entry.Size, "a photo's data");
     if (asThumbnail) {
         if (scaleDenom == 1 && m_thumbnailBoxWidth > 0 && m_thumbnailBoxHeight > 0)
-            DecodeThumbnail(data.data(), data.size(), bitmap, m_thumbnailBoxWidth, m_thumbnailBoxHeight);
+            DecodeThumbnail(bytes, bitmap, m_thumbnailBoxWidth, m_thumbnailBoxHeight);
         else
-            DecodeJpeg(data.data(), data.size(), bitmap, scaleDenom);
+            DecodeJpeg(bytes, bitmap, scaleDenom);
         return;
     }
-    const TJpegPicture picture(data.data(), data.size());
+    const TJpegPicture picture(bytes);
     // A bitmap of another size (the first photo's) gets a new frame; nothing of the
     // screen's size is cleared only to be overwritten, and a failure leaves it alone.
     if (bitmap.Width != m_screenWidth || bitmap.Height != m_screenHeight)
@@ -271,8 +276,7 @@ void TAlbumBrowser::PrepareAhead(bool on)
         const TPhotoEntry& entry = m_photos[size_t(index)];
         if (entry.Size == 0 || !m_file)
             return false;
-        const std::vector<uint8_t> data = m_file->ReadExact(entry.Offset, entry.Size, "a photo's data");
-        const TJpegPicture picture(data.data(), data.size(), &cancel);
+        const TJpegPicture picture(m_file->JpegAt(entry.Offset, entry.Size, "a photo's data"), &cancel);
         if (frame.Width != m_screenWidth || frame.Height != m_screenHeight ||
             frame.Pixels.size() != size_t(std::max(m_screenWidth, 0)) * size_t(std::max(m_screenHeight, 0))) {
             frame.Pixels.clear(); // FitPhoto brings a frame of the screen's size

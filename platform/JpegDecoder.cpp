@@ -4,9 +4,12 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace {
 
@@ -19,6 +22,7 @@ struct TErrorManager {
     char message[JMSG_LENGTH_MAX];
     const std::atomic<bool>* cancel;
     bool cancelled;
+    std::exception_ptr readFailure; // set before the jump, never made or dropped across it
 };
 
 extern "C" void ErrorExit(j_common_ptr cinfo)
@@ -49,12 +53,69 @@ extern "C" void EmitMessage(j_common_ptr cinfo, int msgLevel)
 }
 extern "C" void OutputMessage(j_common_ptr) {}
 
+// Bytes that are read as the decoder goes, a piece at a time: what libjpeg's memory
+// source does for bytes in memory, including its answer to a stream cut short (a
+// warning and an end marker), for bytes anywhere else.
+struct TReadSource {
+    static constexpr size_t PieceBytes = 64 * 1024;
+    jpeg_source_mgr pub{};
+    const TJpegBytes* bytes = nullptr;
+    uint64_t position = 0; // of the next piece
+    std::unique_ptr<JOCTET[]> piece;
+};
+
+extern "C" void InitSource(j_decompress_ptr) {}
+extern "C" void TermSource(j_decompress_ptr) {}
+
+extern "C" boolean FillInputBuffer(j_decompress_ptr cinfo)
+{
+    auto* source = reinterpret_cast<TReadSource*>(cinfo->src);
+    static const JOCTET EndMarker[2] = {0xFF, JPEG_EOI};
+    const size_t left = source->bytes->Size() - std::min<uint64_t>(source->position, source->bytes->Size());
+    if (left == 0) {
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        source->pub.next_input_byte = EndMarker;
+        source->pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    const size_t n = std::min(left, TReadSource::PieceBytes);
+    auto* err = reinterpret_cast<TErrorManager*>(cinfo->err);
+    try {
+        source->bytes->Read(source->position, source->piece.get(), n);
+    } catch (...) {
+        err->readFailure = std::current_exception();
+    }
+    // Out of the handler before leaving: the exception goes to the decoding function.
+    if (err->readFailure)
+        std::longjmp(err->jump, 1);
+    source->position += n;
+    source->pub.next_input_byte = source->piece.get();
+    source->pub.bytes_in_buffer = n;
+    return TRUE;
+}
+
+extern "C" void SkipInputData(j_decompress_ptr cinfo, long count)
+{
+    auto* source = reinterpret_cast<TReadSource*>(cinfo->src);
+    if (count <= 0)
+        return;
+    if (size_t(count) <= source->pub.bytes_in_buffer) {
+        source->pub.next_input_byte += count;
+        source->pub.bytes_in_buffer -= size_t(count);
+        return;
+    }
+    // Past what is at hand: the rest is skipped without reading it.
+    source->position += uint64_t(count) - source->pub.bytes_in_buffer;
+    source->pub.bytes_in_buffer = 0;
+}
+
 // Owns the decompressor so every way out (an exception from the caller's allocation
 // included) releases it.
 struct TDecompressor {
     jpeg_decompress_struct cinfo{};
     TErrorManager err{};
     jpeg_progress_mgr progress{};
+    TReadSource source;
     bool created = false;
     ~TDecompressor()
     {
@@ -119,7 +180,7 @@ void CmykToRgb(uint32_t* pixels, size_t count, bool inverted)
 
 // Silences the library, reads the header and refuses implausible sizes. Called only
 // from a function that has set d.err.jump, which a decoder error jumps back to.
-void ReadHeader(TDecompressor& d, const uint8_t* data, size_t size)
+void ReadHeader(TDecompressor& d, const TJpegBytes& bytes)
 {
     d.cinfo.err = jpeg_std_error(&d.err.pub);
     d.err.pub.error_exit = ErrorExit;
@@ -129,10 +190,31 @@ void ReadHeader(TDecompressor& d, const uint8_t* data, size_t size)
     d.created = true;
     d.progress.progress_monitor = Progress;
     d.cinfo.progress = &d.progress;
-    jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+    if (bytes.Data()) {
+        jpeg_mem_src(&d.cinfo, bytes.Data(), static_cast<unsigned long>(bytes.Size()));
+    } else {
+        d.source.bytes = &bytes;
+        d.source.piece = std::make_unique_for_overwrite<JOCTET[]>(TReadSource::PieceBytes);
+        d.source.pub.init_source = InitSource;
+        d.source.pub.fill_input_buffer = FillInputBuffer;
+        d.source.pub.skip_input_data = SkipInputData;
+        d.source.pub.resync_to_restart = jpeg_resync_to_restart;
+        d.source.pub.term_source = TermSource;
+        d.cinfo.src = &d.source.pub;
+    }
     jpeg_read_header(&d.cinfo, TRUE);
     CheckSize(d.cinfo.image_width, d.cinfo.image_height);
-    CheckPlausible(d.cinfo, size);
+    CheckPlausible(d.cinfo, bytes.Size());
+}
+
+// After the jump back: the reason the decoder stopped, as an exception.
+[[noreturn]] void ThrowDecoderError(const TErrorManager& err)
+{
+    if (err.readFailure)
+        std::rethrow_exception(err.readFailure);
+    if (err.cancelled)
+        throw EJpegCancelled();
+    throw EJpegError(std::string("JPEG: ") + err.message);
 }
 
 } // namespace
@@ -149,16 +231,13 @@ bool LooksLikeJpeg(const uint8_t* data, size_t size)
     return data && size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-TJpegSize ReadJpegSize(const uint8_t* data, size_t size, int scaleDenom)
+TJpegSize ReadJpegSize(const TJpegBytes& bytes, int scaleDenom)
 {
     CheckScale(scaleDenom);
     TDecompressor d;
-    if (setjmp(d.err.jump)) {
-        if (d.err.cancelled)
-            throw EJpegCancelled();
-        throw EJpegError(std::string("JPEG: ") + d.err.message);
-    }
-    ReadHeader(d, data, size);
+    if (setjmp(d.err.jump))
+        ThrowDecoderError(d.err);
+    ReadHeader(d, bytes);
     d.cinfo.scale_num = 1;
     d.cinfo.scale_denom = static_cast<unsigned>(scaleDenom);
     jpeg_calc_output_dimensions(&d.cinfo);
@@ -166,20 +245,17 @@ TJpegSize ReadJpegSize(const uint8_t* data, size_t size, int scaleDenom)
                      jpeg_has_multiple_scans(&d.cinfo) != 0};
 }
 
-void DecodeJpegBands(const uint8_t* data, size_t size, const std::function<void(int32_t, int32_t)>& begin,
+void DecodeJpegBands(const TJpegBytes& bytes, const std::function<void(int32_t, int32_t)>& begin,
                      const std::function<uint32_t*(int32_t)>& rowAt, const std::function<void(int32_t)>& rowsDone,
                      int32_t bandRows, int scaleDenom, const std::atomic<bool>* cancel)
 {
     CheckScale(scaleDenom);
     TDecompressor d;
     JSAMPROW band[64]; // declared before the jump target: nothing with a destructor is born after it
-    if (setjmp(d.err.jump)) {
-        if (d.err.cancelled)
-            throw EJpegCancelled();
-        throw EJpegError(std::string("JPEG: ") + d.err.message);
-    }
+    if (setjmp(d.err.jump))
+        ThrowDecoderError(d.err);
     d.err.cancel = cancel;
-    ReadHeader(d, data, size);
+    ReadHeader(d, bytes);
 
     const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
     d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA; // BGRA in memory is 0xAARRGGBB, alpha 255
@@ -201,7 +277,7 @@ void DecodeJpegBands(const uint8_t* data, size_t size, const std::function<void(
         while (got < rows) {
             const auto n = int32_t(jpeg_read_scanlines(&d.cinfo, band + got, JDIMENSION(rows - got)));
             if (n == 0)
-                break; // cannot happen with a memory source: a cut-short stream is padded
+                break; // cannot happen: either source pads a stream cut short
             got += n;
         }
         if (cmyk)
@@ -216,13 +292,13 @@ void DecodeJpegBands(const uint8_t* data, size_t size, const std::function<void(
     jpeg_finish_decompress(&d.cinfo);
 }
 
-void DecodeJpeg(const uint8_t* data, size_t size, const std::function<uint32_t*(int32_t, int32_t)>& allocate,
+void DecodeJpeg(const TJpegBytes& bytes, const std::function<uint32_t*(int32_t, int32_t)>& allocate,
                 int scaleDenom, const std::function<void(int32_t)>& rowsDone, const std::atomic<bool>* cancel)
 {
     uint32_t* pixels = nullptr;
     int32_t width = 0;
     DecodeJpegBands(
-        data, size,
+        bytes,
         [&](int32_t w, int32_t h) {
             pixels = allocate(w, h);
             width = w;
@@ -230,11 +306,11 @@ void DecodeJpeg(const uint8_t* data, size_t size, const std::function<uint32_t*(
         [&](int32_t y) { return pixels + size_t(y) * size_t(width); }, rowsDone, JpegBandRows, scaleDenom, cancel);
 }
 
-void DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap, int scaleDenom)
+void DecodeJpeg(const TJpegBytes& bytes, TBitmap& bitmap, int scaleDenom)
 {
     TBitmap result;
     DecodeJpeg(
-        data, size,
+        bytes,
         [&result](int32_t w, int32_t h) {
             result.Width = w;
             result.Height = h;

@@ -39,6 +39,25 @@ private:
     const std::function<bool()>* m_outer;
 };
 
+// A JPEG's bytes as the decoder takes them: in memory (the caller keeps them alive), or
+// read piece by piece as decoding goes, so a photo of megabytes in a file is never held
+// whole. `read(offset, buffer, n)` puts the n bytes at `offset` (offset + n <= size)
+// into buffer, or throws; its exception leaves the decoder as it is.
+class TJpegBytes {
+public:
+    using TRead = std::function<void(uint64_t offset, uint8_t* buffer, size_t size)>;
+    TJpegBytes(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    TJpegBytes(size_t size, TRead read) : m_size(size), m_read(std::move(read)) {}
+    const uint8_t* Data() const { return m_data; } // null when the bytes are read
+    size_t Size() const { return m_size; }
+    void Read(uint64_t offset, uint8_t* buffer, size_t size) const { m_read(offset, buffer, size); }
+
+private:
+    const uint8_t* m_data = nullptr;
+    size_t m_size = 0;
+    TRead m_read;
+};
+
 struct TJpegSize {
     int32_t Width = 0;
     int32_t Height = 0;
@@ -52,7 +71,11 @@ constexpr int64_t MaxJpegPixels = int64_t(1) << 27;
 
 // The photo's size at the given scale (denominator 1, 2, 4 or 8), from its header only.
 // Throws EJpegError for data that is not a JPEG or claims absurd dimensions.
-TJpegSize ReadJpegSize(const uint8_t* data, size_t size, int scaleDenom = 1);
+TJpegSize ReadJpegSize(const TJpegBytes& bytes, int scaleDenom = 1);
+inline TJpegSize ReadJpegSize(const uint8_t* data, size_t size, int scaleDenom = 1)
+{
+    return ReadJpegSize(TJpegBytes(data, size), scaleDenom);
+}
 
 // Rows per band of DecodeJpegBands unless asked otherwise.
 constexpr int32_t JpegBandRows = 16;
@@ -63,9 +86,15 @@ constexpr int32_t JpegBandRows = 16;
 // colour photos). Grayscale, RGB, YCbCr, CMYK and YCCK (also Adobe's inverted CMYK)
 // come out in correct colour. `rowsDone(n)`, when given, is told each time the first n
 // rows are final, so another thread may start on them while the rest decodes.
-void DecodeJpeg(const uint8_t* data, size_t size, const std::function<uint32_t*(int32_t, int32_t)>& allocate,
+void DecodeJpeg(const TJpegBytes& bytes, const std::function<uint32_t*(int32_t, int32_t)>& allocate,
                 int scaleDenom = 1, const std::function<void(int32_t)>& rowsDone = {},
                 const std::atomic<bool>* cancel = nullptr);
+inline void DecodeJpeg(const uint8_t* data, size_t size, const std::function<uint32_t*(int32_t, int32_t)>& allocate,
+                       int scaleDenom = 1, const std::function<void(int32_t)>& rowsDone = {},
+                       const std::atomic<bool>* cancel = nullptr)
+{
+    DecodeJpeg(TJpegBytes(data, size), allocate, scaleDenom, rowsDone, cancel);
+}
 
 // The same decode band by band, for a caller that keeps only a window of rows:
 // `begin(width, height)` is called once with the output size; then for each band of at
@@ -75,13 +104,24 @@ void DecodeJpeg(const uint8_t* data, size_t size, const std::function<uint32_t*(
 // so the caller may hand out again the place of a row it no longer needs. Once
 // `*cancel` (when given) is set, the decode stops soon with EJpegCancelled: at the next
 // band, or inside libjpeg's whole-photo pass of a progressive photo.
-void DecodeJpegBands(const uint8_t* data, size_t size, const std::function<void(int32_t, int32_t)>& begin,
+void DecodeJpegBands(const TJpegBytes& bytes, const std::function<void(int32_t, int32_t)>& begin,
                      const std::function<uint32_t*(int32_t)>& rowAt, const std::function<void(int32_t)>& rowsDone,
                      int32_t bandRows = JpegBandRows, int scaleDenom = 1,
                      const std::atomic<bool>* cancel = nullptr);
+inline void DecodeJpegBands(const uint8_t* data, size_t size, const std::function<void(int32_t, int32_t)>& begin,
+                            const std::function<uint32_t*(int32_t)>& rowAt,
+                            const std::function<void(int32_t)>& rowsDone, int32_t bandRows = JpegBandRows,
+                            int scaleDenom = 1, const std::atomic<bool>* cancel = nullptr)
+{
+    DecodeJpegBands(TJpegBytes(data, size), begin, rowAt, rowsDone, bandRows, scaleDenom, cancel);
+}
 
 // Convenience: the decoded photo as a bitmap of its own (scaled) size.
-void DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap, int scaleDenom = 1);
+void DecodeJpeg(const TJpegBytes& bytes, TBitmap& bitmap, int scaleDenom = 1);
+inline void DecodeJpeg(const uint8_t* data, size_t size, TBitmap& bitmap, int scaleDenom = 1)
+{
+    DecodeJpeg(TJpegBytes(data, size), bitmap, scaleDenom);
+}
 
 // True when the data starts like a JPEG file (SOI marker followed by a marker).
 bool LooksLikeJpeg(const uint8_t* data, size_t size);

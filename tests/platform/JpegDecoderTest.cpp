@@ -169,3 +169,58 @@ TEST(JpegDecoder, DecodeIsAbandonedPartWayWhenItsThreadIsAskedToStop)
         EXPECT_EQ(whole.Height, 512);
     }
 }
+
+// A photo whose bytes are read piece by piece (as from the album file) decodes exactly as
+// from memory: in order, never past its end, through large segments the decoder skips
+// unread, and a photo cut short still decodes whole. A read that fails ends the decode
+// with the reader's own exception.
+TEST(JpegDecoder, BytesReadPieceByPieceDecodeAsFromMemory)
+{
+    TBitmap noisy = testjpeg::Solid(512, 512, 0xFF336699);
+    uint32_t seed = 7;
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            noisy.Scanline(y)[x] = 0xFF000000u | ((seed = seed * 1103515245u + 12345u) >> 8);
+    for (const bool progressive : {false, true}) {
+        std::vector<uint8_t> jpeg = testjpeg::Encode(noisy, TKind::Rgb, 95, progressive);
+        // Two segments of 64 KB that no decoder reads, right after the start marker.
+        std::vector<uint8_t> skipped(2 * (2 + 65535));
+        for (size_t at = 0; at < skipped.size(); at += 2 + 65535) {
+            skipped[at] = 0xFF;
+            skipped[at + 1] = 0xEF; // APP15
+            skipped[at + 2] = 0xFF;
+            skipped[at + 3] = 0xFF; // length 65535, the length field included
+        }
+        jpeg.insert(jpeg.begin() + 2, skipped.begin(), skipped.end());
+        ASSERT_GT(jpeg.size(), size_t(4 * 64 * 1024)) << "the photo must span several pieces";
+
+        for (const size_t size : {jpeg.size(), jpeg.size() * 2 / 3}) {
+            TBitmap fromMemory, fromPieces;
+            DecodeJpeg(jpeg.data(), size, fromMemory);
+            uint64_t next = 0;
+            bool inOrder = true;
+            const TJpegBytes pieces(size, [&](uint64_t offset, uint8_t* buffer, size_t n) {
+                inOrder = inOrder && offset >= next && offset + n <= size;
+                next = offset + n;
+                std::copy_n(jpeg.data() + offset, n, buffer);
+            });
+            DecodeJpeg(pieces, fromPieces);
+            EXPECT_TRUE(inOrder) << progressive << " " << size;
+            EXPECT_EQ(fromPieces.Width, 512);
+            EXPECT_EQ(fromPieces.Pixels, fromMemory.Pixels) << progressive << " " << size;
+            EXPECT_EQ(ReadJpegSize(pieces).Progressive, progressive);
+        }
+
+        struct EDiskGone : std::runtime_error {
+            using std::runtime_error::runtime_error;
+        };
+        const TJpegBytes failing(jpeg.size(), [&](uint64_t offset, uint8_t* buffer, size_t n) {
+            if (offset > 200000)
+                throw EDiskGone("the album's disk is gone");
+            std::copy_n(jpeg.data() + offset, n, buffer);
+        });
+        TBitmap untouched = testjpeg::Solid(2, 2, 0xFF112233);
+        EXPECT_THROW(DecodeJpeg(failing, untouched), EDiskGone) << progressive;
+        EXPECT_EQ(untouched.Width, 2);
+    }
+}
