@@ -256,9 +256,9 @@ void TfmMain::BrowserChange(TAlbumBrowser* /*sender*/)
         const uint8_t id = m_browser->NextEffect();
         m_effect->EffectType = id;
         if (id != 0) {
-            TBitmap picture;
-            m_browser->CopyCurrentTo(&picture);
-            m_effect->SetPicture(&picture);
+            // The transition keeps a copy of its own, made straight from the browser's
+            // frame: no third photo-sized copy on the way.
+            m_effect->SetPicture(&m_browser->ScreenBitmap());
             m_effect->Start();
             return;
         }
