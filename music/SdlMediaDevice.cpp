@@ -282,6 +282,9 @@ private:
         // Only the instruments the piece plays are held in memory, not the whole
         // sound font's samples.
         fluid_settings_setint(m_settings, "synth.dynamic-sample-loading", 1);
+        // 128 voices, what General MIDI sound modules offer, rather than the
+        // synthesizer's 256: a megabyte less held for voices a piece never sounds.
+        fluid_settings_setint(m_settings, "synth.polyphony", 128);
         m_synth = new_fluid_synth(m_settings);
         if (!m_synth || !LoadMusicSoundFont(m_settings, m_synth))
             return false;
