@@ -13,11 +13,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "BrowserAhead.h"
 #include "ErrorBox.h"
 #include "GuardedApplication.h"
 #include "Inbox.h"
 #include "JpegDecoder.h"
 #include "OwnPath.h"
+#include "ScreenGuess.h"
 #include "SessionBus.h"
 #include "StartupMarks.h"
 #include "uMain.h"
@@ -101,19 +103,34 @@ int main(int argc, char** argv)
     // A photo being decoded on the UI thread when the request comes is given up.
     const TJpegAbandonScope abandonOnTermination([] { return g_terminationAsked != 0; });
     KeepFromLaunchingSessionBus();
+    // The album is opened and photo 0 fitted on the other core while Qt starts, for the
+    // X screen's size; should Qt find another, the album is opened again for that.
+    const std::string albumPath = AlbumPath();
+    TBrowserAhead ahead(
+        albumPath,
+        [] {
+            const TScreenPixels guess = GuessScreenPixels();
+            return TBrowserAhead::TSize{guess.Width, guess.Height};
+        },
+        [] { return g_terminationAsked != 0; });
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Browser"));
     QApplication::setApplicationDisplayName(QStringLiteral("Browser"));
     InitInbox();
 
     TViewerStart start;
-    start.ExeFileName = AlbumPath();
+    start.ExeFileName = albumPath;
     for (int i = 1; i < argc; ++i)
         start.Arguments.emplace_back(argv[i]);
     QScreen* screen = QGuiApplication::primaryScreen();
     start.ScreenGeometry = screen->geometry();
     // Photos are fitted to the screen's device pixels, so they stay sharp on HiDPI.
     start.ScreenPixels = (QSizeF(start.ScreenGeometry.size()) * screen->devicePixelRatio()).toSize();
+    start.MakeBrowser = [&ahead](const std::string& fileName, int32_t width, int32_t height) {
+        if (std::unique_ptr<TAlbumBrowser> browser = ahead.Take({width, height}))
+            return browser;
+        return std::make_unique<TAlbumBrowser>(fileName, width, height);
+    };
     MarkStartup("qt");
 
     const QRect geometry = start.ScreenGeometry;

@@ -295,9 +295,10 @@ int main(int argc, char** argv)
     std::printf("  process start to photo 0 on the screen  %8.1f ms\n", total);
     std::printf("  of which opening + decode + fit          %8.1f ms\n", decodeFit);
     std::printf("  start-up overhead beyond decode + fit    %8.1f ms\n", total - decodeFit);
-    // The split, from the player's own milestones: each line is the median time from
-    // the previous milestone.
-    const std::pair<const char*, const char*> phases[] = {
+    // The split, from the player's own milestones in the order they came: each line is
+    // the median time from the previous milestone. The album is opened and photo 0
+    // fitted on a second thread while Qt starts, so those milestones come between Qt's.
+    std::vector<std::pair<const char*, const char*>> phases = {
         {"main", "libraries loaded, main entered"},
         {"qt", "Qt started, screen known"},
         {"open", "window object made"},
@@ -306,10 +307,11 @@ int main(int argc, char** argv)
         {"painted", "window shown, first paint"},
         {"on screen", "on the X screen"},
     };
+    std::erase_if(phases, [&](const auto& phase) { return marks[phase.first].size() != shownCount || shownCount == 0; });
+    std::stable_sort(phases.begin(), phases.end(),
+                     [&](const auto& a, const auto& b) { return Median(marks[a.first]) < Median(marks[b.first]); });
     double before = 0;
     for (const auto& [name, what] : phases) {
-        if (marks[name].size() != shownCount || shownCount == 0)
-            continue;
         const double at = Median(marks[name]);
         std::printf("    %-40s %8.1f ms  (at %6.1f)\n", what, at - before, at);
         before = at;

@@ -11,7 +11,7 @@ packages=(
   libasound2-dev
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool imagemagick x11-utils libx11-dev
+  xvfb xauth xdotool imagemagick x11-utils libx11-dev libxcb1-dev
   fonts-dejavu-core
   clang libclang-rt-14-dev
   dpkg-dev file binutils
