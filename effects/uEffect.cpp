@@ -9,8 +9,9 @@
 #include "Random.h"
 
 TCustomEffect::TCustomEffect(TCanvas& canvas, int32_t width, int32_t height)
-    : m_canvas(canvas), m_width(width), m_height(height), m_picture(std::make_unique<TBitmap>())
+    : m_canvas(canvas), m_width(width), m_height(height), m_ownPicture(std::make_unique<TBitmap>())
 {
+    m_picture = m_ownPicture.get();
 }
 
 TCustomEffect::~TCustomEffect()
@@ -30,11 +31,18 @@ TCustomEffect::~TCustomEffect()
 void TCustomEffect::SetPicture(const TBitmap* bitmap)
 {
     if (!bitmap || bitmap->Empty())
-        m_picture.reset();
-    else if (m_picture)
-        *m_picture = *bitmap;
+        m_ownPicture.reset();
+    else if (m_ownPicture)
+        *m_ownPicture = *bitmap;
     else
-        m_picture = std::make_unique<TBitmap>(*bitmap);
+        m_ownPicture = std::make_unique<TBitmap>(*bitmap);
+    m_picture = m_ownPicture.get();
+}
+
+void TCustomEffect::UsePicture(const TBitmap* bitmap)
+{
+    m_ownPicture.reset(); // a copy no longer drawn is not kept
+    m_picture = bitmap && !bitmap->Empty() ? bitmap : nullptr;
 }
 
 void TCustomEffect::Start()

@@ -34,7 +34,10 @@ public:
 
     // Keeps its own copy; nothing or an empty bitmap releases the picture.
     void SetPicture(const TBitmap* bitmap);
-    const TBitmap* Picture() const { return m_picture.get(); }
+    // Draws `bitmap` itself, without a copy: the caller changes it only after Stop and
+    // keeps it as long as the picture may be drawn (until the next picture is given).
+    void UsePicture(const TBitmap* bitmap);
+    const TBitmap* Picture() const { return m_picture; }
 
     // Begins a transition; does nothing while Running, while stopping or without a
     // picture. From the second transition on it first draws a frame at Progress 0.
@@ -67,7 +70,8 @@ protected:
     TCanvas& m_canvas;
     int32_t m_width;
     int32_t m_height;
-    std::unique_ptr<TBitmap> m_picture;
+    const TBitmap* m_picture = nullptr;     // what is drawn: m_ownPicture or the caller's
+    std::unique_ptr<TBitmap> m_ownPicture; // SetPicture's copy
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopping{false};
     std::atomic<uint8_t> m_progress{0};

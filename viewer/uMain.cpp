@@ -256,9 +256,10 @@ void TfmMain::BrowserChange(TAlbumBrowser* /*sender*/)
         const uint8_t id = m_browser->NextEffect();
         m_effect->EffectType = id;
         if (id != 0) {
-            // The transition keeps a copy of its own, made straight from the browser's
-            // frame: no third photo-sized copy on the way.
-            m_effect->SetPicture(&m_browser->ScreenBitmap());
+            // The transition draws the browser's frame itself, no photo-sized copy: the
+            // frame changes only in a photo change, which first stops the transition
+            // (above), and both happen on this thread.
+            m_effect->UsePicture(&m_browser->ScreenBitmap());
             m_effect->Start();
             return;
         }

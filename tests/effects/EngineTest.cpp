@@ -252,3 +252,34 @@ TEST_F(TEngineFixture, StartServedInsideStopsWaitStartsNothing)
 }
 
 QUILLANE_QT_TEST_MAIN
+
+// A picture given to be used rather than copied is drawn as it stands at each frame (the
+// owner changes it only after Stop); an empty one starts nothing, and a copy given later
+// takes over.
+TEST_F(TEngineFixture, AUsedPictureIsDrawnItselfNotACopy)
+{
+    effect->EffectType = 1;
+    TBitmap shown = Solid(40, 30, ColourB);
+    effect->UsePicture(&shown);
+    EXPECT_EQ(effect->Picture(), &shown);
+    effect->Start();
+    ServeUntilFrames(3);
+    effect->Stop();
+    std::fill(shown.Pixels.begin(), shown.Pixels.end(), ColourC); // the owner's next photo
+    effect->Start();
+    ServeUntilIdle();
+    EXPECT_TRUE(CanvasIs(ColourC));
+
+    const TBitmap empty;
+    effect->UsePicture(&empty);
+    EXPECT_EQ(effect->Picture(), nullptr);
+    effect->Start();
+    EXPECT_FALSE(effect->Running());
+
+    Give(ColourA);
+    ASSERT_NE(effect->Picture(), nullptr);
+    EXPECT_NE(effect->Picture(), &shown);
+    effect->Start();
+    ServeUntilIdle();
+    EXPECT_TRUE(CanvasIs(ColourA));
+}

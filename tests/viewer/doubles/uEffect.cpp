@@ -22,9 +22,17 @@ TCustomEffect::~TCustomEffect()
 void TCustomEffect::SetPicture(const TBitmap* bitmap)
 {
     if (!bitmap || bitmap->Empty())
-        m_picture.reset();
+        m_ownPicture.reset();
     else
-        m_picture = std::make_unique<TBitmap>(*bitmap);
+        m_ownPicture = std::make_unique<TBitmap>(*bitmap);
+    m_picture = m_ownPicture.get();
+    Log("effect picture");
+}
+
+void TCustomEffect::UsePicture(const TBitmap* bitmap)
+{
+    m_ownPicture.reset();
+    m_picture = bitmap && !bitmap->Empty() ? bitmap : nullptr;
     Log("effect picture");
 }
 

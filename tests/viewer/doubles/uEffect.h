@@ -17,20 +17,22 @@ public:
 
     uint8_t EffectType = 51;
     void SetPicture(const TBitmap* bitmap);
+    void UsePicture(const TBitmap* bitmap);
     void Start();
     void Stop();
     bool Running() const { return m_running.load(); }
 
     // Test side.
     static TCustomEffect* Instance; // the engine the main window made last
-    const TBitmap* Picture() const { return m_picture.get(); }
+    const TBitmap* Picture() const { return m_picture; }
     void SetRunning(bool running) { m_running.store(running); }
     // The last frame: the picture on the canvas, the transition over.
     void Finish();
 
 private:
     TCanvas& m_canvas;
-    std::unique_ptr<TBitmap> m_picture;
+    const TBitmap* m_picture = nullptr;
+    std::unique_ptr<TBitmap> m_ownPicture;
     std::atomic<bool> m_running{false};
 };
 
