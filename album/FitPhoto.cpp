@@ -243,9 +243,13 @@ void StreamAndStretch(const TPicture& photo, TStretchJob& job)
 
 } // namespace
 
-void FitPhoto(const TPicture& photo, TBitmap& target)
+namespace {
+
+size_t FramePixels(int32_t tw, int32_t th) { return tw > 0 && th > 0 ? size_t(tw) * size_t(th) : 0; }
+
+// Draws the photo fitted into `frame` of tw x th pixels (`fresh`: all 0 already).
+void DrawFitted(const TPicture& photo, std::vector<uint32_t>& frame, int32_t tw, int32_t th, bool fresh)
 {
-    const int32_t tw = std::max(target.Width, 0), th = std::max(target.Height, 0);
     const bool bands = photo.DrawsInBands();
     TBitmap32 p, f;
     p.StretchFilter = sfLinear;
@@ -254,8 +258,6 @@ void FitPhoto(const TPicture& photo, TBitmap& target)
     const int32_t pw = std::max(photo.Width(), 0), ph = std::max(photo.Height(), 0);
     const TRect r = LetterboxRect(pw, ph, tw, th);
 
-    bool fresh = false;
-    std::vector<uint32_t> frame = TakeFrame(tw > 0 && th > 0 ? size_t(tw) * size_t(th) : 0, fresh);
     f.Borrow(frame.data(), tw, th);
     TRect clip;
     std::unique_ptr<TStretchJob> job;
@@ -264,26 +266,35 @@ void FitPhoto(const TPicture& photo, TBitmap& target)
                     : MakeStretchJob(f, r, f.BoundsRect(), p, p.BoundsRect(), &clip);
     if (!fresh) // a new frame is black already
         ClearOutside(f, clip);
+    if (job && bands)
+        StreamAndStretch(photo, *job);
+    else if (job)
+        DrawWhileStretching(*job, 0, {}, [&](const TRowPlace&, const TRowsDone& rowsDone) {
+            p.DrawPicture(photo, rowsDone);
+        });
+    else if (bands) {
+        // Nothing shows, yet a photo that does not decode must still fail as before.
+        const int32_t n = TPicture::MaxBandRows;
+        const std::unique_ptr<TColor32[]> scratch(new TColor32[size_t(n) * size_t(std::max(pw, 1))]);
+        photo.DrawBands([&](int32_t y) { return scratch.get() + size_t(y % n) * size_t(pw); }, [](int32_t) {});
+    } else
+        p.DrawPicture(photo, {});
+}
+
+} // namespace
+
+void FitPhoto(const TPicture& photo, TBitmap& target)
+{
+    const int32_t tw = std::max(target.Width, 0), th = std::max(target.Height, 0);
+    bool fresh = false;
+    std::vector<uint32_t> frame = TakeFrame(FramePixels(tw, th), fresh);
     try {
-        if (job && bands)
-            StreamAndStretch(photo, *job);
-        else if (job)
-            DrawWhileStretching(*job, 0, {}, [&](const TRowPlace&, const TRowsDone& rowsDone) {
-                p.DrawPicture(photo, rowsDone);
-            });
-        else if (bands) {
-            // Nothing shows, yet a photo that does not decode must still fail as before.
-            const int32_t n = TPicture::MaxBandRows;
-            const std::unique_ptr<TColor32[]> scratch(new TColor32[size_t(n) * size_t(std::max(pw, 1))]);
-            photo.DrawBands([&](int32_t y) { return scratch.get() + size_t(y % n) * size_t(pw); }, [](int32_t) {});
-        } else
-            p.DrawPicture(photo, {});
+        DrawFitted(photo, frame, tw, th, fresh);
     } catch (...) {
         GiveFrame(std::move(frame));
         throw;
     }
-    if (f.Empty()) {
-        frame.clear();
+    if (frame.empty()) {
         target.SetSize(0, 0);
         return;
     }
@@ -291,6 +302,30 @@ void FitPhoto(const TPicture& photo, TBitmap& target)
     target.Width = tw;
     target.Height = th;
     GiveFrame(std::move(frame));
+}
+
+void FitPhotoInPlace(const TPicture& photo, TBitmap& frame)
+{
+    const int32_t tw = std::max(frame.Width, 0), th = std::max(frame.Height, 0);
+    const size_t n = FramePixels(tw, th);
+    bool fresh = false;
+    if (n == 0) {
+        frame.SetSize(0, 0);
+    } else if (frame.Pixels.size() != n) {
+        std::vector<uint32_t>().swap(frame.Pixels);
+        frame.Pixels = TakeFrame(n, fresh);
+    }
+    DrawFitted(photo, frame.Pixels, n ? tw : 0, n ? th : 0, fresh);
+}
+
+void ReleaseSpareFrames()
+{
+    std::vector<uint32_t> dropped[2];
+    {
+        std::lock_guard lock(g_frameMutex);
+        for (int i = 0; i < 2; ++i)
+            dropped[i].swap(g_spareFrames[i]);
+    }
 }
 
 TBitmap FitPhoto(const TPicture& photo, int32_t width, int32_t height)

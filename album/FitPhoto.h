@@ -17,6 +17,15 @@ TRect LetterboxRect(int32_t sw, int32_t sh, int32_t tw, int32_t th);
 // made on its old pixels must be made again.
 void FitPhoto(const TPicture& photo, TBitmap& target);
 
+// The same drawn straight over the frame's own pixels (given new ones when they are not
+// Width x Height), for a frame that shows nothing yet: no second screen-sized buffer.
+// A photo that fails leaves the frame partly drawn.
+void FitPhotoInPlace(const TPicture& photo, TBitmap& frame);
+
+// Lets go of the screen-sized buffers FitPhoto keeps for its next frame: for a caller
+// that keeps frames of its own to fit into (photos prepared ahead).
+void ReleaseSpareFrames();
+
 // The same into a new frame of width x height, for a caller with no frame of its own to
 // keep: no screen-sized buffer is cleared only to be overwritten.
 TBitmap FitPhoto(const TPicture& photo, int32_t width, int32_t height);

@@ -77,8 +77,9 @@ void TPhotoPreparer::Run()
         }
         lock.lock();
         m_busy = -1;
+        // The frame's storage stays for the next photo, whatever became of this one.
+        m_frame = std::move(frame);
         if (ok && m_wanted == index && !m_quit) {
-            m_frame = std::move(frame);
             m_ready = index;
         } else if (m_wanted == index) {
             m_wanted = -1; // not to be tried again until asked

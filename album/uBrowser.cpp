@@ -118,8 +118,13 @@ void TAlbumBrowser::MoveTo(int32_t index)
     const int32_t shown = m_currentIndex;
     m_currentIndex = index;
     try {
-        if (!(m_preparer && m_preparer->Take(index, m_screenBitmap)))
+        if (!(m_preparer && m_preparer->Take(index, m_screenBitmap))) {
             DecodePhoto(m_screenBitmap, m_photos[size_t(index)], false);
+            // The frame the photo replaced was kept for the next fit; photos prepared
+            // ahead have a frame of their own.
+            if (m_preparer)
+                ReleaseSpareFrames();
+        }
     } catch (const std::exception& e) {
         m_currentIndex = shown;
         const std::string page = index == 0 ? std::string("The cover page") : "Page " + std::to_string(index);
@@ -277,13 +282,10 @@ void TAlbumBrowser::PrepareAhead(bool on)
         if (entry.Size == 0 || !m_file)
             return false;
         const TJpegPicture picture(m_file->JpegAt(entry.Offset, entry.Size, "a photo's data"), &cancel);
-        if (frame.Width != m_screenWidth || frame.Height != m_screenHeight ||
-            frame.Pixels.size() != size_t(std::max(m_screenWidth, 0)) * size_t(std::max(m_screenHeight, 0))) {
-            frame.Pixels.clear(); // FitPhoto brings a frame of the screen's size
-            frame.Width = m_screenWidth;
-            frame.Height = m_screenHeight;
-        }
-        FitPhoto(picture, frame);
+        // The frame shows nothing until it is taken: drawn over where it stands.
+        frame.Width = m_screenWidth;
+        frame.Height = m_screenHeight;
+        FitPhotoInPlace(picture, frame);
         return true;
     });
     PrepareNext();

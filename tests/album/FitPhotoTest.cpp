@@ -392,3 +392,35 @@ TEST(FitPhoto, ABandFailingHalfWayLeavesTheTargetAlone)
     }
     SetStretchThreads(2);
 }
+
+// Drawn over a frame's own pixels (whatever they held: another photo, stale colour), or
+// into new ones when the frame has none of its size, the frame is exactly FitPhoto's;
+// baseline photos (bands) and progressive ones (whole) alike. The storage is kept when
+// it has the right size: no second frame-sized buffer.
+TEST(FitPhoto, InPlaceGivesTheSameFrameOverWhateverTheFrameHeld)
+{
+    const TBitmap noise = Noise(517, 389, 9);
+    for (const bool progressive : {false, true}) {
+        const auto jpeg = testjpeg::Encode(noise, testjpeg::TKind::Rgb, 85, progressive);
+        TBitmap decoded;
+        DecodeJpeg(jpeg.data(), jpeg.size(), decoded);
+        for (auto [tw, th] : {std::pair{300, 200}, std::pair{200, 300}, std::pair{1024, 768}}) {
+            const auto expected = ReferenceFit(decoded, tw, th);
+            TBitmap stale = testjpeg::Solid(tw, th, 0xFF12AB34);
+            const uint32_t* storage = stale.Pixels.data();
+            FitPhotoInPlace(TJpegPicture(jpeg.data(), jpeg.size()), stale);
+            EXPECT_TRUE(stale.Pixels == expected) << progressive << " over stale " << tw << "x" << th;
+            EXPECT_EQ(stale.Pixels.data(), storage) << "the frame's own pixels are drawn over";
+
+            TBitmap other = testjpeg::Solid(7, 5, 0xFFFFFFFF); // pixels of another size
+            other.Width = tw;
+            other.Height = th;
+            FitPhotoInPlace(TJpegPicture(jpeg.data(), jpeg.size()), other);
+            EXPECT_TRUE(other.Pixels == expected) << progressive << " over another size " << tw << "x" << th;
+        }
+        TBitmap none = testjpeg::Solid(3, 3, 0xFFFFFFFF);
+        none.Width = 0;
+        FitPhotoInPlace(TJpegPicture(jpeg.data(), jpeg.size()), none);
+        EXPECT_TRUE(none.Empty());
+    }
+}

@@ -103,6 +103,55 @@ TEST(PhotoPreparer, AStepElsewhereDropsTheWorkPartWayWithoutWaitingForIt)
     EXPECT_EQ(fits.finished, (std::vector<int32_t>{6, 8}));
 }
 
+// A photo's frame storage outlives the photo: after a taken photo the worker fits into
+// the frame it got back, and after a failed or dropped one into that same storage, so
+// preparing never holds more than one spare frame nor allocates one per photo.
+TEST(PhotoPreparer, TheFrameStorageIsUsedAgainWhateverBecameOfThePhoto)
+{
+    std::mutex mutex;
+    std::vector<std::pair<int32_t, const uint32_t*>> given; // photo, storage at the start of its fit
+    std::atomic<bool> holding{false};
+    TPhotoPreparer p([&](int32_t index, TBitmap& frame, const std::atomic<bool>& cancel) {
+        {
+            std::lock_guard lock(mutex);
+            given.emplace_back(index, frame.Pixels.empty() ? nullptr : frame.Pixels.data());
+        }
+        if (frame.Pixels.size() != 2)
+            frame.SetSize(2, 1);
+        if (index == 9)
+            throw std::runtime_error("broken photo");
+        if (index == 5) {
+            holding = true;
+            while (!cancel.load())
+                std::this_thread::yield();
+            throw EJpegCancelled();
+        }
+        frame.Pixels[0] = frame.Pixels[1] = uint32_t(index);
+        return true;
+    });
+    TBitmap shown;
+    shown.SetSize(2, 1);
+    const uint32_t* shownStorage = shown.Pixels.data();
+    p.Prepare(1);
+    ASSERT_TRUE(p.Take(1, shown));
+    const uint32_t* firstStorage = shown.Pixels.data();
+
+    p.Prepare(9); // fails, in the storage of the frame it got back
+    EXPECT_FALSE(p.Take(9, shown));
+    p.Prepare(5); // dropped part-way
+    while (!holding)
+        std::this_thread::yield();
+    p.Prepare(2);
+    ASSERT_TRUE(p.Take(2, shown));
+    EXPECT_EQ(shown.Pixels, (std::vector<uint32_t>{2, 2}));
+
+    const std::vector<std::pair<int32_t, const uint32_t*>> expected = {
+        {1, nullptr}, {9, shownStorage}, {5, shownStorage}, {2, shownStorage}};
+    EXPECT_EQ(given, expected);
+    EXPECT_EQ(shown.Pixels.data(), shownStorage);
+    EXPECT_NE(firstStorage, shownStorage);
+}
+
 TEST(PhotoPreparer, EndingWhileAFitIsHeldAbandonsIt)
 {
     TFits fits;
