@@ -47,6 +47,8 @@ constexpr int Height = 1080;
 // How long a viewer runs on after its photo is on the screen before its peak memory
 // is read: what it holds to go on showing the album counts, not only start-up.
 constexpr int SettleMs = 1500;
+// A slide show of one-second steps watched this long: three steps with their transitions.
+constexpr int SlideShowMs = 4500;
 // How often the screen is looked at. Every look is a round trip through the X server,
 // which competes with the viewer for the two cores; a look every 2 ms costs little and
 // is as fine for feh as for us.
@@ -130,6 +132,8 @@ int main(int argc, char** argv)
     const std::string photo0 = (dir.path() + "/photo0.jpg").toStdString();
     const std::string photo1 = (dir.path() + "/photo1.jpg").toStdString();
     const std::string album = (dir.path() + "/album").toStdString();
+    const std::string slideShowAlbum = (dir.path() + "/slide-show-album").toStdString();
+    const std::string referenceSlideShowAlbum = (dir.path() + "/reference-slide-show-album").toStdString();
     const std::string portableAlbum = (dir.path() + "/portable-album").toStdString();
     // The build's portable player, or another one (the package's, compressed harder).
     const std::string portablePlayer = argc > 2 && std::string(argv[2]) != "-" ? argv[2] : BinDir + "/quillane-player-portable";
@@ -150,6 +154,11 @@ int main(int argc, char** argv)
                                          "--interval", "65535", "--music", music, photo0, photo1}) != 0) ||
         (portable && RunQuiet({BinDir + "/quillane-album", "create", "-o", portableAlbum, "--player", portablePlayer,
                                "--interval", "65535", "--music", music, photo0, photo1}) != 0) ||
+        RunQuiet({BinDir + "/quillane-album", "create", "-o", slideShowAlbum, "--player", BinDir + "/quillane-player",
+                  "--interval", "1000", "--music", music, photo0, photo0, photo0}) != 0 ||
+        (!reference.empty() &&
+         RunQuiet({BinDir + "/quillane-album", "create", "-o", referenceSlideShowAlbum, "--player", reference,
+                   "--interval", "1000", "--music", music, photo0, photo0, photo0}) != 0) ||
         RunQuiet({BinDir + "/quillane-album", "fit", photo0, std::to_string(Width), std::to_string(Height), frame}) != 0) {
         std::fprintf(stderr, "startup_bench: cannot make the album with %s/quillane-album\n", BinDir.c_str());
         return 1;
@@ -288,6 +297,23 @@ int main(int argc, char** argv)
             later.push_back(start(portableAlbum));
         }
     }
+    // The whole of a running slide show: three 12 MP photos in turn, with transitions.
+    std::vector<double> slideShowPeaks, referenceSlideShowPeaks;
+    auto slideShow = [&](const std::string& file) {
+        const pid_t player = Spawn({file}, {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy",
+                                            "TMPDIR=" + dir.path().toStdString(),
+                                            "XDG_RUNTIME_DIR=" + dir.path().toStdString()});
+        std::this_thread::sleep_for(std::chrono::milliseconds(SlideShowMs));
+        const double peak = finish(player);
+        XClearWindow(x, root);
+        XSync(x, False);
+        return peak;
+    };
+    for (int i = 0; i < std::min(runs, 3); ++i) {
+        slideShowPeaks.push_back(slideShow(slideShowAlbum));
+        if (!reference.empty())
+            referenceSlideShowPeaks.push_back(slideShow(referenceSlideShowAlbum));
+    }
     XCloseDisplay(x);
 
     const double total = Median(shown), decodeFit = Median(open);
@@ -325,10 +351,14 @@ int main(int argc, char** argv)
     }
     std::printf("  peak resident memory with photo 0 shown  %8.1f MB  (goal <= 80)\n", Median(ours.shown));
     std::printf("  peak resident memory, settled %4.1f s later %6.1f MB\n", SettleMs / 1000.0, Median(ours.settled));
+    std::printf("  peak resident memory through a slide show  %6.1f MB  (%.1f s of 1 s steps, %zu runs)\n",
+                Median(slideShowPeaks), SlideShowMs / 1000.0, slideShowPeaks.size());
     if (!reference.empty())
         std::printf("reference player %s, same album:  %8.1f ms, peak shown %.1f MB, settled %.1f MB\n",
                     reference.c_str(), Median(referenceShown), Median(referencePeaks.shown),
                     Median(referencePeaks.settled));
+    if (!reference.empty())
+        std::printf("reference player through the same slide show: peak %.1f MB\n", Median(referenceSlideShowPeaks));
     if (haveFeh)
         std::printf("feh --fullscreen --auto-zoom, same photo:  %8.1f ms (ratio ours/feh %.2f), peak shown %.1f MB, settled %.1f MB\n",
                     Median(fehShown), total / Median(fehShown), Median(fehPeaks.shown), Median(fehPeaks.settled));
