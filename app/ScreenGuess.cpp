@@ -22,20 +22,25 @@ bool ToolkitWillUseX()
 
 } // namespace
 
-TScreenPixels GuessScreenPixels()
+TScreenPixels TScreenGuess::Ask()
 {
-    if (!ToolkitWillUseX())
+    if (m_connection || !ToolkitWillUseX())
         return {};
     int screenNumber = 0;
-    xcb_connection_t* x = xcb_connect(nullptr, &screenNumber);
-    TScreenPixels size;
-    if (!xcb_connection_has_error(x)) {
-        xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(x));
-        for (int i = 0; i < screenNumber && screen.rem > 0; ++i)
-            xcb_screen_next(&screen);
-        if (screen.rem > 0)
-            size = {screen.data->width_in_pixels, screen.data->height_in_pixels};
-    }
-    xcb_disconnect(x);
-    return size;
+    m_connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(m_connection))
+        return {};
+    xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+    for (int i = 0; i < screenNumber && screen.rem > 0; ++i)
+        xcb_screen_next(&screen);
+    if (screen.rem <= 0)
+        return {};
+    return {screen.data->width_in_pixels, screen.data->height_in_pixels};
+}
+
+void TScreenGuess::Close()
+{
+    if (m_connection)
+        xcb_disconnect(m_connection);
+    m_connection = nullptr;
 }

@@ -106,10 +106,11 @@ int main(int argc, char** argv)
     // The album is opened and photo 0 fitted on the other core while Qt starts, for the
     // X screen's size; should Qt find another, the album is opened again for that.
     const std::string albumPath = AlbumPath();
+    TScreenGuess screenGuess;
     TBrowserAhead ahead(
         albumPath,
-        [] {
-            const TScreenPixels guess = GuessScreenPixels();
+        [&screenGuess] {
+            const TScreenPixels guess = screenGuess.Ask();
             return TBrowserAhead::TSize{guess.Width, guess.Height};
         },
         [] { return g_terminationAsked != 0; });
@@ -126,8 +127,10 @@ int main(int argc, char** argv)
     start.ScreenGeometry = screen->geometry();
     // Photos are fitted to the screen's device pixels, so they stay sharp on HiDPI.
     start.ScreenPixels = (QSizeF(start.ScreenGeometry.size()) * screen->devicePixelRatio()).toSize();
-    start.MakeBrowser = [&ahead](const std::string& fileName, int32_t width, int32_t height) {
-        if (std::unique_ptr<TAlbumBrowser> browser = ahead.Take({width, height}))
+    start.MakeBrowser = [&ahead, &screenGuess](const std::string& fileName, int32_t width, int32_t height) {
+        std::unique_ptr<TAlbumBrowser> browser = ahead.Take({width, height});
+        screenGuess.Close(); // Qt is connected by now; the worker has ended
+        if (browser)
             return browser;
         return std::make_unique<TAlbumBrowser>(fileName, width, height);
     };
