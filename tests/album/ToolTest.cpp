@@ -219,6 +219,49 @@ TEST(QuillaneAlbumTool, TurnedPhotosAreStoredUpright)
     }
 }
 
+// The frame of a photo read from its file piece by piece (a big one, past what is read
+// first) is the frame of the photo decoded from memory, and a turned photo's is that of
+// the photo turned upright, as the album stores it.
+TEST(QuillaneAlbumTool, FitReadsABigPhotoAsGoesAndATurnedOneUpright)
+{
+    TTempDir dir;
+    TBitmap noise;
+    noise.SetSize(700, 520);
+    uint32_t seed = 11;
+    for (auto& p : noise.Pixels)
+        p = 0xFF000000u | ((seed = seed * 1664525u + 1013904223u) >> 8);
+    const auto big = testjpeg::Encode(noise, testjpeg::TKind::Rgb, 95);
+    ASSERT_GT(big.size(), size_t(300 * 1024));
+    const auto turned = testjpeg::Encode(HalfAndHalf(32, 16), testjpeg::TKind::Rgb, 95, false,
+                                         testjpeg::ExifOrientation(6, false));
+    WriteBytes(dir / "big.jpg", big);
+    WriteBytes(dir / "turned.jpg", turned);
+    WriteBytes(dir / "player", FakeProgram(10));
+    ASSERT_EQ(Tool(dir, {"create", "-o", "album", "--player", "player", "turned.jpg"}).status, 0);
+    ASSERT_EQ(Tool(dir, {"extract", "album", "x"}).status, 0);
+    const auto upright = ReadBytes(dir / "x/page-000.jpg");
+
+    const struct {
+        const char* file;
+        const std::vector<uint8_t>& shown;
+    } cases[] = {{"big.jpg", big}, {"turned.jpg", upright}};
+    for (const auto& c : cases) {
+        TBitmap expected;
+        expected.SetSize(160, 90);
+        FitPhoto(TJpegPicture(c.shown.data(), c.shown.size()), expected);
+        ASSERT_EQ(Tool(dir, {"fit", c.file, "160", "90", "f.ppm"}).status, 0) << c.file;
+        const auto ppm = ReadBytes(dir / "f.ppm");
+        const std::string head = "P6\n160 90\n255\n";
+        ASSERT_EQ(ppm.size(), head.size() + 160 * 90 * 3) << c.file;
+        size_t mismatches = 0;
+        for (size_t i = 0; i < expected.Pixels.size(); ++i) {
+            const uint8_t* rgb = &ppm[head.size() + i * 3];
+            mismatches += (uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2]) != (expected.Pixels[i] & 0xFFFFFF);
+        }
+        EXPECT_EQ(mismatches, 0u) << c.file;
+    }
+}
+
 TEST(QuillaneAlbumTool, FitWritesExactlyTheFrame)
 {
     TTempDir dir;

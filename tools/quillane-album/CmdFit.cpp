@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "Commands.h"
+#include "FileBytes.h"
 #include "FitPhoto.h"
 #include "FrameFile.h"
 #include "JpegPicture.h"
@@ -28,16 +29,23 @@ int RunFit(const std::vector<std::string>& args)
     if (!png && !ppm)
         throw EToolError("OUT must end in .png or .ppm, not " + out);
 
-    const TWholeFile file(photoPath, "photo");
-    if (!LooksLikeJpeg(file.Data(), file.Size()))
+    const TFileBytes file(photoPath, "photo");
+    if (!LooksLikeJpeg(file.Head().data(), file.Head().size()))
         throw EToolError("photo " + photoPath + " is not a JPEG file");
-    // The album stores turned photos upright; show what the player would show.
-    const std::vector<uint8_t> upright = UprightJpeg(file.Data(), file.Size(), ("photo " + photoPath).c_str());
-    const uint8_t* data = upright.empty() ? file.Data() : upright.data();
-    const size_t size = upright.empty() ? file.Size() : upright.size();
     TBitmap frame;
     try {
-        frame = FitPhoto(TJpegPicture(data, size), width, height);
+        // The album stores turned photos upright; show what the player would show. The
+        // orientation is among the first markers; only a turned photo is read whole.
+        const int orientation = ExifOrientation(file.Head().data(), file.Head().size());
+        if (orientation >= 2 && orientation <= 8) {
+            const TWholeFile whole(photoPath, "photo");
+            const std::vector<uint8_t> upright =
+                UprightJpeg(whole.Data(), whole.Size(), ("photo " + photoPath).c_str());
+            frame = upright.empty() ? FitPhoto(TJpegPicture(whole.Data(), whole.Size()), width, height)
+                                    : FitPhoto(TJpegPicture(upright.data(), upright.size()), width, height);
+        } else {
+            frame = FitPhoto(TJpegPicture(file.Jpeg()), width, height);
+        }
     } catch (const EJpegError& e) {
         throw EToolError("photo " + photoPath + " cannot be decoded: " + e.what());
     }
