@@ -41,6 +41,27 @@ TBitmap HalfAndHalf(int32_t w, int32_t h)
 bool IsRed(uint32_t p) { return ((p >> 16) & 0xFF) > 200 && (p & 0xFF) < 60; }
 bool IsBlue(uint32_t p) { return (p & 0xFF) > 200 && ((p >> 16) & 0xFF) < 60; }
 
+// Colour noise: every pixel counts, so a frame that is off anywhere shows it.
+TBitmap Noise(int32_t w, int32_t h, uint32_t seed)
+{
+    TBitmap b;
+    b.SetSize(w, h);
+    for (auto& p : b.Pixels)
+        p = 0xFF000000u | ((seed = seed * 1664525u + 1013904223u) >> 8);
+    return b;
+}
+
+// The pixels of a binary PPM (header `head`) that differ from the frame's colours.
+size_t PpmMismatches(const std::vector<uint8_t>& ppm, const std::string& head, const TBitmap& expected)
+{
+    size_t mismatches = 0;
+    for (size_t i = 0; i < expected.Pixels.size(); ++i) {
+        const uint8_t* rgb = &ppm[head.size() + i * 3];
+        mismatches += (uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2]) != (expected.Pixels[i] & 0xFFFFFF);
+    }
+    return mismatches;
+}
+
 } // namespace
 
 TEST(QuillaneAlbumTool, CreateThenInfoAndExtractReadBackWhatWasGiven)
@@ -225,12 +246,7 @@ TEST(QuillaneAlbumTool, TurnedPhotosAreStoredUpright)
 TEST(QuillaneAlbumTool, FitReadsABigPhotoAsGoesAndATurnedOneUpright)
 {
     TTempDir dir;
-    TBitmap noise;
-    noise.SetSize(700, 520);
-    uint32_t seed = 11;
-    for (auto& p : noise.Pixels)
-        p = 0xFF000000u | ((seed = seed * 1664525u + 1013904223u) >> 8);
-    const auto big = testjpeg::Encode(noise, testjpeg::TKind::Rgb, 95);
+    const auto big = testjpeg::Encode(Noise(700, 520, 11), testjpeg::TKind::Rgb, 95);
     ASSERT_GT(big.size(), size_t(300 * 1024));
     const auto turned = testjpeg::Encode(HalfAndHalf(32, 16), testjpeg::TKind::Rgb, 95, false,
                                          testjpeg::ExifOrientation(6, false));
@@ -253,24 +269,14 @@ TEST(QuillaneAlbumTool, FitReadsABigPhotoAsGoesAndATurnedOneUpright)
         const auto ppm = ReadBytes(dir / "f.ppm");
         const std::string head = "P6\n160 90\n255\n";
         ASSERT_EQ(ppm.size(), head.size() + 160 * 90 * 3) << c.file;
-        size_t mismatches = 0;
-        for (size_t i = 0; i < expected.Pixels.size(); ++i) {
-            const uint8_t* rgb = &ppm[head.size() + i * 3];
-            mismatches += (uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2]) != (expected.Pixels[i] & 0xFFFFFF);
-        }
-        EXPECT_EQ(mismatches, 0u) << c.file;
+        EXPECT_EQ(PpmMismatches(ppm, head, expected), 0u) << c.file;
     }
 }
 
 TEST(QuillaneAlbumTool, FitWritesExactlyTheFrame)
 {
     TTempDir dir;
-    TBitmap photo;
-    photo.SetSize(123, 77);
-    uint32_t seed = 5;
-    for (auto& p : photo.Pixels)
-        p = 0xFF000000u | ((seed = seed * 1664525u + 1013904223u) >> 8);
-    const auto jpeg = testjpeg::Encode(photo);
+    const auto jpeg = testjpeg::Encode(Noise(123, 77, 5));
     WriteBytes(dir / "p.jpg", jpeg);
     TBitmap expected;
     expected.SetSize(97, 61);
@@ -281,17 +287,12 @@ TEST(QuillaneAlbumTool, FitWritesExactlyTheFrame)
     const std::string head = "P6\n97 61\n255\n";
     ASSERT_EQ(ppm.size(), head.size() + 97 * 61 * 3);
     EXPECT_EQ(std::string(ppm.begin(), ppm.begin() + long(head.size())), head);
-    size_t mismatches = 0;
-    for (size_t i = 0; i < expected.Pixels.size(); ++i) {
-        const uint8_t* rgb = &ppm[head.size() + i * 3];
-        mismatches += (uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2]) != (expected.Pixels[i] & 0xFFFFFF);
-    }
-    EXPECT_EQ(mismatches, 0u);
+    EXPECT_EQ(PpmMismatches(ppm, head, expected), 0u);
 
     ASSERT_EQ(Tool(dir, {"fit", "p.jpg", "97", "61", "f.png"}).status, 0);
     const QImage png = QImage(QString::fromStdString(dir / "f.png")).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(png.width(), 97);
-    mismatches = 0;
+    size_t mismatches = 0;
     for (int y = 0; y < 61; ++y)
         for (int x = 0; x < 97; ++x)
             mismatches += (png.pixel(x, y) & 0xFFFFFF) != (expected.Pixel(x, y) & 0xFFFFFF);
