@@ -3,6 +3,7 @@
 // launcher starts the player from its cache and names the album in QUILLANE_ALBUM.
 #include <QScreen>
 #include <QSocketNotifier>
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <malloc.h>
@@ -27,11 +28,14 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
-volatile sig_atomic_t g_terminationAsked = 0;
+// Set by the signal handler, read on the main thread and by the worker opening the
+// album: a lock-free atomic is safe in both places.
+std::atomic<bool> g_terminationAsked{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void OnTerminationSignal(int)
 {
-    g_terminationAsked = 1;
+    g_terminationAsked = true;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
 }
@@ -101,7 +105,7 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     CatchTerminationSignals();
     // A photo being decoded on the UI thread when the request comes is given up.
-    const TJpegAbandonScope abandonOnTermination([] { return g_terminationAsked != 0; });
+    const TJpegAbandonScope abandonOnTermination([] { return g_terminationAsked.load(); });
     KeepFromLaunchingSessionBus();
     // The album is opened and photo 0 fitted on the other core while Qt starts, for the
     // X screen's size; should Qt find another, the album is opened again for that.
@@ -113,7 +117,7 @@ int main(int argc, char** argv)
             const TScreenPixels guess = screenGuess.Ask();
             return TBrowserAhead::TSize{guess.Width, guess.Height};
         },
-        [] { return g_terminationAsked != 0; });
+        [] { return g_terminationAsked.load(); });
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Browser"));
     QApplication::setApplicationDisplayName(QStringLiteral("Browser"));
