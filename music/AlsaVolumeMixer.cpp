@@ -1,32 +1,36 @@
 // The master loudspeaker volume over the ALSA simple mixer of the "default" card.
 #include "VolumeMixer.h"
 
-#include <alsa/asoundlib.h>
+#include <alloca.h>
+#include <cstring>
 #include <initializer_list>
 
 #include "AudioQuiet.h"
+#include "MusicLibraries.h"
 #include "VolumeScale.h"
 
 namespace {
 
 class TAlsaVolumeMixer final : public IVolumeMixer {
 public:
-    explicit TAlsaVolumeMixer(snd_mixer_t* handle) : m_handle(handle) {}
-    ~TAlsaVolumeMixer() override { snd_mixer_close(m_handle); }
+    TAlsaVolumeMixer(const TMusicLibraries& lib, snd_mixer_t* handle) : m_lib(&lib), m_handle(handle) {}
+    ~TAlsaVolumeMixer() override { m_lib->snd_mixer_close(m_handle); }
 
     bool FindVolumeControl() override
     {
-        snd_mixer_handle_events(m_handle);
+        m_lib->snd_mixer_handle_events(m_handle);
+        // (What snd_mixer_selem_id_alloca does, through the loaded library.)
+        const size_t idSize = m_lib->snd_mixer_selem_id_sizeof();
+        auto* id = static_cast<snd_mixer_selem_id_t*>(alloca(idSize));
         // The names the loudspeaker volume goes by on common cards, best first.
         for (const char* name : {"Master", "Speaker", "PCM"}) {
-            snd_mixer_selem_id_t* id;
-            snd_mixer_selem_id_alloca(&id);
-            snd_mixer_selem_id_set_index(id, 0);
-            snd_mixer_selem_id_set_name(id, name);
-            snd_mixer_elem_t* elem = snd_mixer_find_selem(m_handle, id);
+            std::memset(id, 0, idSize);
+            m_lib->snd_mixer_selem_id_set_index(id, 0);
+            m_lib->snd_mixer_selem_id_set_name(id, name);
+            snd_mixer_elem_t* elem = m_lib->snd_mixer_find_selem(m_handle, id);
             long min, max;
-            if (elem && snd_mixer_selem_has_playback_volume(elem) &&
-                snd_mixer_selem_get_playback_volume_range(elem, &min, &max) == 0 && max > min) {
+            if (elem && m_lib->snd_mixer_selem_has_playback_volume(elem) &&
+                m_lib->snd_mixer_selem_get_playback_volume_range(elem, &min, &max) == 0 && max > min) {
                 if (elem != m_elem || min != m_min || max != m_max)
                     m_scale = TVolumeScale(min, max);
                 m_elem = elem;
@@ -45,7 +49,7 @@ public:
             return false;
         long raw;
         // Channel 0: front left, or the only one of a mono control.
-        if (snd_mixer_selem_get_playback_volume(m_elem, SND_MIXER_SCHN_FRONT_LEFT, &raw) < 0)
+        if (m_lib->snd_mixer_selem_get_playback_volume(m_elem, SND_MIXER_SCHN_FRONT_LEFT, &raw) < 0)
             return false;
         value = m_scale.FromRaw(raw);
         return true;
@@ -55,13 +59,14 @@ public:
     {
         if (!m_elem)
             return false;
-        if (snd_mixer_selem_set_playback_volume_all(m_elem, m_scale.ToRaw(value)) < 0)
+        if (m_lib->snd_mixer_selem_set_playback_volume_all(m_elem, m_scale.ToRaw(value)) < 0)
             return false;
         m_scale.Set(value);
         return true;
     }
 
 private:
+    const TMusicLibraries* m_lib;
     snd_mixer_t* m_handle;
     snd_mixer_elem_t* m_elem = nullptr;
     long m_min = 0, m_max = 0;
@@ -72,14 +77,17 @@ private:
 
 std::unique_ptr<IVolumeMixer> CreateAlsaVolumeMixer()
 {
+    const TMusicLibraries* lib = TMusicLibraries::Get();
+    if (!lib)
+        return nullptr;
     SilenceAudioLibraries();
     snd_mixer_t* handle = nullptr;
-    if (snd_mixer_open(&handle, 0) < 0)
+    if (lib->snd_mixer_open(&handle, 0) < 0)
         return nullptr;
-    if (snd_mixer_attach(handle, "default") < 0 || snd_mixer_selem_register(handle, nullptr, nullptr) < 0 ||
-        snd_mixer_load(handle) < 0) {
-        snd_mixer_close(handle);
+    if (lib->snd_mixer_attach(handle, "default") < 0 || lib->snd_mixer_selem_register(handle, nullptr, nullptr) < 0 ||
+        lib->snd_mixer_load(handle) < 0) {
+        lib->snd_mixer_close(handle);
         return nullptr;
     }
-    return std::make_unique<TAlsaVolumeMixer>(handle);
+    return std::make_unique<TAlsaVolumeMixer>(*lib, handle);
 }

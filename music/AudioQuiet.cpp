@@ -1,10 +1,9 @@
 #include "AudioQuiet.h"
 
-#include <SDL.h>
-#include <alsa/asoundlib.h>
 #include <cstdarg>
-#include <fluidsynth.h>
 #include <initializer_list>
+
+#include "MusicLibraries.h"
 
 namespace {
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
@@ -14,11 +13,12 @@ void QuietSdl(void*, int, SDL_LogPriority, const char*) {}
 void SilenceAudioLibraries()
 {
     static bool done = false;
-    if (done)
+    const TMusicLibraries* lib = TMusicLibraries::Get();
+    if (done || !lib)
         return;
     done = true;
-    snd_lib_error_set_handler(QuietAlsa);
-    SDL_LogSetOutputFunction(QuietSdl, nullptr);
+    lib->snd_lib_error_set_handler(QuietAlsa);
+    lib->SDL_LogSetOutputFunction(QuietSdl, nullptr);
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-        fluid_set_log_function(level, nullptr, nullptr);
+        lib->fluid_set_log_function(level, nullptr, nullptr);
 }

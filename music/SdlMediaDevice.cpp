@@ -7,9 +7,6 @@
 // a fresh player. Every other kind (WAV, OGG, MP3, FLAC, Opus) is Mix_Music.
 #include "MediaDevice.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
-#include <fluidsynth.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,6 +18,7 @@
 
 #include "AudioQuiet.h"
 #include "MidiFile.h"
+#include "MusicLibraries.h"
 #include "SoundFont.h"
 
 namespace {
@@ -33,17 +31,17 @@ constexpr size_t kMaxMidiBytes = 16u << 20;
 std::mutex g_audioMutex;
 int g_audioUsers = 0;
 
-bool TryOpenAudio()
+bool TryOpenAudio(const TMusicLibraries& lib)
 {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, kChunk, nullptr, 0) == 0)
+    if (lib.SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        if (lib.Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 2, kChunk, nullptr, 0) == 0)
             return true;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        lib.SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     return false;
 }
 
-bool AcquireAudio()
+bool AcquireAudio(const TMusicLibraries& lib)
 {
     std::lock_guard<std::mutex> lock(g_audioMutex);
     if (g_audioUsers > 0) {
@@ -51,24 +49,24 @@ bool AcquireAudio()
         return true;
     }
     SilenceAudioLibraries();
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    bool ok = TryOpenAudio();
+    lib.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    bool ok = TryOpenAudio(lib);
     if (!ok) {
         // No sound card: play into the void, so the music controls still behave.
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        ok = TryOpenAudio();
+        lib.SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        ok = TryOpenAudio(lib);
     }
     if (ok)
         ++g_audioUsers;
     return ok;
 }
 
-void ReleaseAudio()
+void ReleaseAudio(const TMusicLibraries& lib)
 {
     std::lock_guard<std::mutex> lock(g_audioMutex);
     if (--g_audioUsers == 0) {
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        lib.Mix_CloseAudio();
+        lib.SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 }
 
@@ -159,9 +157,13 @@ public:
         const Mix_MusicType type = midi ? MUS_NONE : SniffMusicType(head);
         if (!midi && type == MUS_NONE)
             return false;
+        // Without the music libraries there is no device, as without a sound server.
+        m_lib = TMusicLibraries::Get();
+        if (!m_lib)
+            return false;
         if (!ClaimMusic(this))
             return false;
-        if (!AcquireAudio()) {
+        if (!AcquireAudio(*m_lib)) {
             ReleaseMusic(this);
             return false;
         }
@@ -219,7 +221,7 @@ public:
             m_sink.reset();
         }
         if (m_midi) {
-            Mix_HookMusic(nullptr, nullptr); // returns once the hook can no longer run
+            m_lib->Mix_HookMusic(nullptr, nullptr); // returns once the hook can no longer run
             CloseMidi();
         }
         if (m_music) {
@@ -227,13 +229,13 @@ public:
                 std::lock_guard<std::mutex> lock(g_ownerMutex);
                 g_finishTarget = nullptr;
             }
-            Mix_HookMusicFinished(nullptr);
-            Mix_HaltMusic();
-            Mix_FreeMusic(m_music);
+            m_lib->Mix_HookMusicFinished(nullptr);
+            m_lib->Mix_HaltMusic();
+            m_lib->Mix_FreeMusic(m_music);
             m_music = nullptr;
         }
         if (m_audio) {
-            ReleaseAudio();
+            ReleaseAudio(*m_lib);
             m_audio = false;
             ReleaseMusic(this);
         }
@@ -266,32 +268,32 @@ private:
         m_info = *info;
         int rate = kRate, channels = 2;
         Uint16 format = 0;
-        if (!Mix_QuerySpec(&rate, &format, &channels) || format != AUDIO_S16SYS || channels != 2)
+        if (!m_lib->Mix_QuerySpec(&rate, &format, &channels) || format != AUDIO_S16SYS || channels != 2)
             return false;
         m_rate = rate;
         m_endFrame = (m_info.TickToUs(m_info.endTick) * uint64_t(rate) + 500000) / 1000000;
 
-        m_settings = new_fluid_settings();
+        m_settings = m_lib->new_fluid_settings();
         if (!m_settings)
             return false;
-        fluid_settings_setnum(m_settings, "synth.sample-rate", double(rate));
-        fluid_settings_setnum(m_settings, "synth.gain", 0.5);
+        m_lib->fluid_settings_setnum(m_settings, "synth.sample-rate", double(rate));
+        m_lib->fluid_settings_setnum(m_settings, "synth.gain", 0.5);
         // The device resets the channels itself when it rewinds, without cutting the
         // last notes' release short the way a full synthesizer reset would.
-        fluid_settings_setint(m_settings, "player.reset-synth", 0);
+        m_lib->fluid_settings_setint(m_settings, "player.reset-synth", 0);
         // Only the instruments the piece plays are held in memory, not the whole
         // sound font's samples.
-        fluid_settings_setint(m_settings, "synth.dynamic-sample-loading", 1);
+        m_lib->fluid_settings_setint(m_settings, "synth.dynamic-sample-loading", 1);
         // 128 voices, what General MIDI sound modules offer, rather than the
         // synthesizer's 256: a megabyte less held for voices a piece never sounds.
-        fluid_settings_setint(m_settings, "synth.polyphony", 128);
-        m_synth = new_fluid_synth(m_settings);
+        m_lib->fluid_settings_setint(m_settings, "synth.polyphony", 128);
+        m_synth = m_lib->new_fluid_synth(m_settings);
         if (!m_synth || !LoadMusicSoundFont(m_settings, m_synth))
             return false;
         m_midi = true;
         if (!NewPlayer())
             return false;
-        Mix_HookMusic(&TSdlMediaDevice::MidiHook, this);
+        m_lib->Mix_HookMusic(&TSdlMediaDevice::MidiHook, this);
         return true;
     }
 
@@ -299,9 +301,9 @@ private:
     bool NewPlayer()
     {
         if (m_player)
-            delete_fluid_player(m_player);
-        m_player = new_fluid_player(m_synth);
-        if (!m_player || fluid_player_add_mem(m_player, m_smf.data(), m_smf.size()) != FLUID_OK)
+            m_lib->delete_fluid_player(m_player);
+        m_player = m_lib->new_fluid_player(m_synth);
+        if (!m_player || m_lib->fluid_player_add_mem(m_player, m_smf.data(), m_smf.size()) != FLUID_OK)
             return false;
         m_pos = 0;
         return true;
@@ -310,11 +312,11 @@ private:
     void CloseMidi()
     {
         if (m_player)
-            delete_fluid_player(m_player);
+            m_lib->delete_fluid_player(m_player);
         if (m_synth)
-            delete_fluid_synth(m_synth);
+            m_lib->delete_fluid_synth(m_synth);
         if (m_settings)
-            delete_fluid_settings(m_settings);
+            m_lib->delete_fluid_settings(m_settings);
         m_player = nullptr;
         m_synth = nullptr;
         m_settings = nullptr;
@@ -337,22 +339,22 @@ private:
         if (m_playing && m_player) {
             const int n = int(std::min<uint64_t>(uint64_t(frames), m_endFrame - m_pos));
             if (n > 0)
-                fluid_synth_write_s16(m_synth, n, out, 0, 2, out, 1, 2);
+                m_lib->fluid_synth_write_s16(m_synth, n, out, 0, 2, out, 1, 2);
             m_pos += uint64_t(n);
             done = n;
             if (m_pos >= m_endFrame) {
                 // The end of the last track: the piece is over here, not when the
                 // player decides (it runs on for seconds after the end).
-                fluid_player_stop(m_player);
-                fluid_synth_all_notes_off(m_synth, -1);
+                m_lib->fluid_player_stop(m_player);
+                m_lib->fluid_synth_all_notes_off(m_synth, -1);
                 m_playing = false;
                 PostNoticeLocked();
             }
         }
         // Once the last voice has died away the mixer's silence stands as it is, so a
         // stopped piece costs no synthesis.
-        if (done < frames && m_synth && (done > 0 || fluid_synth_get_active_voice_count(m_synth) > 0))
-            fluid_synth_write_s16(m_synth, frames - done, out + 2 * done, 0, 2, out + 2 * done, 1, 2);
+        if (done < frames && m_synth && (done > 0 || m_lib->fluid_synth_get_active_voice_count(m_synth) > 0))
+            m_lib->fluid_synth_write_s16(m_synth, frames - done, out + 2 * done, 0, 2, out + 2 * done, 1, 2);
     }
 
     bool MidiPlay()
@@ -366,7 +368,7 @@ private:
             PostNoticeLocked(); // nothing left to play: complete at once
             return true;
         }
-        if (fluid_player_play(m_player) != FLUID_OK)
+        if (m_lib->fluid_player_play(m_player) != FLUID_OK)
             return false;
         m_playing = true;
         return true;
@@ -377,8 +379,8 @@ private:
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_playing)
             return true;
-        fluid_player_stop(m_player);
-        fluid_synth_all_notes_off(m_synth, -1);
+        m_lib->fluid_player_stop(m_player);
+        m_lib->fluid_synth_all_notes_off(m_synth, -1);
         m_playing = false;
         PostNoticeLocked(); // the running play is aborted
         return true;
@@ -390,17 +392,17 @@ private:
         // Seeking ends a running play without a notice: the caller is about to play
         // on from the start.
         if (m_playing) {
-            fluid_player_stop(m_player);
-            fluid_synth_all_notes_off(m_synth, -1);
+            m_lib->fluid_player_stop(m_player);
+            m_lib->fluid_synth_all_notes_off(m_synth, -1);
             m_playing = false;
         }
         // Controllers and programs back to their defaults, as at the first start;
         // sounding notes keep their release so a loop restarts without a click.
         for (int ch = 0; ch < 16; ++ch) {
-            fluid_synth_cc(m_synth, ch, 121, 0);
-            fluid_synth_pitch_bend(m_synth, ch, 8192);
-            fluid_synth_bank_select(m_synth, ch, ch == 9 ? 128 : 0);
-            fluid_synth_program_change(m_synth, ch, 0);
+            m_lib->fluid_synth_cc(m_synth, ch, 121, 0);
+            m_lib->fluid_synth_pitch_bend(m_synth, ch, 8192);
+            m_lib->fluid_synth_bank_select(m_synth, ch, ch == 9 ? 128 : 0);
+            m_lib->fluid_synth_program_change(m_synth, ch, 0);
         }
         return NewPlayer();
     }
@@ -427,10 +429,10 @@ private:
 
     bool OpenMusic(const std::string& fileName, Mix_MusicType type)
     {
-        SDL_RWops* rw = SDL_RWFromFile(fileName.c_str(), "rb");
+        SDL_RWops* rw = m_lib->SDL_RWFromFile(fileName.c_str(), "rb");
         if (!rw)
             return false;
-        m_music = Mix_LoadMUSType_RW(rw, type, 1);
+        m_music = m_lib->Mix_LoadMUSType_RW(rw, type, 1);
         if (!m_music)
             return false;
         m_started = m_paused = false;
@@ -439,7 +441,7 @@ private:
             std::lock_guard<std::mutex> lock(g_ownerMutex);
             g_finishTarget = this;
         }
-        Mix_HookMusicFinished(&TSdlMediaDevice::MusicFinished);
+        m_lib->Mix_HookMusicFinished(&TSdlMediaDevice::MusicFinished);
         return true;
     }
 
@@ -470,11 +472,11 @@ private:
             return true;
         }
         if (m_started) {
-            Mix_ResumeMusic();
+            m_lib->Mix_ResumeMusic();
             m_paused = false;
             return true;
         }
-        if (Mix_PlayMusic(m_music, 0) != 0)
+        if (m_lib->Mix_PlayMusic(m_music, 0) != 0)
             return false;
         m_started = true;
         m_paused = false;
@@ -485,7 +487,7 @@ private:
     {
         if (!m_started || m_paused || Playing() == false)
             return true;
-        Mix_PauseMusic();
+        m_lib->Mix_PauseMusic();
         m_paused = true;
         PostNotice();
         return true;
@@ -494,9 +496,9 @@ private:
     bool MusicRewind()
     {
         if (m_started) {
-            Mix_HookMusicFinished(nullptr);
-            Mix_HaltMusic();
-            Mix_HookMusicFinished(&TSdlMediaDevice::MusicFinished);
+            m_lib->Mix_HookMusicFinished(nullptr);
+            m_lib->Mix_HaltMusic();
+            m_lib->Mix_HookMusicFinished(&TSdlMediaDevice::MusicFinished);
         }
         m_started = m_paused = false;
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -514,7 +516,7 @@ private:
     {
         switch (item) {
         case TStatusItem::Length: {
-            const double s = Mix_MusicDuration(m_music);
+            const double s = m_lib->Mix_MusicDuration(m_music);
             if (s < 0)
                 return false;
             value = uint32_t(std::lround(s * 1000));
@@ -534,7 +536,7 @@ private:
                 value = 0;
                 return true;
             }
-            const double s = Mix_GetMusicPosition(m_music);
+            const double s = m_lib->Mix_GetMusicPosition(m_music);
             if (s < 0)
                 return false;
             value = uint32_t(std::lround(s * 1000));
@@ -549,6 +551,7 @@ private:
 
     std::mutex m_mutex; // what the audio thread shares: the MIDI state, m_atEnd, m_sink
     std::shared_ptr<TNotifySink> m_sink;
+    const TMusicLibraries* m_lib = nullptr; // set by Open
     bool m_audio = false;
 
     bool m_midi = false;

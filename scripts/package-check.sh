@@ -40,6 +40,8 @@ if [ -x "$build/bin/quillane-maker" ]; then
 fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
+# libsdl2-mixer-2.0-0, libfluidsynth3 and libasound2 are opened with dlopen, out of
+# dpkg-shlibdeps' sight: only the declared list keeps them.
 for p in libqt6widgets6 libqt6gui6 libqt6dbus6 libsdl2-mixer-2.0-0 libfluidsynth3 timgm6mb-soundfont \
          libasound2 libjpeg62-turbo libturbojpeg0 libavcodec59 libavformat59 libswscale6 libswresample4 \
          qt6-wayland; do
@@ -50,6 +52,12 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 file "$unpacked/usr/bin/quillane-player" | grep -q ', stripped' || fail "the packaged player is not stripped"
+# The music libraries load some fifty more: the player opens them once music starts,
+# after its first photo, never the dynamic loader before main().
+needed=$(readelf -d "$unpacked/usr/bin/quillane-player" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+for lib in libSDL2_mixer-2.0.so.0 libSDL2-2.0.so.0 libfluidsynth.so.3 libasound.so.2; do
+  if grep -qx "$lib" <<<"$needed"; then fail "the packaged player needs $lib at start-up"; fi
+done
 if [ $has_tool = 1 ]; then
   for f in usr/bin/quillane-album usr/lib/quillane/quillane-album-full; do
     file "$unpacked/$f" | grep -q ', stripped' || fail "the packaged $f is not stripped"

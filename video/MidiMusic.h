@@ -1,7 +1,6 @@
 #pragma once
-#include <fluidsynth.h>
-
 #include "MidiFile.h"
+#include "MusicLibraries.h"
 #include "MusicSource.h"
 
 // A Standard MIDI File rendered offline by fluidsynth as the player's media device
@@ -9,7 +8,8 @@
 // and, when it loops, starting again at once while the last notes ring out.
 class TMidiMusic : public TMusicSource {
 public:
-    // EVideoInputError for a malformed file or when no sound font is installed.
+    // EVideoInputError for a malformed file, or when fluidsynth or a sound font is not
+    // installed.
     TMidiMusic(const std::vector<uint8_t>& bytes, bool loop, int32_t sampleRate);
     ~TMidiMusic() override;
     void Read(float* out, int32_t frames) override;
@@ -17,6 +17,7 @@ public:
 private:
     void NewPlayer();
 
+    const TMusicLibraries* m_lib;
     std::vector<uint8_t> m_smf;
     bool m_loop;
     bool m_playing = true;

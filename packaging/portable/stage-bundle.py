@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Stages what the portable player's bundle carries: the stripped player, every
 library it and its Qt plugins load (found with ldd), the C library and its loader,
-the libraries SDL opens only at run time to reach the desktop's sound server, Qt's
+the libraries opened only at run time (music, and the desktop's sound server), Qt's
 platform plugins for X11 and Wayland, a qt.conf that keeps the machine's own Qt
 plugins out, the soundfont, and the licence text of every Debian package the files
 come from.
@@ -21,9 +21,18 @@ import sys
 # player draws in software, and a GL integration would load the machine's drivers.
 PLUGINS = ["platforms/libqxcb.so", "platforms/libqwayland-generic.so", "platforms/libqoffscreen.so",
            "wayland-shell-integration/*.so", "wayland-decoration-client/*.so"]
-# Opened by SDL with dlopen, so ldd does not list them: the PulseAudio client (also
-# what PipeWire desktops serve through pipewire-pulse).
-DLOPENED = ["libpulse.so.0", "libpulse-simple.so.0"]
+# Opened with dlopen, so ldd on the player does not list them (it does list what they
+# load, asked about them): the music libraries, which the player opens when music is
+# first needed, and the PulseAudio client that SDL opens (also what PipeWire desktops
+# serve through pipewire-pulse). Soname -> the Debian package that has it.
+DLOPENED = {
+    "libSDL2-2.0.so.0": "libsdl2-2.0-0",
+    "libSDL2_mixer-2.0.so.0": "libsdl2-mixer-2.0-0",
+    "libfluidsynth.so.3": "libfluidsynth3",
+    "libasound.so.2": "libasound2",
+    "libpulse.so.0": "libpulse0",
+    "libpulse-simple.so.0": "libpulse0",
+}
 LOADER = "ld-linux-x86-64.so.2"
 
 
@@ -106,10 +115,10 @@ def main():
             plugins.append(dst)
 
     extra = []
-    for soname in DLOPENED:
+    for soname, package in DLOPENED.items():
         path = ldconfig_path(soname)
         if not path:
-            sys.exit(f"stage-bundle: {soname} is not installed (libpulse0)")
+            sys.exit(f"stage-bundle: {soname} is not installed ({package})")
         extra.append(path)
 
     libs = needed_libraries([player] + plugins + extra)
