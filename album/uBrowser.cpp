@@ -159,6 +159,8 @@ uint8_t TAlbumBrowser::NextEffect()
     return m_header.Effects[g_effectPosition];
 }
 
+void TAlbumBrowser::ForgetShownFrame() { m_screenBitmap = TBitmap(); }
+
 void TAlbumBrowser::PaintTo(TCanvas& canvas)
 {
     if (!m_opened)

@@ -50,6 +50,10 @@ public:
     uint8_t NextEffect();
 
     void PaintTo(TCanvas& canvas);
+    // For a caller whose canvas now shows the current photo whole and keeps it: the
+    // browser lets its own frame of it go (a screen's worth of memory) until the next
+    // photo comes. Until then PaintTo leaves the canvas as it is and ScreenBitmap is empty.
+    void ForgetShownFrame();
     void CopyCurrentTo(TBitmap* bitmap);
     // scaleDenom 2, 4 or 8 decodes at that fraction of the photo's size (faster).
     void GetThumbnail(int32_t index, TBitmap* bitmap, int scaleDenom = 1);

@@ -150,6 +150,8 @@ void TfmMain::FormShow()
         setGeometry(m_start.ScreenGeometry);
     m_browser->PaintTo(m_canvas);
     m_canvas.Changed();
+    // The canvas holds photo 0 now; the next photo is fitted ahead in the memory let go.
+    m_browser->ForgetShownFrame();
     SendToMain(WM_VIEWERCOMMAND, cmdSlideShow, 1);
     m_timerShowPanel->start();
     // The panel and the thumbnail thread come as soon as photo 0 is on the screen:
@@ -266,6 +268,7 @@ void TfmMain::BrowserChange(TAlbumBrowser* /*sender*/)
     }
     m_browser->PaintTo(m_canvas);
     m_canvas.Changed();
+    m_browser->ForgetShownFrame(); // the canvas keeps the photo
 }
 
 void TfmMain::SetSlideShow(bool on)

@@ -608,10 +608,17 @@ TEST_F(MainWindowTest, PanelShowsAndHides)
     EXPECT_GT(Panel().TimerHide->remainingTime(), before);
 }
 
-// A system repaint draws the current photo afresh; presenting the canvas does not.
+// A system repaint draws the current photo afresh; presenting the canvas does not. The
+// canvas differs from the current photo only while a transition is under way (or was
+// stopped part-way); once a photo is painted whole the canvas keeps it, the browser lets
+// its own frame go, and a repaint leaves the canvas as it is.
 TEST_F(MainWindowTest, ExposeRepaintsThePhotoPresentingDoesNot)
 {
-    Start(Album(2));
+    TTestAlbum album = Album(2);
+    album.Effects = {7};
+    Start(album);
+    Command(cmdNext); // a transition to photo 1, held by the stand-in engine
+    ASSERT_TRUE(Effect().Running());
     {
         TCanvasLock lock(fm->Canvas());
         std::fill(fm->Canvas().Image().Pixels.begin(), fm->Canvas().Image().Pixels.end(), 0xFF808080u);
@@ -619,11 +626,19 @@ TEST_F(MainWindowTest, ExposeRepaintsThePhotoPresentingDoesNot)
     fm->Canvas().Changed();
     QImage shown = fm->grab().toImage();
     EXPECT_EQ(shown.pixel(ScreenWidth / 2, ScreenHeight / 2), 0xFF808080u);
-    EXPECT_FALSE(CanvasShows(fm->Canvas(), Colours[0]));
+    EXPECT_FALSE(CanvasShows(fm->Canvas(), Colours[1]));
 
     QExposeEvent expose{QRegion(0, 0, ScreenWidth, ScreenHeight)};
     QCoreApplication::sendEvent(fm->windowHandle(), &expose);
     shown = fm->grab().toImage(); // the paint that follows
+    EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[1]));
+    EXPECT_TRUE(ShowsColour(FromQImage(shown), Colours[1]));
+    FinishTransition();
+
+    Command(cmdPrevious); // the slide show went off with the step: painted at once
+    EXPECT_TRUE(fm->Browser()->ScreenBitmap().Empty());
+    QCoreApplication::sendEvent(fm->windowHandle(), &expose);
+    shown = fm->grab().toImage();
     EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[0]));
     EXPECT_TRUE(ShowsColour(FromQImage(shown), Colours[0]));
 }
