@@ -28,7 +28,7 @@ public:
 private:
     std::string m_path;
     std::string m_what;
+    size_t m_size = 0; // before m_fd: opening the file sets it
     int m_fd = -1;
-    size_t m_size = 0;
     std::vector<uint8_t> m_head;
 };

@@ -33,6 +33,13 @@ TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::
 // A whole decimal number in min..max, or EToolError naming the option.
 int64_t ParseInteger(const std::string& text, int64_t min, int64_t max, const std::string& what);
 
+// Opens a regular file for reading: its descriptor (the caller closes it) and its size
+// in `size`. Errors are EToolError naming `what` (a missing file, a folder).
+int OpenRegularFile(const std::string& path, const std::string& what, size_t& size);
+// Reads exactly n bytes at offset of an open file, or throws EToolError naming `what`
+// and `path` (a read error, a file that shrank meanwhile).
+void ReadFileAt(int fd, uint64_t offset, uint8_t* buffer, size_t n, const std::string& what, const std::string& path);
+
 // Reads a regular file whole into the memory that `place` gives for its size. Errors
 // are EToolError naming `what` (a missing file, a folder, a file that shrank meanwhile).
 void ReadFileInto(const std::string& path, const std::string& what, const std::function<uint8_t*(size_t)>& place);
