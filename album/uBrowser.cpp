@@ -200,20 +200,18 @@ void DecodeThumbnail(const uint8_t* data, size_t size, TBitmap& bitmap, int32_t 
 
 void DecodeThumbnail(const TJpegBytes& bytes, TBitmap& bitmap, int32_t boxWidth, int32_t boxHeight)
 {
-    const TJpegSize full = ReadJpegSize(bytes, 1);
-    const TRect fit = FitRect(full.Width, full.Height, boxWidth, boxHeight);
+    const std::array<TJpegSize, 4> sizes = ReadJpegSizes(bytes); // at 1/1, 1/2, 1/4, 1/8
+    const TRect fit = FitRect(sizes[0].Width, sizes[0].Height, boxWidth, boxHeight);
     if (fit.IsEmpty()) {
         DecodeJpeg(bytes, bitmap, 1);
         return;
     }
     int scaleDenom = 1;
-    for (int denom : {8, 4, 2}) {
-        const TJpegSize reduced = ReadJpegSize(bytes, denom);
-        if (reduced.Width >= fit.Width() && reduced.Height >= fit.Height()) {
-            scaleDenom = denom;
+    for (size_t i = sizes.size() - 1; i > 0; --i)
+        if (sizes[i].Width >= fit.Width() && sizes[i].Height >= fit.Height()) {
+            scaleDenom = 1 << i;
             break;
         }
-    }
     TBitmap decoded;
     DecodeJpeg(bytes, decoded, scaleDenom);
     if (decoded.Width == fit.Width() && decoded.Height == fit.Height()) {

@@ -1,6 +1,7 @@
 #include "JpegDecoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -231,18 +232,27 @@ bool LooksLikeJpeg(const uint8_t* data, size_t size)
     return data && size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-TJpegSize ReadJpegSize(const TJpegBytes& bytes, int scaleDenom)
+std::array<TJpegSize, 4> ReadJpegSizes(const TJpegBytes& bytes)
 {
-    CheckScale(scaleDenom);
     TDecompressor d;
     if (setjmp(d.err.jump))
         ThrowDecoderError(d.err);
     ReadHeader(d, bytes);
-    d.cinfo.scale_num = 1;
-    d.cinfo.scale_denom = static_cast<unsigned>(scaleDenom);
-    jpeg_calc_output_dimensions(&d.cinfo);
-    return TJpegSize{int32_t(d.cinfo.output_width), int32_t(d.cinfo.output_height),
-                     jpeg_has_multiple_scans(&d.cinfo) != 0};
+    std::array<TJpegSize, 4> sizes;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        d.cinfo.scale_num = 1;
+        d.cinfo.scale_denom = 1u << i;
+        jpeg_calc_output_dimensions(&d.cinfo);
+        sizes[i] = TJpegSize{int32_t(d.cinfo.output_width), int32_t(d.cinfo.output_height),
+                             jpeg_has_multiple_scans(&d.cinfo) != 0};
+    }
+    return sizes;
+}
+
+TJpegSize ReadJpegSize(const TJpegBytes& bytes, int scaleDenom)
+{
+    CheckScale(scaleDenom);
+    return ReadJpegSizes(bytes)[size_t(std::countr_zero(unsigned(scaleDenom)))];
 }
 
 void DecodeJpegBands(const TJpegBytes& bytes, const std::function<void(int32_t, int32_t)>& begin,

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -76,6 +77,9 @@ inline TJpegSize ReadJpegSize(const uint8_t* data, size_t size, int scaleDenom =
 {
     return ReadJpegSize(TJpegBytes(data, size), scaleDenom);
 }
+// Its size at each of the scales 1/1, 1/2, 1/4 and 1/8, in that order, from one reading
+// of the header (for a caller that picks a scale).
+std::array<TJpegSize, 4> ReadJpegSizes(const TJpegBytes& bytes);
 
 // Rows per band of DecodeJpegBands unless asked otherwise.
 constexpr int32_t JpegBandRows = 16;
