@@ -210,6 +210,13 @@ int main(int argc, char** argv)
     // The player's own milestones of each plain start, in ms from process start: the
     // player writes them to the descriptor it is given (fd 3).
     std::map<std::string, std::vector<double>> marks;
+    // What every player is started with: this screen, no sound card, our own folders.
+    auto playerEnvironment = [&] {
+        return std::vector<std::string>{"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy",
+                                        "TMPDIR=" + dir.path().toStdString(),
+                                        "XDG_RUNTIME_DIR=" + dir.path().toStdString(),
+                                        "XDG_CACHE_HOME=" + cache.toStdString()};
+    };
     // One start: the time until photo 0 is on the screen; its peaks go to `peaks`.
     auto start = [&](const std::string& file, bool withMarks = false, TPeaks* peaks = nullptr) {
         int pipeFds[2] = {-1, -1};
@@ -218,12 +225,9 @@ int main(int argc, char** argv)
         if (withMarks && pipe2(pipeFds, O_CLOEXEC) == 0)
             posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
         const auto t0 = Clock::now();
-        const pid_t player = Spawn({file}, {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy",
-                                            "TMPDIR=" + dir.path().toStdString(),
-                                            "XDG_RUNTIME_DIR=" + dir.path().toStdString(),
-                                            "XDG_CACHE_HOME=" + cache.toStdString(),
-                                            std::string("QUILLANE_STARTUP_MARKS=") + (withMarks ? "3" : "")},
-                                   &actions);
+        std::vector<std::string> environment = playerEnvironment();
+        environment.push_back(std::string("QUILLANE_STARTUP_MARKS=") + (withMarks ? "3" : ""));
+        const pid_t player = Spawn({file}, environment, &actions);
         posix_spawn_file_actions_destroy(&actions);
         if (pipeFds[1] >= 0)
             close(pipeFds[1]);
@@ -300,9 +304,7 @@ int main(int argc, char** argv)
     // The whole of a running slide show: three 12 MP photos in turn, with transitions.
     std::vector<double> slideShowPeaks, referenceSlideShowPeaks;
     auto slideShow = [&](const std::string& file) {
-        const pid_t player = Spawn({file}, {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "SDL_AUDIODRIVER=dummy",
-                                            "TMPDIR=" + dir.path().toStdString(),
-                                            "XDG_RUNTIME_DIR=" + dir.path().toStdString()});
+        const pid_t player = Spawn({file}, playerEnvironment());
         std::this_thread::sleep_for(std::chrono::milliseconds(SlideShowMs));
         const double peak = finish(player);
         XClearWindow(x, root);
