@@ -273,20 +273,9 @@ private:
         m_rate = rate;
         m_endFrame = (m_info.TickToUs(m_info.endTick) * uint64_t(rate) + 500000) / 1000000;
 
-        m_settings = m_lib->new_fluid_settings();
+        m_settings = NewMusicSynthSettings(double(rate));
         if (!m_settings)
             return false;
-        m_lib->fluid_settings_setnum(m_settings, "synth.sample-rate", double(rate));
-        m_lib->fluid_settings_setnum(m_settings, "synth.gain", 0.5);
-        // The device resets the channels itself when it rewinds, without cutting the
-        // last notes' release short the way a full synthesizer reset would.
-        m_lib->fluid_settings_setint(m_settings, "player.reset-synth", 0);
-        // Only the instruments the piece plays are held in memory, not the whole
-        // sound font's samples.
-        m_lib->fluid_settings_setint(m_settings, "synth.dynamic-sample-loading", 1);
-        // 128 voices, what General MIDI sound modules offer, rather than the
-        // synthesizer's 256: a megabyte less held for voices a piece never sounds.
-        m_lib->fluid_settings_setint(m_settings, "synth.polyphony", 128);
         m_synth = m_lib->new_fluid_synth(m_settings);
         if (!m_synth || !LoadMusicSoundFont(m_settings, m_synth))
             return false;

@@ -31,3 +31,23 @@ bool LoadMusicSoundFont(fluid_settings_t* settings, fluid_synth_t* synth)
     }
     return false;
 }
+
+fluid_settings_t* NewMusicSynthSettings(double sampleRate)
+{
+    const TMusicLibraries* lib = TMusicLibraries::Get();
+    fluid_settings_t* settings = lib ? lib->new_fluid_settings() : nullptr;
+    if (!settings)
+        return nullptr;
+    lib->fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
+    lib->fluid_settings_setnum(settings, "synth.gain", 0.5);
+    // Whoever plays the piece resets the channels itself when it rewinds, without cutting
+    // the last notes' release short the way a full synthesizer reset would.
+    lib->fluid_settings_setint(settings, "player.reset-synth", 0);
+    // Only the instruments the piece plays are held in memory, not the whole sound
+    // font's samples.
+    lib->fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    // 128 voices, what General MIDI sound modules offer, rather than the synthesizer's
+    // 256: a megabyte less held for voices a piece never sounds.
+    lib->fluid_settings_setint(settings, "synth.polyphony", 128);
+    return settings;
+}

@@ -6,3 +6,8 @@
 // fluidsynth's default, else the system's default-GM) into the synthesizer. The player
 // and the video export use the same one, so a piece sounds the same in both.
 bool LoadMusicSoundFont(fluid_settings_t* settings, fluid_synth_t* synth);
+
+// New synthesizer settings for MIDI music at `sampleRate`, the same for the player and the
+// video export so a piece sounds the same in both; null without memory. The caller frees
+// them (delete_fluid_settings) after the synthesizer made from them.
+fluid_settings_t* NewMusicSynthSettings(double sampleRate);

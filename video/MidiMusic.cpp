@@ -17,12 +17,9 @@ TMidiMusic::TMidiMusic(const std::vector<uint8_t>& bytes, bool loop, int32_t sam
     if (!info)
         throw EVideoInputError("the MIDI music cannot be read: " + error);
     m_endFrame = (info->TickToUs(info->endTick) * uint64_t(sampleRate) + 500000) / 1000000;
-    m_settings = m_lib->new_fluid_settings();
+    m_settings = NewMusicSynthSettings(double(sampleRate));
     if (!m_settings)
         throw std::bad_alloc();
-    m_lib->fluid_settings_setnum(m_settings, "synth.sample-rate", double(sampleRate));
-    m_lib->fluid_settings_setnum(m_settings, "synth.gain", 0.5);
-    m_lib->fluid_settings_setint(m_settings, "player.reset-synth", 0);
     m_synth = m_lib->new_fluid_synth(m_settings);
     if (!m_synth) {
         m_lib->delete_fluid_settings(m_settings);
