@@ -247,7 +247,7 @@ void TAlbumBrowser::DecodeEntry(TBitmap& bitmap, const TPhotoEntry& entry, bool 
         return;
     }
     const TJpegPicture picture(bytes);
-    // A bitmap of another size (the first photo's) gets a new frame; nothing of the
+    // A bitmap of another size (photo 0's, or one let go) gets a new frame; nothing of the
     // screen's size is cleared only to be overwritten, and a failure leaves it alone.
     if (bitmap.Width != m_screenWidth || bitmap.Height != m_screenHeight)
         bitmap = FitPhoto(picture, m_screenWidth, m_screenHeight);
