@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "AlbumTestUtil.h"
@@ -297,6 +298,30 @@ TEST(QuillaneAlbumTool, FitWritesExactlyTheFrame)
         for (int x = 0; x < 97; ++x)
             mismatches += (png.pixel(x, y) & 0xFFFFFF) != (expected.Pixel(x, y) & 0xFFFFFF);
     EXPECT_EQ(mismatches, 0u);
+}
+
+// The frame goes into its file while the photo decodes, on whatever thread finished the
+// rows; a disk that fills up half-way is still a clear error, the file it would have
+// replaced is kept and nothing is left over. A file size limit stands in for the full
+// disk; past it, the system would kill a program that does not expect it.
+TEST(QuillaneAlbumTool, FitOnAFullDiskFailsAndKeepsTheOldFile)
+{
+    TTempDir dir;
+    WriteBytes(dir / "p.jpg", testjpeg::Encode(Noise(900, 600, 7), testjpeg::TKind::Rgb, 95));
+    for (const char* out : {"f.ppm", "f.png"}) {
+        WriteBytes(dir / out, {'o', 'l', 'd'});
+        const auto before = Listing(dir);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        const rlimit small{64 * 1024, old.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &small);
+        const TResult r = Tool(dir, {"fit", "p.jpg", "600", "400", out});
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_EQ(r.status, 1) << out; // a failure of the machine, not of the command line
+        EXPECT_NE(r.err.find(std::string("cannot write ") + out), std::string::npos) << r.err;
+        EXPECT_EQ(Listing(dir), before) << out;
+        EXPECT_EQ(ReadBytes(dir / out), (std::vector<uint8_t>{'o', 'l', 'd'})) << out;
+    }
 }
 
 TEST(QuillaneAlbumTool, HelpForEveryCommand)

@@ -154,6 +154,9 @@ TAtomicFile::TAtomicFile(const std::string& path, unsigned mode) : m_path(path),
     ::signal(SIGINT, RemoveTempAndExit);
     ::signal(SIGTERM, RemoveTempAndExit);
     ::signal(SIGHUP, RemoveTempAndExit);
+    // Past a file size limit (ulimit -f) a write then fails like one to a full disk, with
+    // a message, instead of the signal killing the tool with its temporary file left.
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
 TAtomicFile::~TAtomicFile()
