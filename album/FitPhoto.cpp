@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -100,6 +101,7 @@ int32_t ChunkRows(const TStretchJob& job)
 
 using TRowPlace = std::function<TColor32*(int32_t)>;
 using TRowsDone = std::function<void(int32_t)>;
+using TJobRowsFinal = std::function<void(int32_t)>;
 using TDraw = std::function<void(const TRowPlace& rowAt, const TRowsDone& rowsDone)>;
 
 // Draws the source from the top down on this thread (`draw`, telling which rows are
@@ -109,8 +111,11 @@ using TDraw = std::function<void(const TRowPlace& rowAt, const TRowsDone& rowsDo
 // once every destination row that reads it has run; the window holds what one unit of
 // work reads and a band, so the decoder never waits for a helper that waits for it
 // (units are taken in order, and each reads only rows decoded before the band that
-// waits for it).
-void DrawWhileStretching(const TStretchJob& job, int32_t ring, const TRowPlace& rowAt, const TDraw& draw)
+// waits for it). `jobRowsFinal`, when given, hears from the thread that ran them how
+// many of the job's first rows have all run: from several threads at once, and a
+// count may arrive after a larger one.
+void DrawWhileStretching(const TStretchJob& job, int32_t ring, const TRowPlace& rowAt, const TDraw& draw,
+                         const TJobRowsFinal& jobRowsFinal)
 {
     const int32_t rows = job.Rows();
     if (Threaded(job)) {
@@ -148,15 +153,19 @@ void DrawWhileStretching(const TStretchJob& job, int32_t ring, const TRowPlace& 
                 }
                 job.RunRows(begin, end);
                 bool wake;
+                int32_t allRun;
                 {
                     std::lock_guard lock(mutex);
                     chunkDone[size_t(begin / chunk)] = 1;
                     while (firstOpen < chunks && chunkDone[size_t(firstOpen)])
                         ++firstOpen;
                     wake = decoderWaits;
+                    allRun = std::min(rows, firstOpen * chunk);
                 }
                 if (wake)
                     freed.notify_one();
+                if (jobRowsFinal)
+                    jobRowsFinal(allRun);
             }
         };
         std::vector<std::thread> helpers;
@@ -214,18 +223,24 @@ void DrawWhileStretching(const TStretchJob& job, int32_t ring, const TRowPlace& 
         int32_t end = done;
         while (end < rows && job.SourceRowsNeeded(end) <= n)
             ++end;
-        if (end > done)
+        if (end > done) {
             job.RunRows(done, end);
+            if (jobRowsFinal)
+                jobRowsFinal(end);
+        }
         done = end;
     };
     draw(rowAt, runReady);
-    if (done < rows)
+    if (done < rows) {
         job.RunRows(done, rows);
+        if (jobRowsFinal)
+            jobRowsFinal(rows);
+    }
 }
 
 // Decodes the photo band by band into a window of source rows, so no buffer of the
 // photo's size exists; with helpers the window has slack so the decoder seldom waits.
-void StreamAndStretch(const TPicture& photo, TStretchJob& job)
+void StreamAndStretch(const TPicture& photo, TStretchJob& job, const TJobRowsFinal& jobRowsFinal)
 {
     const int32_t width = photo.Width(), height = photo.Height();
     const int32_t rows = job.Rows(), chunk = ChunkRows(job), band = TPicture::MaxBandRows;
@@ -238,7 +253,7 @@ void StreamAndStretch(const TPicture& photo, TStretchJob& job)
     job.ReadSourceFromRing(bits.get(), ring);
     DrawWhileStretching(
         job, ring, [&](int32_t y) { return bits.get() + size_t(y % ring) * size_t(width); },
-        [&](const TRowPlace& rowAt, const TRowsDone& rowsDone) { photo.DrawBands(rowAt, rowsDone); });
+        [&](const TRowPlace& rowAt, const TRowsDone& rowsDone) { photo.DrawBands(rowAt, rowsDone); }, jobRowsFinal);
 }
 
 } // namespace
@@ -247,8 +262,37 @@ namespace {
 
 size_t FramePixels(int32_t tw, int32_t th) { return tw > 0 && th > 0 ? size_t(tw) * size_t(th) : 0; }
 
-// Draws the photo fitted into `frame` of tw x th pixels (`fresh`: all 0 already).
-void DrawFitted(const TPicture& photo, std::vector<uint32_t>& frame, int32_t tw, int32_t th, bool fresh)
+// Hands a frame's rows on in order, each once: told from any thread how many of the
+// job's rows are final, it passes on every row above them not passed on yet. The bar
+// above the photo is final from the start, the one below once the job is done.
+class TRowRelay {
+public:
+    TRowRelay(const TFinalRows& sink, const uint32_t* frame, int32_t width, int32_t jobTop)
+        : m_sink(sink), m_frame(frame), m_width(width), m_jobTop(jobTop)
+    {
+    }
+    void JobRowsFinal(int32_t n) { FrameRowsFinal(m_jobTop + n); }
+    void FrameRowsFinal(int32_t end)
+    {
+        std::lock_guard lock(m_mutex);
+        if (end <= m_sent)
+            return;
+        m_sink(m_frame + size_t(m_sent) * size_t(m_width), m_sent, end);
+        m_sent = end;
+    }
+
+private:
+    const TFinalRows& m_sink;
+    const uint32_t* m_frame;
+    int32_t m_width, m_jobTop;
+    std::mutex m_mutex;
+    int32_t m_sent = 0;
+};
+
+// Draws the photo fitted into `frame` of tw x th pixels (`fresh`: all 0 already),
+// handing its rows to `finalRows` (when given) as they become final.
+void DrawFitted(const TPicture& photo, std::vector<uint32_t>& frame, int32_t tw, int32_t th, bool fresh,
+                const TFinalRows* finalRows = nullptr)
 {
     const bool bands = photo.DrawsInBands();
     TBitmap32 p, f;
@@ -266,12 +310,19 @@ void DrawFitted(const TPicture& photo, std::vector<uint32_t>& frame, int32_t tw,
                     : MakeStretchJob(f, r, f.BoundsRect(), p, p.BoundsRect(), &clip);
     if (!fresh) // a new frame is black already
         ClearOutside(f, clip);
+    std::optional<TRowRelay> relay;
+    TJobRowsFinal jobRowsFinal;
+    if (finalRows && *finalRows && !f.Empty()) {
+        relay.emplace(*finalRows, frame.data(), tw, job ? clip.Top : th);
+        relay->JobRowsFinal(0);
+        jobRowsFinal = [&](int32_t n) { relay->JobRowsFinal(n); };
+    }
     if (job && bands)
-        StreamAndStretch(photo, *job);
+        StreamAndStretch(photo, *job, jobRowsFinal);
     else if (job)
-        DrawWhileStretching(*job, 0, {}, [&](const TRowPlace&, const TRowsDone& rowsDone) {
-            p.DrawPicture(photo, rowsDone);
-        });
+        DrawWhileStretching(
+            *job, 0, {}, [&](const TRowPlace&, const TRowsDone& rowsDone) { p.DrawPicture(photo, rowsDone); },
+            jobRowsFinal);
     else if (bands) {
         // Nothing shows, yet a photo that does not decode must still fail as before.
         const int32_t n = TPicture::MaxBandRows;
@@ -279,17 +330,21 @@ void DrawFitted(const TPicture& photo, std::vector<uint32_t>& frame, int32_t tw,
         photo.DrawBands([&](int32_t y) { return scratch.get() + size_t(y % n) * size_t(pw); }, [](int32_t) {});
     } else
         p.DrawPicture(photo, {});
+    if (relay)
+        relay->FrameRowsFinal(th);
 }
 
 } // namespace
 
-void FitPhoto(const TPicture& photo, TBitmap& target)
+namespace {
+
+void FitInto(const TPicture& photo, TBitmap& target, const TFinalRows* finalRows)
 {
     const int32_t tw = std::max(target.Width, 0), th = std::max(target.Height, 0);
     bool fresh = false;
     std::vector<uint32_t> frame = TakeFrame(FramePixels(tw, th), fresh);
     try {
-        DrawFitted(photo, frame, tw, th, fresh);
+        DrawFitted(photo, frame, tw, th, fresh, finalRows);
     } catch (...) {
         GiveFrame(std::move(frame));
         throw;
@@ -303,6 +358,10 @@ void FitPhoto(const TPicture& photo, TBitmap& target)
     target.Height = th;
     GiveFrame(std::move(frame));
 }
+
+} // namespace
+
+void FitPhoto(const TPicture& photo, TBitmap& target) { FitInto(photo, target, nullptr); }
 
 void FitPhotoInPlace(const TPicture& photo, TBitmap& frame)
 {
@@ -328,11 +387,11 @@ void ReleaseSpareFrames()
     }
 }
 
-TBitmap FitPhoto(const TPicture& photo, int32_t width, int32_t height)
+TBitmap FitPhoto(const TPicture& photo, int32_t width, int32_t height, const TFinalRows& finalRows)
 {
     TBitmap frame;
     frame.Width = std::max(width, 0);
     frame.Height = std::max(height, 0);
-    FitPhoto(photo, frame);
+    FitInto(photo, frame, &finalRows);
     return frame;
 }

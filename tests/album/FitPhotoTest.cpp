@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "FitPhoto.h"
 #include "JpegDecoder.h"
 #include "FitReference.h"
@@ -423,4 +425,132 @@ TEST(FitPhoto, InPlaceGivesTheSameFrameOverWhateverTheFrameHeld)
         FitPhotoInPlace(TJpegPicture(jpeg.data(), jpeg.size()), none);
         EXPECT_TRUE(none.Empty());
     }
+}
+
+namespace {
+
+// Collects what FitPhoto hands out as final: the calls' ranges and the rows as they
+// were when handed out (a row changed afterwards would differ from the frame), and how
+// many rows had come while the photo was still drawing.
+struct TFinalRowsLog {
+    int32_t width = 0;
+    std::vector<std::pair<int32_t, int32_t>> calls;
+    std::vector<uint32_t> rows;
+    std::atomic<int32_t> handed{0}; // read while the fit still runs
+    TFinalRows Sink()
+    {
+        return [this](const uint32_t* p, int32_t first, int32_t end) {
+            calls.emplace_back(first, end);
+            handed = end;
+            rows.insert(rows.end(), p, p + size_t(end - first) * size_t(width));
+        };
+    }
+    // Every row once, in order, from 0 to `height`.
+    bool InOrder(int32_t height) const
+    {
+        int32_t next = 0;
+        for (auto [first, end] : calls) {
+            if (first != next || end <= first)
+                return false;
+            next = end;
+        }
+        return next == height;
+    }
+};
+
+// A picture drawn band by band that notes how many rows the fit had handed out when
+// its last band was drawn.
+class TWatchedPicture : public TBandedPicture {
+public:
+    TWatchedPicture(const TBitmap& bitmap, const TFinalRowsLog& log) : TBandedPicture(bitmap, 16), m_log(log) {}
+    void DrawBands(const std::function<TColor32*(int32_t)>& rowAt,
+                   const std::function<void(int32_t)>& rowsDone) const override
+    {
+        TBandedPicture::DrawBands(rowAt, [&](int32_t n) {
+            if (n == Height())
+                RowsOutBeforeTheLastBand = m_log.handed;
+            rowsDone(n);
+        });
+    }
+    mutable int32_t RowsOutBeforeTheLastBand = -1;
+
+private:
+    const TFinalRowsLog& m_log;
+};
+
+} // namespace
+
+// A new frame's rows are handed out once each, top to bottom, exactly as the frame
+// returned holds them: bars on either side or above and below, drawn band by band or
+// whole (progressive), on any number of threads. Alone, the fit hands rows out as the
+// bands come, before the photo is all drawn.
+TEST(FitPhoto, FinalRowsComeInOrderOnceEachAndAreTheFrame)
+{
+    const TBitmap wide = Noise(400, 100, 3), tall = Noise(120, 300, 4);
+    const TBitmap noise = Noise(517, 389, 6);
+    const auto progressive = testjpeg::Encode(noise, testjpeg::TKind::Rgb, 85, true);
+    TBitmap decoded;
+    DecodeJpeg(progressive.data(), progressive.size(), decoded);
+    for (int threads : {1, 2, 3}) {
+        SetStretchThreads(threads);
+        struct Case {
+            const char* name;
+            const TBitmap& photo;
+            int32_t tw, th;
+        } cases[] = {{"bars above and below", wide, 320, 240},
+                     {"bars on either side", tall, 320, 240},
+                     {"no bars", wide, 200, 50},
+                     {"enlarged", tall, 480, 1200}};
+        for (const auto& c : cases) {
+            TFinalRowsLog log;
+            log.width = c.tw;
+            TWatchedPicture picture(c.photo, log);
+            const TBitmap frame = FitPhoto(picture, c.tw, c.th, log.Sink());
+            const auto expected = ReferenceFit(c.photo, c.tw, c.th);
+            EXPECT_TRUE(frame.Pixels == expected) << c.name << " threads " << threads;
+            EXPECT_TRUE(log.InOrder(c.th)) << c.name << " threads " << threads;
+            EXPECT_TRUE(log.rows == expected) << c.name << " threads " << threads;
+            if (threads == 1) {
+                EXPECT_GT(picture.RowsOutBeforeTheLastBand, 0) << c.name;
+                EXPECT_LT(picture.RowsOutBeforeTheLastBand, c.th) << c.name;
+            }
+        }
+        TFinalRowsLog log;
+        log.width = 300;
+        const TBitmap frame = FitPhoto(TJpegPicture(progressive.data(), progressive.size()), 300, 200, log.Sink());
+        EXPECT_TRUE(log.InOrder(200)) << "progressive, threads " << threads;
+        EXPECT_TRUE(log.rows == ReferenceFit(decoded, 300, 200)) << "progressive, threads " << threads;
+    }
+    SetStretchThreads(2);
+}
+
+// A photo that breaks half-way has handed out only rows that are final: a run from the
+// top, each as the frame of a whole photo would have it, and fewer than all.
+TEST(FitPhoto, FinalRowsOfAPhotoThatBreaksAreATopRun)
+{
+    const TBitmap photo = Noise(300, 200, 8);
+    class TBreaking : public TBandedPicture {
+    public:
+        using TBandedPicture::TBandedPicture;
+        void DrawBands(const std::function<TColor32*(int32_t)>& rowAt,
+                       const std::function<void(int32_t)>& rowsDone) const override
+        {
+            TBandedPicture::DrawBands(rowAt, [&](int32_t n) {
+                if (n > 120)
+                    throw EJpegError("JPEG: broken half-way");
+                rowsDone(n);
+            });
+        }
+    };
+    const auto whole = ReferenceFit(photo, 150, 100);
+    for (int threads : {1, 2}) {
+        SetStretchThreads(threads);
+        TFinalRowsLog log;
+        log.width = 150;
+        EXPECT_THROW(FitPhoto(TBreaking(photo, 16), 150, 100, log.Sink()), EJpegError);
+        EXPECT_TRUE(log.InOrder(log.handed)) << threads;
+        EXPECT_LT(log.handed, 100) << threads;
+        EXPECT_TRUE(std::equal(log.rows.begin(), log.rows.end(), whole.begin())) << threads;
+    }
+    SetStretchThreads(2);
 }
