@@ -3,7 +3,7 @@
 #include "Commands.h"
 #include "FileBytes.h"
 #include "FitPhoto.h"
-#include "FrameFile.h"
+#include "FrameFileWriter.h"
 #include "JpegPicture.h"
 #include "Orientation.h"
 #include "ToolSupport.h"
@@ -32,7 +32,14 @@ int RunFit(const std::vector<std::string>& args)
     const TFileBytes file(photoPath, "photo");
     if (!LooksLikeJpeg(file.Head().data(), file.Head().size()))
         throw EToolError("photo " + photoPath + " is not a JPEG file");
-    TBitmap frame;
+    // The frame goes into the file row by row as it is made, alongside the decode; a
+    // photo that fails leaves no file.
+    TAtomicFile output(out);
+    TFrameFileWriter writer(output, png ? TFrameFileWriter::TFormat::Png : TFrameFileWriter::TFormat::Ppm, width,
+                            height);
+    const TFinalRows toFile = [&](const uint32_t* rows, int32_t first, int32_t end) {
+        writer.Rows(rows, end - first);
+    };
     try {
         // The album stores turned photos upright; show what the player would show. The
         // orientation is among the first markers; only a turned photo is read whole.
@@ -41,20 +48,18 @@ int RunFit(const std::vector<std::string>& args)
             const TWholeFile whole(photoPath, "photo");
             const std::vector<uint8_t> upright =
                 UprightJpeg(whole.Data(), whole.Size(), ("photo " + photoPath).c_str());
-            frame = upright.empty() ? FitPhoto(TJpegPicture(whole.Data(), whole.Size()), width, height)
-                                    : FitPhoto(TJpegPicture(upright.data(), upright.size()), width, height);
+            if (upright.empty())
+                FitPhoto(TJpegPicture(whole.Data(), whole.Size()), width, height, toFile);
+            else
+                FitPhoto(TJpegPicture(upright.data(), upright.size()), width, height, toFile);
         } else {
-            frame = FitPhoto(TJpegPicture(file.Jpeg()), width, height);
+            FitPhoto(TJpegPicture(file.Jpeg()), width, height, toFile);
         }
     } catch (const EJpegError& e) {
         throw EToolError("photo " + photoPath + " cannot be decoded: " + e.what());
     }
 
-    TAtomicFile output(out);
-    if (ppm)
-        WritePpmFrame(frame, output);
-    else
-        WritePngFrame(frame, output);
+    writer.Finish();
     output.Commit(false); // a picture made again in a moment; atomic is enough
     std::cout << out << ": " << width << " x " << height << "\n";
     return 0;
