@@ -235,7 +235,7 @@ bool HasAvx2()
 class TBlockCopyJob : public TStretchJob {
 public:
     TBlockCopyJob(TBitmap32& dst, const TRect& destRect, const TRect& clip, TSourceRows src, const TRect& sourceRect)
-        : m_dst(dst), m_clip(clip), m_srcX(sourceRect.Left + clip.Left - destRect.Left),
+        : TStretchJob(dst), m_clip(clip), m_srcX(sourceRect.Left + clip.Left - destRect.Left),
           m_srcY(sourceRect.Top + clip.Top - destRect.Top)
     {
         m_src = src;
@@ -252,11 +252,10 @@ public:
     {
         const size_t bytes = size_t(m_clip.Width()) * 4;
         for (int32_t j = begin; j < end; ++j)
-            std::memcpy(m_dst.Scanline(m_clip.Top + j) + m_clip.Left, m_src.Row(m_srcY + j) + m_srcX, bytes);
+            std::memcpy(DestRow(m_clip.Top + j) + m_clip.Left, m_src.Row(m_srcY + j) + m_srcX, bytes);
     }
 
 private:
-    TBitmap32& m_dst;
     TRect m_clip;
     int32_t m_srcX, m_srcY;
 };
@@ -264,7 +263,7 @@ private:
 class TEnlargeJob : public TStretchJob {
 public:
     TEnlargeJob(TBitmap32& dst, const TRect& destRect, const TRect& clip, TSourceRows src, const TRect& sourceRect)
-        : m_dst(dst), m_clip(clip), m_sourceRect(sourceRect),
+        : TStretchJob(dst), m_clip(clip), m_sourceRect(sourceRect),
           m_colMap(MakeLinearMap(destRect.Left, destRect.Right, clip.Left, clip.Right, sourceRect.Left,
                                  sourceRect.Right)),
           m_rowMap(MakeLinearMap(destRect.Top, destRect.Bottom, clip.Top, clip.Bottom, sourceRect.Top,
@@ -294,7 +293,7 @@ public:
             const TColor32* upper = m_src.Row(ClampY(ry.Pos));
             const TColor32* lower = m_src.Row(ClampY(ry.Pos + 1));
             const auto wy = uint32_t(ry.Weight);
-            TColor32* out = m_dst.Scanline(m_clip.Top + j) + m_clip.Left;
+            TColor32* out = DestRow(m_clip.Top + j) + m_clip.Left;
             int32_t lastC = INT32_MIN;
             uint32_t l = 0, r = 0;
             for (int32_t i = 0; i < cw; ++i) {
@@ -311,7 +310,6 @@ public:
     }
 
 private:
-    TBitmap32& m_dst;
     TRect m_clip, m_sourceRect;
     std::vector<TLinearMapEntry> m_colMap, m_rowMap;
 };
@@ -390,7 +388,7 @@ std::shared_ptr<const TResamplePlan> MakeResamplePlan(const TRect& destRect, con
 class TResampleJob : public TStretchJob {
 public:
     TResampleJob(TBitmap32& dst, const TRect& clip, TSourceRows src, std::shared_ptr<const TResamplePlan> plan)
-        : m_dst(dst), m_clip(clip), m_plan(std::move(plan)), m_mx(m_plan->mx), m_my(m_plan->my),
+        : TStretchJob(dst), m_clip(clip), m_plan(std::move(plan)), m_mx(m_plan->mx), m_my(m_plan->my),
           m_span(m_plan->span), m_maxTaps(m_plan->maxTaps), m_avx2(m_plan->avx2)
 #ifdef QUILLANE_X86
           ,
@@ -422,7 +420,7 @@ public:
             for (int t = 0; t < taps; ++t)
                 rows[size_t(t)] =
                     reinterpret_cast<const uint8_t*>(m_src.Row(m_my.pos[size_t(e0 + t)]) + m_mx.minPos);
-            TColor32* out = m_dst.Scanline(m_clip.Top + j) + m_clip.Left;
+            TColor32* out = DestRow(m_clip.Top + j) + m_clip.Left;
 #ifdef QUILLANE_X86
             if (m_runs) {
                 auto* biased = reinterpret_cast<int16_t*>(acc.data());
@@ -456,7 +454,7 @@ private:
                 for (int32_t x = 0; x < m_span * 4; ++x)
                     acc[size_t(x)] += w * row[x];
             }
-            TColor32* out = m_dst.Scanline(m_clip.Top + j) + m_clip.Left;
+            TColor32* out = DestRow(m_clip.Top + j) + m_clip.Left;
             for (int32_t k = 0; k < cw; ++k) {
                 uint32_t s[4] = {0, 0, 0, 0};
                 for (int32_t e = m_mx.start[size_t(k)]; e < m_mx.start[size_t(k) + 1]; ++e) {
@@ -471,7 +469,6 @@ private:
         }
     }
 
-    TBitmap32& m_dst;
     TRect m_clip;
     std::shared_ptr<const TResamplePlan> m_plan;
     const TFlatTable& m_mx;

@@ -29,6 +29,14 @@ public:
         m_src.Bits = bits;
         m_src.Ring = ringRows;
     }
+    // Writes destination row y to row y mod ringRows of `bits` (rows of the destination's
+    // width) instead of into the destination: a frame handed on row by row and never kept
+    // whole. Columns outside the clip are left as they are.
+    void WriteToRing(TColor32* bits, int32_t ringRows)
+    {
+        m_ring = bits;
+        m_ringRows = ringRows;
+    }
 
     // Source row y as the job reads it.
     struct TSourceRows {
@@ -39,6 +47,12 @@ public:
     };
 
 protected:
+    explicit TStretchJob(TBitmap32& destination) : m_dst(destination) {}
+    // Destination row y, where the job writes it.
+    TColor32* DestRow(int32_t y) const
+    {
+        return m_ring ? m_ring + size_t(y % m_ringRows) * size_t(m_dst.Width()) : m_dst.Scanline(y);
+    }
     // m_from from each row's lowest source row, made non-decreasing.
     void SetLowestRows(std::vector<int32_t> lowest)
     {
@@ -49,6 +63,11 @@ protected:
     std::vector<int32_t> m_need;
     std::vector<int32_t> m_from;
     TSourceRows m_src;
+
+private:
+    TBitmap32& m_dst;
+    TColor32* m_ring = nullptr;
+    int32_t m_ringRows = 0;
 };
 
 // The job for StretchCopy's arguments, or null when nothing is drawn; clipOut gets the
