@@ -113,16 +113,20 @@ using TDraw = std::function<void(const TRowPlace& rowAt, const TRowsDone& rowsDo
 // (units are taken in order, and each reads only rows decoded before the band that
 // waits for it). `jobRowsFinal`, when given, hears from the thread that ran them how
 // many of the job's first rows have all run: from several threads at once, and a
-// count may arrive after a larger one.
+// count may arrive after a larger one. When the job writes into a window of `outRing`
+// rows (0: the whole destination), jobRowsFinal hands those rows on before it returns,
+// and no row runs before the one `outRing` rows above it is handed on; the window holds
+// a unit of work, so the unit that all rows handed on wait for never waits for this.
 void DrawWhileStretching(const TStretchJob& job, int32_t ring, const TRowPlace& rowAt, const TDraw& draw,
-                         const TJobRowsFinal& jobRowsFinal)
+                         const TJobRowsFinal& jobRowsFinal, int32_t outRing = 0)
 {
     const int32_t rows = job.Rows();
     if (Threaded(job)) {
         const int32_t chunk = ChunkRows(job);
         std::mutex mutex;
-        std::condition_variable ready, freed;
+        std::condition_variable ready, freed, handed;
         int32_t decoded = 0;
+        int32_t handedOn = 0; // rows of the job passed on out of the window
         int waiting = 0; // helpers asleep on `ready`: no wake-up calls when nobody waits
         // The fewest rows a sleeping helper waits for: a band that does not reach it wakes
         // nobody (a wake-up is a costly call across cores, and there is a band per 16 rows).
@@ -148,6 +152,8 @@ void DrawWhileStretching(const TStretchJob& job, int32_t ring, const TRowPlace& 
                         ready.wait(lock);
                         --waiting;
                     }
+                    while (outRing > 0 && end - handedOn > outRing && !failed)
+                        handed.wait(lock);
                     if (failed)
                         return;
                 }
@@ -166,6 +172,13 @@ void DrawWhileStretching(const TStretchJob& job, int32_t ring, const TRowPlace& 
                     freed.notify_one();
                 if (jobRowsFinal)
                     jobRowsFinal(allRun);
+                if (outRing > 0) {
+                    {
+                        std::lock_guard lock(mutex);
+                        handedOn = std::max(handedOn, allRun);
+                    }
+                    handed.notify_all();
+                }
             }
         };
         std::vector<std::thread> helpers;
@@ -207,6 +220,7 @@ void DrawWhileStretching(const TStretchJob& job, int32_t ring, const TRowPlace& 
                     failed = true;
                 }
                 ready.notify_all();
+                handed.notify_all();
                 for (auto& t : helpers)
                     t.join();
                 throw;
@@ -219,28 +233,28 @@ void DrawWhileStretching(const TStretchJob& job, int32_t ring, const TRowPlace& 
         }
     }
     int32_t done = 0;
+    auto run = [&](int32_t end) { // rows done .. end-1, a window's worth at a time
+        while (done < end) {
+            const int32_t stop = outRing > 0 ? std::min(end, done + outRing) : end;
+            job.RunRows(done, stop);
+            if (jobRowsFinal)
+                jobRowsFinal(stop);
+            done = stop;
+        }
+    };
     auto runReady = [&](int32_t n) {
         int32_t end = done;
         while (end < rows && job.SourceRowsNeeded(end) <= n)
             ++end;
-        if (end > done) {
-            job.RunRows(done, end);
-            if (jobRowsFinal)
-                jobRowsFinal(end);
-        }
-        done = end;
+        run(end);
     };
     draw(rowAt, runReady);
-    if (done < rows) {
-        job.RunRows(done, rows);
-        if (jobRowsFinal)
-            jobRowsFinal(rows);
-    }
+    run(rows);
 }
 
 // Decodes the photo band by band into a window of source rows, so no buffer of the
 // photo's size exists; with helpers the window has slack so the decoder seldom waits.
-void StreamAndStretch(const TPicture& photo, TStretchJob& job, const TJobRowsFinal& jobRowsFinal)
+void StreamAndStretch(const TPicture& photo, TStretchJob& job, const TJobRowsFinal& jobRowsFinal, int32_t outRing)
 {
     const int32_t width = photo.Width(), height = photo.Height();
     const int32_t rows = job.Rows(), chunk = ChunkRows(job), band = TPicture::MaxBandRows;
@@ -253,7 +267,8 @@ void StreamAndStretch(const TPicture& photo, TStretchJob& job, const TJobRowsFin
     job.ReadSourceFromRing(bits.get(), ring);
     DrawWhileStretching(
         job, ring, [&](int32_t y) { return bits.get() + size_t(y % ring) * size_t(width); },
-        [&](const TRowPlace& rowAt, const TRowsDone& rowsDone) { photo.DrawBands(rowAt, rowsDone); }, jobRowsFinal);
+        [&](const TRowPlace& rowAt, const TRowsDone& rowsDone) { photo.DrawBands(rowAt, rowsDone); }, jobRowsFinal,
+        outRing);
 }
 
 } // namespace
@@ -264,37 +279,61 @@ size_t FramePixels(int32_t tw, int32_t th) { return tw > 0 && th > 0 ? size_t(tw
 
 // Hands a frame's rows on in order, each once: told from any thread how many of the
 // job's rows are final, it passes on every row above them not passed on yet. The bar
-// above the photo is final from the start, the one below once the job is done.
+// above the photo is final from the start, the one below once the job is done. The
+// job's rows are read from the frame, or from the window of `ring` rows it writes
+// into; the bars then come from black rows of its own.
 class TRowRelay {
 public:
-    TRowRelay(const TFinalRows& sink, const uint32_t* frame, int32_t width, int32_t jobTop)
-        : m_sink(sink), m_frame(frame), m_width(width), m_jobTop(jobTop)
+    TRowRelay(const TFinalRows& sink, const uint32_t* rows, int32_t width, int32_t height, int32_t jobTop,
+              int32_t jobBottom, int32_t ring)
+        : m_sink(sink), m_rows(rows), m_width(width), m_height(height), m_jobTop(jobTop), m_jobBottom(jobBottom),
+          m_ring(ring)
     {
+        if (ring > 0 && (jobTop > 0 || jobBottom < height))
+            m_black.resize(size_t(std::min(ring, height)) * size_t(width));
     }
     void JobRowsFinal(int32_t n) { FrameRowsFinal(m_jobTop + n); }
     void FrameRowsFinal(int32_t end)
     {
         std::lock_guard lock(m_mutex);
-        if (end <= m_sent)
-            return;
-        m_sink(m_frame + size_t(m_sent) * size_t(m_width), m_sent, end);
-        m_sent = end;
+        while (m_sent < end) {
+            int32_t stop = end;
+            const uint32_t* at = m_rows + size_t(m_sent) * size_t(m_width);
+            if (m_ring > 0 && m_sent >= m_jobTop && m_sent < m_jobBottom) {
+                const int32_t slot = m_sent % m_ring;
+                stop = std::min({end, m_jobBottom, m_sent + m_ring - slot});
+                at = m_rows + size_t(slot) * size_t(m_width);
+            } else if (m_ring > 0) {
+                const int32_t blackRows = int32_t(m_black.size() / size_t(m_width));
+                stop = std::min({end, m_sent < m_jobTop ? m_jobTop : m_height, m_sent + blackRows});
+                at = m_black.data();
+            }
+            m_sink(at, m_sent, stop);
+            m_sent = stop;
+        }
     }
 
 private:
     const TFinalRows& m_sink;
-    const uint32_t* m_frame;
-    int32_t m_width, m_jobTop;
+    const uint32_t* m_rows;
+    int32_t m_width, m_height, m_jobTop, m_jobBottom, m_ring;
+    std::vector<uint32_t> m_black;
     std::mutex m_mutex;
     int32_t m_sent = 0;
 };
 
+// The rows of a frame that is handed on and never kept whole go through a window this
+// high: a unit of work (at most 16 rows) for every stretch thread, and two to spare.
+int32_t OutRingRows(int32_t th) { return std::min(th, 16 * (StretchThreads() + 2)); }
+
 // Draws the photo fitted into `frame` of tw x th pixels (`fresh`: all 0 already),
-// handing its rows to `finalRows` (when given) as they become final.
+// handing its rows to `finalRows` (when given) as they become final. With finalRows
+// and an empty `frame`, no frame is kept: the rows pass through a window of their own.
 void DrawFitted(const TPicture& photo, std::vector<uint32_t>& frame, int32_t tw, int32_t th, bool fresh,
                 const TFinalRows* finalRows = nullptr)
 {
     const bool bands = photo.DrawsInBands();
+    const bool handOnly = finalRows && *finalRows && frame.empty() && tw > 0 && th > 0;
     TBitmap32 p, f;
     p.StretchFilter = sfLinear;
     if (!bands)
@@ -302,27 +341,36 @@ void DrawFitted(const TPicture& photo, std::vector<uint32_t>& frame, int32_t tw,
     const int32_t pw = std::max(photo.Width(), 0), ph = std::max(photo.Height(), 0);
     const TRect r = LetterboxRect(pw, ph, tw, th);
 
+    const int32_t outRing = handOnly ? OutRingRows(th) : 0;
+    if (handOnly) {
+        frame = NewPixels(size_t(outRing) * size_t(tw));
+        fresh = true;
+    }
+    // With a window, the bitmap only gives the job the frame's bounds: the job writes
+    // into the window (WriteToRing) before it runs.
     f.Borrow(frame.data(), tw, th);
     TRect clip;
     std::unique_ptr<TStretchJob> job;
     if (!f.Empty() && pw > 0 && ph > 0)
         job = bands ? MakeStretchJob(f, r, f.BoundsRect(), pw, ph, Rect(0, 0, pw, ph), &clip)
                     : MakeStretchJob(f, r, f.BoundsRect(), p, p.BoundsRect(), &clip);
+    if (job && outRing > 0)
+        job->WriteToRing(frame.data(), outRing);
     if (!fresh) // a new frame is black already
         ClearOutside(f, clip);
     std::optional<TRowRelay> relay;
     TJobRowsFinal jobRowsFinal;
     if (finalRows && *finalRows && !f.Empty()) {
-        relay.emplace(*finalRows, frame.data(), tw, job ? clip.Top : th);
+        relay.emplace(*finalRows, frame.data(), tw, th, job ? clip.Top : th, job ? clip.Bottom : th, outRing);
         relay->JobRowsFinal(0);
         jobRowsFinal = [&](int32_t n) { relay->JobRowsFinal(n); };
     }
     if (job && bands)
-        StreamAndStretch(photo, *job, jobRowsFinal);
+        StreamAndStretch(photo, *job, jobRowsFinal, outRing);
     else if (job)
         DrawWhileStretching(
             *job, 0, {}, [&](const TRowPlace&, const TRowsDone& rowsDone) { p.DrawPicture(photo, rowsDone); },
-            jobRowsFinal);
+            jobRowsFinal, outRing);
     else if (bands) {
         // Nothing shows, yet a photo that does not decode must still fail as before.
         const int32_t n = TPicture::MaxBandRows;
@@ -336,15 +384,13 @@ void DrawFitted(const TPicture& photo, std::vector<uint32_t>& frame, int32_t tw,
 
 } // namespace
 
-namespace {
-
-void FitInto(const TPicture& photo, TBitmap& target, const TFinalRows* finalRows)
+void FitPhoto(const TPicture& photo, TBitmap& target)
 {
     const int32_t tw = std::max(target.Width, 0), th = std::max(target.Height, 0);
     bool fresh = false;
     std::vector<uint32_t> frame = TakeFrame(FramePixels(tw, th), fresh);
     try {
-        DrawFitted(photo, frame, tw, th, fresh, finalRows);
+        DrawFitted(photo, frame, tw, th, fresh);
     } catch (...) {
         GiveFrame(std::move(frame));
         throw;
@@ -358,10 +404,6 @@ void FitInto(const TPicture& photo, TBitmap& target, const TFinalRows* finalRows
     target.Height = th;
     GiveFrame(std::move(frame));
 }
-
-} // namespace
-
-void FitPhoto(const TPicture& photo, TBitmap& target) { FitInto(photo, target, nullptr); }
 
 void FitPhotoInPlace(const TPicture& photo, TBitmap& frame)
 {
@@ -387,11 +429,17 @@ void ReleaseSpareFrames()
     }
 }
 
-TBitmap FitPhoto(const TPicture& photo, int32_t width, int32_t height, const TFinalRows& finalRows)
+TBitmap FitPhoto(const TPicture& photo, int32_t width, int32_t height)
 {
     TBitmap frame;
     frame.Width = std::max(width, 0);
     frame.Height = std::max(height, 0);
-    FitInto(photo, frame, &finalRows);
+    FitPhoto(photo, frame);
     return frame;
+}
+
+void HandOnFittedPhoto(const TPicture& photo, int32_t width, int32_t height, const TFinalRows& finalRows)
+{
+    std::vector<uint32_t> window;
+    DrawFitted(photo, window, std::max(width, 0), std::max(height, 0), true, &finalRows);
 }

@@ -27,15 +27,18 @@ void FitPhotoInPlace(const TPicture& photo, TBitmap& frame);
 // that keeps frames of its own to fit into (photos prepared ahead).
 void ReleaseSpareFrames();
 
+// The same into a new frame of width x height, for a caller with no frame of its own to
+// keep: no screen-sized buffer is cleared only to be overwritten.
+TBitmap FitPhoto(const TPicture& photo, int32_t width, int32_t height);
+
 // Rows first .. end-1 of a frame, `rows` pointing at row `first` (rows lie the frame's
-// width apart).
+// width apart); the pointer is good for the call only.
 using TFinalRows = std::function<void(const uint32_t* rows, int32_t first, int32_t end)>;
 
-// The same into a new frame of width x height, for a caller with no frame of its own to
-// keep: no screen-sized buffer is cleared only to be overwritten. `finalRows`, when
-// given, gets every row of the frame as soon as it is final, top to bottom, each once,
+// Hands on the frame that FitPhoto makes for a width x height target without keeping it
+// whole: `finalRows` gets every row as soon as it is final, top to bottom, each once,
 // one call at a time but on whichever thread finished the rows, while the photo is
-// still decoding: a caller that writes the frame out does so alongside the decode. It
-// must not throw (a writer keeps its failure for later). A photo that fails has
-// handed out part of its rows.
-TBitmap FitPhoto(const TPicture& photo, int32_t width, int32_t height, const TFinalRows& finalRows = {});
+// still decoding, so a caller that writes the frame out does so alongside the decode.
+// Only a window of rows exists at a time. `finalRows` must not throw (a writer keeps
+// its failure for later). A photo that fails has handed on part of its rows.
+void HandOnFittedPhoto(const TPicture& photo, int32_t width, int32_t height, const TFinalRows& finalRows);

@@ -429,9 +429,9 @@ TEST(FitPhoto, InPlaceGivesTheSameFrameOverWhateverTheFrameHeld)
 
 namespace {
 
-// Collects what FitPhoto hands out as final: the calls' ranges and the rows as they
-// were when handed out (a row changed afterwards would differ from the frame), and how
-// many rows had come while the photo was still drawing.
+// Collects what is handed on as final: the calls' ranges and the rows as they were when
+// handed on (a row changed afterwards would differ from the frame), and how many rows
+// had come while the photo was still drawing.
 struct TFinalRowsLog {
     int32_t width = 0;
     std::vector<std::pair<int32_t, int32_t>> calls;
@@ -480,11 +480,12 @@ private:
 
 } // namespace
 
-// A new frame's rows are handed out once each, top to bottom, exactly as the frame
-// returned holds them: bars on either side or above and below, drawn band by band or
-// whole (progressive), on any number of threads. Alone, the fit hands rows out as the
-// bands come, before the photo is all drawn.
-TEST(FitPhoto, FinalRowsComeInOrderOnceEachAndAreTheFrame)
+// A frame handed on row by row comes once each row, top to bottom, exactly as FitPhoto
+// makes it: bars on either side or above and below, drawn band by band or whole
+// (progressive), on any number of threads, through a window of rows much lower than
+// the frame. Alone, the fit hands rows on as the bands come, before the photo is all
+// drawn.
+TEST(FitPhoto, HandedOnRowsComeInOrderOnceEachAndAreTheFrame)
 {
     const TBitmap wide = Noise(400, 100, 3), tall = Noise(120, 300, 4);
     const TBitmap noise = Noise(517, 389, 6);
@@ -500,14 +501,14 @@ TEST(FitPhoto, FinalRowsComeInOrderOnceEachAndAreTheFrame)
         } cases[] = {{"bars above and below", wide, 320, 240},
                      {"bars on either side", tall, 320, 240},
                      {"no bars", wide, 200, 50},
-                     {"enlarged", tall, 480, 1200}};
+                     {"enlarged", tall, 480, 1200},
+                     {"lower than a window", wide, 40, 9}};
         for (const auto& c : cases) {
             TFinalRowsLog log;
             log.width = c.tw;
             TWatchedPicture picture(c.photo, log);
-            const TBitmap frame = FitPhoto(picture, c.tw, c.th, log.Sink());
+            HandOnFittedPhoto(picture, c.tw, c.th, log.Sink());
             const auto expected = ReferenceFit(c.photo, c.tw, c.th);
-            EXPECT_TRUE(frame.Pixels == expected) << c.name << " threads " << threads;
             EXPECT_TRUE(log.InOrder(c.th)) << c.name << " threads " << threads;
             EXPECT_TRUE(log.rows == expected) << c.name << " threads " << threads;
             if (threads == 1) {
@@ -517,16 +518,16 @@ TEST(FitPhoto, FinalRowsComeInOrderOnceEachAndAreTheFrame)
         }
         TFinalRowsLog log;
         log.width = 300;
-        const TBitmap frame = FitPhoto(TJpegPicture(progressive.data(), progressive.size()), 300, 200, log.Sink());
+        HandOnFittedPhoto(TJpegPicture(progressive.data(), progressive.size()), 300, 200, log.Sink());
         EXPECT_TRUE(log.InOrder(200)) << "progressive, threads " << threads;
         EXPECT_TRUE(log.rows == ReferenceFit(decoded, 300, 200)) << "progressive, threads " << threads;
     }
     SetStretchThreads(2);
 }
 
-// A photo that breaks half-way has handed out only rows that are final: a run from the
+// A photo that breaks half-way has handed on only rows that are final: a run from the
 // top, each as the frame of a whole photo would have it, and fewer than all.
-TEST(FitPhoto, FinalRowsOfAPhotoThatBreaksAreATopRun)
+TEST(FitPhoto, HandedOnRowsOfAPhotoThatBreaksAreATopRun)
 {
     const TBitmap photo = Noise(300, 200, 8);
     class TBreaking : public TBandedPicture {
@@ -547,7 +548,7 @@ TEST(FitPhoto, FinalRowsOfAPhotoThatBreaksAreATopRun)
         SetStretchThreads(threads);
         TFinalRowsLog log;
         log.width = 150;
-        EXPECT_THROW(FitPhoto(TBreaking(photo, 16), 150, 100, log.Sink()), EJpegError);
+        EXPECT_THROW(HandOnFittedPhoto(TBreaking(photo, 16), 150, 100, log.Sink()), EJpegError);
         EXPECT_TRUE(log.InOrder(log.handed)) << threads;
         EXPECT_LT(log.handed, 100) << threads;
         EXPECT_TRUE(std::equal(log.rows.begin(), log.rows.end(), whole.begin())) << threads;

@@ -49,11 +49,11 @@ int RunFit(const std::vector<std::string>& args)
             const std::vector<uint8_t> upright =
                 UprightJpeg(whole.Data(), whole.Size(), ("photo " + photoPath).c_str());
             if (upright.empty())
-                FitPhoto(TJpegPicture(whole.Data(), whole.Size()), width, height, toFile);
+                HandOnFittedPhoto(TJpegPicture(whole.Data(), whole.Size()), width, height, toFile);
             else
-                FitPhoto(TJpegPicture(upright.data(), upright.size()), width, height, toFile);
+                HandOnFittedPhoto(TJpegPicture(upright.data(), upright.size()), width, height, toFile);
         } else {
-            FitPhoto(TJpegPicture(file.Jpeg()), width, height, toFile);
+            HandOnFittedPhoto(TJpegPicture(file.Jpeg()), width, height, toFile);
         }
     } catch (const EJpegError& e) {
         throw EToolError("photo " + photoPath + " cannot be decoded: " + e.what());
