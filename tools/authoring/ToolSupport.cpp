@@ -179,6 +179,16 @@ void TAtomicFile::Write(const void* data, size_t size)
             throw std::runtime_error("cannot write " + m_path + ": " + std::strerror(n < 0 ? errno : EIO));
         p += n;
         size -= size_t(n);
+        m_written += uint64_t(n);
+    }
+    // Write-behind: the bytes go on to the disk while more are made. Replacing a file by
+    // rename makes ext4 send all of the new file's data at once (so that a crash cannot
+    // leave it empty), and a durable commit waits for all of it; started early, little
+    // is left for either. Only a request to start; failures show at the commit.
+    constexpr uint64_t pushEvery = uint64_t(1) << 20;
+    if (m_written - m_pushed >= pushEvery) {
+        ::sync_file_range(m_fd, off_t(m_pushed), off_t(m_written - m_pushed), SYNC_FILE_RANGE_WRITE);
+        m_pushed = m_written;
     }
 }
 

@@ -66,6 +66,7 @@ private:
     std::string m_tempPath;
     int m_fd = -1;
     unsigned m_mode;
+    uint64_t m_written = 0, m_pushed = 0; // bytes written, and sent on to the disk
 };
 
 // A program of ours that this one calls: beside it in a build tree, in ../lib/quillane
