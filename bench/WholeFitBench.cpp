@@ -120,7 +120,11 @@ int main(int argc, char** argv)
         std::ofstream(p.path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
     }
     const std::string out = dir + "/frame.ppm";
-    std::printf("whole process, %d rounds, fit to 1920x1080 (PPM) against djpeg to /dev/null (PPM)\n", rounds);
+    // Each fit replaces the last one's frame, as a script making frames again would; on
+    // ext4 that costs the flush that replacing a file by rename brings.
+    std::printf("whole process, %d rounds, fit to 1920x1080 (PPM, replacing the last one) against djpeg to "
+                "/dev/null (PPM)\n",
+                rounds);
     std::printf("%-18s %-16s %9s %7s %9s %7s %9s %7s\n", "photo", "program", "wall ms", "ratio", "CPU ms", "ratio",
                 "peak MB", "ratio");
     for (const auto& p : photos) {
