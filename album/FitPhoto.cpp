@@ -278,18 +278,18 @@ namespace {
 size_t FramePixels(int32_t tw, int32_t th) { return tw > 0 && th > 0 ? size_t(tw) * size_t(th) : 0; }
 
 // Hands a frame's rows on in order, each once: told from any thread how many of the
-// job's rows are final, it passes on every row above them not passed on yet. The bar
-// above the photo is final from the start, the one below once the job is done. The
-// job's rows are read from the frame, or from the window of `ring` rows it writes
-// into; the bars then come from black rows of its own.
+// job's rows are final, it passes on every row above them not passed on yet. The job's
+// rows (jobTop .. jobBottom-1) are read from the window of `ring` rows it writes into;
+// the bars above and below, black, from rows of the relay's own. The bar above is
+// final from the start, the one below once the job is done.
 class TRowRelay {
 public:
-    TRowRelay(const TFinalRows& sink, const uint32_t* rows, int32_t width, int32_t height, int32_t jobTop,
-              int32_t jobBottom, int32_t ring)
-        : m_sink(sink), m_rows(rows), m_width(width), m_height(height), m_jobTop(jobTop), m_jobBottom(jobBottom),
-          m_ring(ring)
+    TRowRelay(const TFinalRows& sink, const uint32_t* window, int32_t ring, int32_t width, int32_t height,
+              int32_t jobTop, int32_t jobBottom)
+        : m_sink(sink), m_window(window), m_ring(ring), m_width(width), m_height(height), m_jobTop(jobTop),
+          m_jobBottom(jobBottom)
     {
-        if (ring > 0 && (jobTop > 0 || jobBottom < height))
+        if (jobTop > 0 || jobBottom < height)
             m_black.resize(size_t(std::min(ring, height)) * size_t(width));
     }
     void JobRowsFinal(int32_t n) { FrameRowsFinal(m_jobTop + n); }
@@ -297,13 +297,13 @@ public:
     {
         std::lock_guard lock(m_mutex);
         while (m_sent < end) {
-            int32_t stop = end;
-            const uint32_t* at = m_rows + size_t(m_sent) * size_t(m_width);
-            if (m_ring > 0 && m_sent >= m_jobTop && m_sent < m_jobBottom) {
+            int32_t stop;
+            const uint32_t* at;
+            if (m_sent >= m_jobTop && m_sent < m_jobBottom) {
                 const int32_t slot = m_sent % m_ring;
                 stop = std::min({end, m_jobBottom, m_sent + m_ring - slot});
-                at = m_rows + size_t(slot) * size_t(m_width);
-            } else if (m_ring > 0) {
+                at = m_window + size_t(slot) * size_t(m_width);
+            } else {
                 const int32_t blackRows = int32_t(m_black.size() / size_t(m_width));
                 stop = std::min({end, m_sent < m_jobTop ? m_jobTop : m_height, m_sent + blackRows});
                 at = m_black.data();
@@ -315,8 +315,8 @@ public:
 
 private:
     const TFinalRows& m_sink;
-    const uint32_t* m_rows;
-    int32_t m_width, m_height, m_jobTop, m_jobBottom, m_ring;
+    const uint32_t* m_window;
+    int32_t m_ring, m_width, m_height, m_jobTop, m_jobBottom;
     std::vector<uint32_t> m_black;
     std::mutex m_mutex;
     int32_t m_sent = 0;
@@ -326,14 +326,14 @@ private:
 // high: a unit of work (at most 16 rows) for every stretch thread, and two to spare.
 int32_t OutRingRows(int32_t th) { return std::min(th, 16 * (StretchThreads() + 2)); }
 
-// Draws the photo fitted into `frame` of tw x th pixels (`fresh`: all 0 already),
-// handing its rows to `finalRows` (when given) as they become final. With finalRows
-// and an empty `frame`, no frame is kept: the rows pass through a window of their own.
+// Draws the photo fitted into `frame` of tw x th pixels (`fresh`: all 0 already). Given
+// `handOn`, it keeps no frame and hands the rows on as they become final, through a
+// window of rows made in `frame`.
 void DrawFitted(const TPicture& photo, std::vector<uint32_t>& frame, int32_t tw, int32_t th, bool fresh,
-                const TFinalRows* finalRows = nullptr)
+                const TFinalRows* handOn = nullptr)
 {
     const bool bands = photo.DrawsInBands();
-    const bool handOnly = finalRows && *finalRows && frame.empty() && tw > 0 && th > 0;
+    const bool handOnly = handOn && *handOn && tw > 0 && th > 0;
     TBitmap32 p, f;
     p.StretchFilter = sfLinear;
     if (!bands)
@@ -360,8 +360,8 @@ void DrawFitted(const TPicture& photo, std::vector<uint32_t>& frame, int32_t tw,
         ClearOutside(f, clip);
     std::optional<TRowRelay> relay;
     TJobRowsFinal jobRowsFinal;
-    if (finalRows && *finalRows && !f.Empty()) {
-        relay.emplace(*finalRows, frame.data(), tw, th, job ? clip.Top : th, job ? clip.Bottom : th, outRing);
+    if (handOnly) {
+        relay.emplace(*handOn, frame.data(), outRing, tw, th, job ? clip.Top : th, job ? clip.Bottom : th);
         relay->JobRowsFinal(0);
         jobRowsFinal = [&](int32_t n) { relay->JobRowsFinal(n); };
     }
