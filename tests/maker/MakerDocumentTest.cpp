@@ -11,10 +11,10 @@
 
 #include "../album/AlbumTestUtil.h"
 #include "AlbumReader.h"
+#include "AuthoringError.h"
 #include "ExifDate.h"
 #include "MakerDocument.h"
 #include "ThumbnailLoader.h"
-#include "ToolSupport.h"
 
 namespace {
 
@@ -278,7 +278,7 @@ TEST(MakerDocument, OpeningWhatIsNoAlbumSaysSoAndKeepsTheDocument)
         try {
             doc.OpenAlbum(Q(path));
             ADD_FAILURE() << path << " opened";
-        } catch (const EToolError& e) {
+        } catch (const EAuthoringError& e) {
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
         }
     }
