@@ -2,8 +2,8 @@
 #include <QString>
 #include <cstdint>
 
-// What the control panel shows of the player, as read back from its controls: what the
-// main window last told it, plus what the user changed by hand (the thumbnail view).
+// What the control panel shows of the player, read back from its controls: what the
+// main window last told it, and the check buttons as the user's clicks left them.
 struct TPanelState {
     bool SlideShow = false;    // the slide-show button is checked
     bool Music = false;        // the music button is checked
