@@ -7,7 +7,7 @@
 #include "Bitmap.h"
 #include "Orientation.h"
 #include "QtBitmap.h"
-#include "uBrowser.h"
+#include "Thumbnail.h"
 
 TThumbnailLoader::TThumbnailLoader(QSize thumbnailBox, QObject* parent)
     : QObject(parent), m_box(thumbnailBox), m_results(this, [this](std::vector<TResult>& results) {
