@@ -1,7 +1,6 @@
 #include "uBrowser.h"
 
 #include <QDir>
-#include <QImage>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,13 +10,12 @@
 #include "AlbumReader.h"
 #include "AlbumText.h"
 #include "FitPhoto.h"
-#include "FitRect.h"
 #include "JpegDecoder.h"
 #include "JpegPicture.h"
 #include "PhotoPreparer.h"
-#include "QtBitmap.h"
 #include "Random.h"
 #include "StartupMarks.h"
+#include "Thumbnail.h"
 
 namespace {
 // Lives for the whole run: the effect order continues across photos.
@@ -191,36 +189,6 @@ void TAlbumBrowser::GetThumbnail(int32_t index, TBitmap* bitmap, int scaleDenom)
         DecodePhoto(*bitmap, m_photos[size_t(index)], true);
     else
         DecodeEntry(*bitmap, m_photos[size_t(index)], true, scaleDenom);
-}
-
-void DecodeThumbnail(const uint8_t* data, size_t size, TBitmap& bitmap, int32_t boxWidth, int32_t boxHeight)
-{
-    DecodeThumbnail(TJpegBytes(data, size), bitmap, boxWidth, boxHeight);
-}
-
-void DecodeThumbnail(const TJpegBytes& bytes, TBitmap& bitmap, int32_t boxWidth, int32_t boxHeight)
-{
-    const std::array<TJpegSize, 4> sizes = ReadJpegSizes(bytes); // at 1/1, 1/2, 1/4, 1/8
-    const TRect fit = FitRect(sizes[0].Width, sizes[0].Height, boxWidth, boxHeight);
-    if (fit.IsEmpty()) {
-        DecodeJpeg(bytes, bitmap, 1);
-        return;
-    }
-    int scaleDenom = 1;
-    for (size_t i = sizes.size() - 1; i > 0; --i)
-        if (sizes[i].Width >= fit.Width() && sizes[i].Height >= fit.Height()) {
-            scaleDenom = 1 << i;
-            break;
-        }
-    TBitmap decoded;
-    DecodeJpeg(bytes, decoded, scaleDenom);
-    if (decoded.Width == fit.Width() && decoded.Height == fit.Height()) {
-        bitmap = std::move(decoded);
-        return;
-    }
-    // An area-averaging shrink: every decoded pixel counts, so detail does not alias.
-    bitmap = FromQImage(
-        ToQImage(decoded).scaled(fit.Width(), fit.Height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 void TAlbumBrowser::SetThumbnailBox(int32_t boxWidth, int32_t boxHeight)
