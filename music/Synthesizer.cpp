@@ -71,8 +71,10 @@ bool TSynthesizer::NewPlayer()
     if (m_player)
         Lib().delete_fluid_player(m_player);
     m_player = Lib().new_fluid_player(m_synth);
+    if (!m_player || Lib().fluid_player_add_mem(m_player, m_smf.data(), m_smf.size()) != FLUID_OK)
+        return false;
     m_pos = 0;
-    return m_player && Lib().fluid_player_add_mem(m_player, m_smf.data(), m_smf.size()) == FLUID_OK;
+    return true;
 }
 
 bool TSynthesizer::Start()
