@@ -93,11 +93,11 @@ void TSynthesizer::Stop()
     m_playing = false;
 }
 
-bool TSynthesizer::Rewind(bool resetChannels)
+bool TSynthesizer::Rewind()
 {
     Stop();
     const TMusicLibraries& lib = Lib();
-    for (int ch = 0; resetChannels && ch < 16; ++ch) {
+    for (int ch = 0; ch < 16; ++ch) {
         lib.fluid_synth_cc(m_synth, ch, 121, 0); // reset all controllers
         lib.fluid_synth_pitch_bend(m_synth, ch, 8192);
         lib.fluid_synth_bank_select(m_synth, ch, ch == 9 ? 128 : 0);

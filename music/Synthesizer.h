@@ -34,10 +34,10 @@ public:
     // Stops at the position; sounding notes go into their release.
     void Stop();
     bool Playing() const { return m_playing; }
-    // Stops and goes back to the start, with the channels' controllers and programs as at
-    // the first start when `resetChannels`; sounding notes keep their release, so a loop
-    // restarts without a click. False when fluidsynth cannot make a new player.
-    bool Rewind(bool resetChannels = true);
+    // Stops and goes back to the start with the channels' controllers and programs as at
+    // the first start; sounding notes keep their release, so a loop restarts without a
+    // click. False when fluidsynth cannot make a new player.
+    bool Rewind();
 
     // Renders the started piece from its position, at most `frames` frames, and returns
     // how many: fewer only at the piece's end, where it stops.

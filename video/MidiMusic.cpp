@@ -25,7 +25,7 @@ void TMidiMusic::Read(float* out, int32_t frames)
         done += m_synth->RenderPiece(out + 2 * done, frames - done);
         // Over at its last track's end, as in the player; an empty piece does not loop.
         if (!m_synth->Playing() && m_loop && m_synth->LengthFrames() > 0 &&
-            !(m_synth->Rewind(false) && m_synth->Start()))
+            !(m_synth->Rewind() && m_synth->Start()))
             throw std::runtime_error("fluidsynth cannot play the MIDI music");
     }
 }

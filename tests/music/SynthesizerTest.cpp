@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "MidiFile.h"
+#include "MusicFixtures.h"
 #include "Synthesizer.h"
 
 namespace {
@@ -68,18 +68,10 @@ TEST(Synthesizer, PieceEndsAtItsLastTracksEndWhateverTheChunks)
 }
 
 // A rewind is a fresh start: a pedal held to the end of the pass before does not keep
-// its notes sounding through the next pass. The piece is silent from 0.2 s to 2.0 s, so
-// whatever sounds there after a rewind is left over.
+// its notes sounding through the silence of the next pass.
 TEST(Synthesizer, RewindLeavesNoPedalHeldFromThePassBefore)
 {
-    TMidiWriter w(480);
-    w.Tempo(0, 500000);
-    w.Note(0, 180, 0, 60, 100);
-    w.Note(1920, 200, 0, 69, 110);
-    w.Controller(2400, 0, 64, 127); // sustain pedal down, up to the end at 3.0 s
-    w.Note(2400, 200, 0, 64, 110);
-    const std::vector<uint8_t> piece = w.Build(2880);
-
+    const std::vector<uint8_t> piece = MakePedalHeldToTheEnd();
     TSynthesizer synth(piece, kRate);
     ASSERT_TRUE(synth.Start());
     const std::vector<float> first = Render(synth, kRate * 3);
@@ -89,8 +81,8 @@ TEST(Synthesizer, RewindLeavesNoPedalHeldFromThePassBefore)
     EXPECT_EQ(synth.PositionMs(), 0u);
     ASSERT_TRUE(synth.Start());
     const std::vector<float> second = Render(synth, kRate * 3);
-    // The released notes die away within a second (measured: below 1e-5); a held note
-    // would still ring at some 3e-3.
+    // Released notes die away within a second (measured: below 1e-5); the held ones
+    // would still ring at some 1.5e-2.
     const size_t from = 2 * size_t(kRate), to = 2 * size_t(kRate) * 2;
     EXPECT_LT(Peak(first, from, to), 1e-4);
     EXPECT_LT(Peak(second, from, to), 1e-4);
