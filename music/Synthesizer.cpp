@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <new>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 
 #include "MusicLibraries.h"
 #include "SoundFont.h"
