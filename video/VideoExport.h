@@ -41,8 +41,8 @@ void DefaultVideoSize(const std::vector<std::pair<int32_t, int32_t>>& photoSizes
 // Exports an album as a video: the player's slide show frame for frame with its music.
 // Made in two steps so a caller can show the plan first. The constructor checks every
 // input and plans; nothing is written until Run. Callable from any one thread (a
-// tool's main, a window's worker), one export at a time: the drawing draws from the
-// program-wide generator.
+// tool's main, a window's worker), one export at a time. Its drawing draws from a
+// generator of its own: a transition preview may draw meanwhile.
 class TVideoExport {
 public:
     // EVideoInputError for any input the user can fix; no file is made.
