@@ -11,10 +11,10 @@ class TAnimateThread;
 struct FramePlan;
 
 // The transition engine: animates the change to a new picture on the window's canvas in
-// frames ProgressStep apart (Progress 4, 8, ..., 100), at least TransitionFrameMs ms
-// apart (the show's rules). Each frame paints parts
-// of the incoming picture straight onto the canvas, over what the screen shows; the
-// screen accumulates the reveal and the last frame paints the whole picture.
+// frames ProgressStep apart (Progress 4, 8, ..., 100) and at least TransitionFrameMs
+// apart, by the show's rules. Each frame paints parts of the incoming picture straight
+// onto the canvas, over what the screen shows; the screen accumulates the reveal and
+// the last frame paints the whole picture.
 //
 // Everything runs on the UI thread except Start, which may also be called from the
 // thread that changed the photo. The animation thread only paces: it hands every frame
@@ -32,8 +32,8 @@ public:
     uint8_t EffectType = 51;
 
     // The random transitions draw from the engine's own generator (seed 0) until
-    // UseGenerator lends it another: the caller's, which it keeps as long as this
-    // engine draws, and which only the UI thread draws from meanwhile.
+    // UseGenerator lends it the caller's, which the caller keeps as long as this
+    // engine draws, and draws from only on the engine's thread (the player's UI thread).
     void UseGenerator(TRandom& rng) { m_random = &rng; }
     TRandom& Generator() { return *m_random; }
 
