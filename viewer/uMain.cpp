@@ -111,6 +111,9 @@ void TfmMain::FormCreate()
         m_browser->OnChange = [this](TAlbumBrowser* sender) { BrowserChange(sender); };
         // Thumbnails come decoded straight to the size the panel's cells keep.
         m_browser->SetThumbnailBox(PanelThumbnailBox, PanelThumbnailBox);
+        // One sequence of draws for the run: the album's photos, its transitions and
+        // their frames, all on this thread. The engine goes before the browser.
+        m_effect->UseGenerator(m_browser->Generator());
     }
     m_musicFromCommandLine = false;
     m_slideShowOn = false;

@@ -18,6 +18,7 @@
 #include "InitThread.h"
 #include "Messages.h"
 #include "QtBitmap.h"
+#include "ShowRules.h"
 #include "SlideShowThread.h"
 #include "TestAlbum.h"
 #include "TestLog.h"
@@ -104,7 +105,6 @@ protected:
         TestLog().clear();
         OnTestLog = nullptr;
         TPlaySound::InitialVolume = 10;
-        TAlbumBrowser::ResetEffectPositionForTest();
     }
 
     void TearDown() override
@@ -183,7 +183,7 @@ protected:
     {
         clock.WaitForSleepers(1);
         const size_t n = clock.SleepCount();
-        clock.Advance(TSlideShowThread::TickMs);
+        clock.Advance(SlideShowTickMs);
         ServeUntil([&] { return clock.SleepCount() > n; });
     }
 
@@ -235,6 +235,15 @@ TEST_F(MainWindowTest, StartUpShowsPhotoZeroRunsTheSlideShowAndSetsUpMusic)
     EXPECT_TRUE(Panel().State().HideTimer);
     EXPECT_FALSE(fm->TimerShowPanel()->isActive());
     EXPECT_EQ(Index(), 0);
+}
+
+// The run has one sequence of draws: the album's photo and transition picks and the
+// engine's frames all come from the browser's generator.
+TEST_F(MainWindowTest, TheEngineDrawsFromTheAlbumsGenerator)
+{
+    Create(Album(3));
+    ASSERT_TRUE(fm->Opened());
+    EXPECT_EQ(Effect().Generator(), &fm->Browser()->Generator());
 }
 
 TEST_F(MainWindowTest, WithoutAnAlbumNothingIsMade)
@@ -532,7 +541,7 @@ TEST_F(MainWindowTest, SlideShowOffWhileAStepIsHandedOver)
     album.Interval = 100;
     Start(album);
     clock.WaitForSleepers(1);
-    clock.Advance(TSlideShowThread::TickMs);
+    clock.Advance(SlideShowTickMs);
     WaitForPendingCalls(1); // the step waits in the inbox
     Key(Qt::Key_End);
     EXPECT_FALSE(fm->SlideShowOn());
@@ -745,7 +754,7 @@ TEST_F(MainWindowTest, APhotoThatDoesNotDecodeLeavesTheAlbumWhereItWas)
 
     Command(cmdSlideShow, 1);
     clock.WaitForSleepers(1);
-    clock.Advance(TSlideShowThread::TickMs);
+    clock.Advance(SlideShowTickMs);
     ServeUntil([&] { return fm->SlideShowThread()->Finished(); }); // the failed step ends it
     while (fm->SlideShowThread())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
