@@ -304,6 +304,8 @@ TEntryUse PutInPlace(const std::string& temp, const std::string& entry, unsigned
         }
         if (there.state == TEntryVerdict::kUntrusted)
             Distrust(entry, there.reason);
+        if (there.state == TEntryVerdict::kMissing) // removed meanwhile: the way is free
+            continue;
         // Damaged: swapped with ours, so the entry's path always leads to a whole copy
         // for starts that are reading it; the damaged one then goes under our name.
         if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, entry.c_str(), RENAME_EXCHANGE) == 0) {
@@ -352,8 +354,8 @@ void ForgetUse(const TEntryUse& use)
     if (use.fresh) {
         // Out of the way first, so no start runs from a half-removed copy.
         const size_t slash = use.path.rfind('/');
-        const std::string aside =
-            use.path.substr(0, slash + 1) + kUnpackPrefix + "failed-" + use.path.substr(slash + 1);
+        const std::string aside = use.path.substr(0, slash + 1) + kUnpackPrefix + "failed-" +
+                                  use.path.substr(slash + 1) + "-" + std::to_string(::getpid());
         if (::rename(use.path.c_str(), aside.c_str()) == 0)
             RemoveTree(aside);
     } else {

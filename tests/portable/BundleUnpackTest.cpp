@@ -270,6 +270,27 @@ TEST_F(BundleUnpack, ADamagedOrPartialEntryIsUnpackedAgain)
     }
 }
 
+// The player could not be started from the entry (a place where programs may not run):
+// a copy made for this start goes, one found there keeps the times it had, so it ages
+// out as unused.
+TEST_F(BundleUnpack, AStartThatFailedLeavesNoMarkOfUse)
+{
+    const uint64_t offset = Write(MakeBundle(PlayerEntries(), header));
+    const portable::TEntryUse made = portable::UnpackBundle(fd, offset, header, cache, getuid());
+    ASSERT_TRUE(made.fresh);
+    portable::ForgetUse(made);
+    EXPECT_TRUE(CacheNames().empty());
+
+    const std::string entry = portable::UnpackBundle(fd, offset, header, cache, getuid()).path;
+    SetMtime(entry, 1000000000);
+    const portable::TEntryUse found = portable::UnpackBundle(fd, offset, header, cache, getuid());
+    ASSERT_FALSE(found.fresh);
+    EXPECT_GT(Mtime(entry), 1000000000);
+    portable::ForgetUse(found);
+    EXPECT_EQ(Mtime(entry), 1000000000);
+    EXPECT_EQ(CacheNames(), std::vector<std::string>{portable::EntryName(header)});
+}
+
 // An entry that another user could have changed is neither run nor touched: the start
 // gives way to the next cache place, naming what it found.
 struct TTrustCase {
