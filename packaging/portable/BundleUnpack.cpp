@@ -295,7 +295,7 @@ TEntryUse PutInPlace(const std::string& temp, const std::string& entry, unsigned
     for (;;) {
         if (::rename(temp.c_str(), entry.c_str()) == 0)
             return Use(entry, true);
-        if (errno != EEXIST && errno != ENOTEMPTY)
+        if (errno != EEXIST && errno != ENOTEMPTY && errno != ENOTDIR) // ENOTDIR: a file or link there
             Fail("cannot put the player into " + entry);
         const TEntryVerdict there = CheckEntry(entry, uid, bundleHash);
         if (there.state == TEntryVerdict::kWhole) {

@@ -15,7 +15,7 @@ std::string EntryName(const bundle::THeader& header);
 struct TEntryUse {
     std::string path;
     bool fresh = false;         // unpacked by this start
-    struct timespec lastUse[2]; // its access and change times before this start marked it
+    struct timespec lastUse[2]; // its access and modification times before this start marked it
 };
 
 // Makes sure cacheDir/EntryName(header) holds the bundle found at `offset` of the

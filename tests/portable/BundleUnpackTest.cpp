@@ -222,10 +222,10 @@ TEST_F(BundleUnpack, ADamagedOrPartialEntryIsUnpackedAgain)
         {"a library removed", [&](const std::string& e) { unlink((e + lib).c_str()); }},
         {"a library cut short", [&](const std::string& e) { truncate((e + lib).c_str(), 1000); }},
         {"a library grown", [&](const std::string& e) { std::ofstream(e + lib, std::ios::app) << "x"; }},
-        {"a library replaced by another file of its size",
+        {"a library replaced by another of its size",
          [&](const std::string& e) {
              unlink((e + lib).c_str());
-             std::ofstream(e + lib, std::ios::binary) << kBig;
+             std::ofstream(e + lib, std::ios::binary) << std::string(kBig.size(), 'M');
          }},
         {"a library replaced by a link to a whole copy",
          [&](const std::string& e) {
@@ -238,6 +238,11 @@ TEST_F(BundleUnpack, ADamagedOrPartialEntryIsUnpackedAgain)
          [&](const std::string& e) {
              portable::RemoveTree(e + "/bin");
              std::ofstream(e + "/bin") << "x";
+         }},
+        {"the entry replaced by a link to a whole copy",
+         [&](const std::string& e) {
+             rename(e.c_str(), (dir + "/moved").c_str());
+             symlink((dir + "/moved").c_str(), e.c_str());
          }},
         {"no list of its files (an interrupted unpack, an older launcher)",
          [&](const std::string& e) { unlink((e + "/" + portable::kManifestName).c_str()); }},
