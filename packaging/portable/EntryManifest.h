@@ -30,8 +30,8 @@ struct TEntryManifest {
 constexpr const char* kManifestName = ".quillane-entry";
 
 // Whether a file's contents are checked at every start: the program, the loader and
-// the libraries (bin/, lib/, plugins/), up to 16 MiB each: 62 MB, about 11 ms of CPU
-// on a warm cache (bench/entry_check_bench). The one larger library, ICU's 31 MB of
+// the libraries (bin/, lib/, plugins/), up to 16 MiB each: 62 MB, the whole check about
+// 12 ms on a warm cache (bench/entry_check_bench). The one larger library, ICU's 31 MB of
 // data tables, and the data in share/ are checked by size, inode and change time only.
 bool ContentChecked(const std::string& path, uint64_t size);
 
