@@ -1,7 +1,6 @@
 #include "uBrowser.h"
 
 #include <QDir>
-#include <QImage>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -11,26 +10,17 @@
 #include "AlbumReader.h"
 #include "AlbumText.h"
 #include "FitPhoto.h"
-#include "FitRect.h"
 #include "JpegDecoder.h"
 #include "JpegPicture.h"
 #include "PhotoPreparer.h"
-#include "QtBitmap.h"
 #include "Random.h"
 #include "StartupMarks.h"
-
-namespace {
-// Lives for the whole run: the effect order continues across photos.
-int32_t g_effectPosition = -1;
-} // namespace
-
-int32_t TAlbumBrowser::EffectPosition() { return g_effectPosition; }
-void TAlbumBrowser::ResetEffectPositionForTest() { g_effectPosition = -1; }
+#include "Thumbnail.h"
 
 TAlbumBrowser::TAlbumBrowser(const std::string& fileName, int32_t screenWidth, int32_t screenHeight)
     : m_screenWidth(screenWidth), m_screenHeight(screenHeight)
 {
-    Randomize();
+    m_random.Randomize();
     auto file = std::make_unique<TAlbumFile>(fileName);
     TAlbumContents album = ReadAlbum(*file);
     if (!album.Opened)
@@ -85,30 +75,19 @@ void TAlbumBrowser::GoTo(int32_t index)
 
 void TAlbumBrowser::Advance()
 {
-    switch (m_header.PhotoOrder) {
-    case poRandom:
-        if (PhotoCount() > 0) {
-            // Drawn when the photo before was shown (to prepare it), or now.
-            const int32_t next = m_drawnNext >= 0 && m_drawnNext < PhotoCount() ? m_drawnNext : Random(PhotoCount());
-            m_drawnNext = -1;
-            GoTo(next);
-        }
-        break;
-    case poForward:
-        if (CurrentIndex() == PhotoCount() - 1)
-            First();
-        else
-            Next();
-        break;
-    case poBackward:
-        if (CurrentIndex() == 0)
-            Last();
-        else
-            Previous();
-        break;
-    default:
-        break; // an unknown order stands still
-    }
+    const uint8_t order = m_header.PhotoOrder;
+    const int32_t index = CurrentIndex();
+    // In random order drawn when this photo was shown (to prepare it), or now.
+    const bool drawn = order == poRandom && m_drawnNext >= 0 && m_drawnNext < PhotoCount();
+    const int32_t next = drawn ? m_drawnNext : NextPhoto(order, index, PhotoCount(), m_random);
+    m_drawnNext = -1;
+    if (next < 0)
+        return;
+    // A step to the neighbour counts as a step that way; a turn round an end does not.
+    const int32_t direction = OrderDirection(order);
+    if (direction != 0 && next == index + direction)
+        m_lastStep = direction;
+    MoveTo(next);
 }
 
 void TAlbumBrowser::MoveTo(int32_t index)
@@ -135,29 +114,7 @@ void TAlbumBrowser::MoveTo(int32_t index)
         OnChange(this);
 }
 
-uint8_t TAlbumBrowser::NextEffect()
-{
-    const int32_t count = m_header.EffectCount;
-    if (count == 0)
-        return 0;
-    switch (m_header.EffectOrder) {
-    case poRandom:
-        g_effectPosition = Random(count);
-        break;
-    case poForward:
-        g_effectPosition = g_effectPosition < count - 1 ? g_effectPosition + 1 : 0;
-        break;
-    case poBackward:
-        g_effectPosition = g_effectPosition <= 0 ? count - 1 : g_effectPosition - 1;
-        break;
-    default:
-        break;
-    }
-    // An unknown order before the first pick has no position: no transition.
-    if (g_effectPosition < 0 || g_effectPosition >= count)
-        return 0;
-    return m_header.Effects[g_effectPosition];
-}
+uint8_t TAlbumBrowser::NextEffect() { return m_effectPicker.Next(m_header, m_random); }
 
 void TAlbumBrowser::ForgetShownFrame() { m_screenBitmap = TBitmap(); }
 
@@ -191,36 +148,6 @@ void TAlbumBrowser::GetThumbnail(int32_t index, TBitmap* bitmap, int scaleDenom)
         DecodePhoto(*bitmap, m_photos[size_t(index)], true);
     else
         DecodeEntry(*bitmap, m_photos[size_t(index)], true, scaleDenom);
-}
-
-void DecodeThumbnail(const uint8_t* data, size_t size, TBitmap& bitmap, int32_t boxWidth, int32_t boxHeight)
-{
-    DecodeThumbnail(TJpegBytes(data, size), bitmap, boxWidth, boxHeight);
-}
-
-void DecodeThumbnail(const TJpegBytes& bytes, TBitmap& bitmap, int32_t boxWidth, int32_t boxHeight)
-{
-    const std::array<TJpegSize, 4> sizes = ReadJpegSizes(bytes); // at 1/1, 1/2, 1/4, 1/8
-    const TRect fit = FitRect(sizes[0].Width, sizes[0].Height, boxWidth, boxHeight);
-    if (fit.IsEmpty()) {
-        DecodeJpeg(bytes, bitmap, 1);
-        return;
-    }
-    int scaleDenom = 1;
-    for (size_t i = sizes.size() - 1; i > 0; --i)
-        if (sizes[i].Width >= fit.Width() && sizes[i].Height >= fit.Height()) {
-            scaleDenom = 1 << i;
-            break;
-        }
-    TBitmap decoded;
-    DecodeJpeg(bytes, decoded, scaleDenom);
-    if (decoded.Width == fit.Width() && decoded.Height == fit.Height()) {
-        bitmap = std::move(decoded);
-        return;
-    }
-    // An area-averaging shrink: every decoded pixel counts, so detail does not alias.
-    bitmap = FromQImage(
-        ToQImage(decoded).scaled(fit.Width(), fit.Height(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 void TAlbumBrowser::SetThumbnailBox(int32_t boxWidth, int32_t boxHeight)
@@ -295,27 +222,25 @@ int32_t TAlbumBrowser::PreparedIndex() const { return m_preparer ? m_preparer->W
 
 int32_t TAlbumBrowser::LikelyNext() const
 {
-    const int32_t count = PhotoCount(), index = CurrentIndex();
-    if (m_header.PhotoOrder == poRandom)
+    const uint8_t order = m_header.PhotoOrder;
+    if (order == poRandom)
         return m_drawnNext;
-    const int32_t step = m_lastStep != 0 ? m_lastStep : m_header.PhotoOrder == poBackward ? -1 : 1;
+    const int32_t count = PhotoCount(), index = CurrentIndex();
+    const int32_t step = m_lastStep != 0 ? m_lastStep : order == poBackward ? -1 : 1;
+    // The way the show goes: its own next photo, round at the ends. The other way, or
+    // in an order of no known kind, only the neighbour by hand.
+    if (step == OrderDirection(order))
+        return NextPhotoInOrder(order, index, count);
     const int32_t next = index + step;
-    if (next >= 0 && next < count)
-        return next;
-    // Past an end only the slide show goes on, round to the other end.
-    if (next >= count && m_header.PhotoOrder == poForward)
-        return 0;
-    if (next < 0 && m_header.PhotoOrder == poBackward)
-        return count - 1;
-    return -1;
+    return next >= 0 && next < count ? next : -1;
 }
 
 void TAlbumBrowser::PrepareNext()
 {
     if (!m_preparer)
         return;
-    if (m_header.PhotoOrder == poRandom && PhotoCount() > 0)
-        m_drawnNext = Random(PhotoCount());
+    if (m_header.PhotoOrder == poRandom)
+        m_drawnNext = NextPhoto(poRandom, CurrentIndex(), PhotoCount(), m_random);
     const int32_t next = LikelyNext();
     m_preparer->Prepare(next != CurrentIndex() ? next : -1);
 }

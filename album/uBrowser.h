@@ -9,20 +9,14 @@
 #include "AlbumFormat.h"
 #include "Bitmap.h"
 #include "Canvas.h"
-#include "JpegDecoder.h"
-
-// A photo shrunk to fit a box of boxWidth x boxHeight: the bitmap comes out at exactly
-// the size FitRect gives the photo's full width and height, as if the full-size decode
-// had been shrunk. To get there fast it is decoded at the smallest of libjpeg's scales
-// (1/8, 1/4, 1/2) that still covers that size, and only that is resampled. A photo
-// that fits the box keeps its size; a degenerate box gives the full-size decode.
-// Throws EJpegError as DecodeJpeg does.
-void DecodeThumbnail(const uint8_t* data, size_t size, TBitmap& bitmap, int32_t boxWidth, int32_t boxHeight);
-void DecodeThumbnail(const TJpegBytes& bytes, TBitmap& bitmap, int32_t boxWidth, int32_t boxHeight);
+#include "Random.h"
+#include "ShowRules.h"
 
 // The album carried in the player's own file: header, title, description, photo
 // table, the current photo (decoded and fitted to the screen) and the moves through
-// the album. One per run, owned by the main window.
+// the album. One per run, owned by the main window. It owns the run's generator,
+// seeded from the clock when the album opens: the slide show's random photos and
+// transitions and the engine's random frames all draw from it, on the UI thread.
 class TPhotoPreparer;
 
 class TAlbumBrowser {
@@ -85,10 +79,8 @@ public:
     const TBitmap& ScreenBitmap() const { return m_screenBitmap; }
     const std::vector<TPhotoEntry>& Photos() const { return m_photos; }
 
-    // The position in the effect list of the transition picked last; program-wide,
-    // -1 at start. Tests reset it to replay the start of a run.
-    static int32_t EffectPosition();
-    static void ResetEffectPositionForTest();
+    // The run's generator; the main window lends it to the transition engine.
+    TRandom& Generator() { return m_random; }
 
 private:
     void MoveTo(int32_t index);
@@ -110,6 +102,8 @@ private:
     int32_t m_thumbnailBoxHeight = 0;
     int32_t m_lastStep = 0;   // +1 after a step forward, -1 after one back
     int32_t m_drawnNext = -1; // random order: the photo the next Advance shows
+    TRandom m_random;
+    TEffectPicker m_effectPicker; // the effect order continues across photos
     // Last: it reads the file and the photo table, so it ends before they go.
     std::unique_ptr<TPhotoPreparer> m_preparer;
 };

@@ -42,7 +42,8 @@ void OnTerminationSignal(int)
 
 // The end of the session (SIGTERM, SIGHUP) or Ctrl+C must end the program cleanly
 // however early it comes, so the handlers go in first thing. They only note the request
-// and write to a pipe; the event loop carries it out.
+// and write to a pipe; the event loop carries it out. A signal ignored when we were
+// started (nohup, a background job of a script) stays ignored, as its starter asked.
 void CatchTerminationSignals()
 {
     if (pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -54,6 +55,9 @@ void CatchTerminationSignals()
     sigset_t caught;
     sigemptyset(&caught);
     for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
         sigaction(signal, &action, nullptr);
         sigaddset(&caught, signal);
     }

@@ -11,6 +11,7 @@
 #include "Blit.h"
 #include "FramePlan.h"
 #include "Random.h"
+#include "ShowRules.h"
 #include "uEffect.h"
 
 namespace {
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const std::pair<int32_t, int32_t> sizes[] = {{1920, 1080}, {3840, 2160}};
     const double goals[] = {3.0, 12.0};
+    TRandom rng;
     for (int s = 0; s < 2; ++s) {
         const auto [w, h] = sizes[s];
         TCanvas canvas(w, h);
@@ -40,7 +42,8 @@ int main(int argc, char** argv)
         TEffect effect(canvas, w, h);
         const TBitmap picture = Noise(w, h, 2);
         effect.SetPicture(&picture);
-        SetRandSeed(12345);
+        effect.UseGenerator(rng);
+        rng.SetSeed(12345);
         // The floor: one plain copy of the whole picture, as the last frame draws it.
         {
             std::vector<double> copies;
@@ -59,7 +62,7 @@ int main(int argc, char** argv)
             effect.EffectType = uint8_t(id);
             std::vector<double> times;
             for (int r = 0; r < repeats; ++r)
-                for (int p = 4; p <= 100; p += 4) {
+                for (int p = ProgressStep; p <= 100; p += ProgressStep) {
                     const auto t0 = std::chrono::steady_clock::now();
                     effect.RenderFrameAt(p);
                     const auto t1 = std::chrono::steady_clock::now();
@@ -81,10 +84,10 @@ int main(int argc, char** argv)
     for (int id = 12; id <= 35; ++id) {
         std::vector<double> times;
         for (int r = 0; r < repeats; ++r)
-            for (int p = 4; p <= 100; p += 4) {
-                const FrameMetrics m = FrameMetrics::Compute(3840, 2160, p, 4);
+            for (int p = ProgressStep; p <= 100; p += ProgressStep) {
+                const FrameMetrics m = FrameMetrics::Compute(3840, 2160, p, ProgressStep);
                 const auto t0 = std::chrono::steady_clock::now();
-                const TRegion region = TransitionRegion(uint8_t(id), m, Random);
+                const TRegion region = TransitionRegion(uint8_t(id), m, rng);
                 const auto t1 = std::chrono::steady_clock::now();
                 times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
             }

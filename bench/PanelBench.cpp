@@ -20,7 +20,7 @@
 #include "NormalThumbList.h"
 #include "PanelHost.h"
 #include "TestJpeg.h"
-#include "uBrowser.h"
+#include "Thumbnail.h"
 
 namespace {
 

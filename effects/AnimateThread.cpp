@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Inbox.h"
+#include "ShowRules.h"
 #include "uEffect.h"
 
 std::atomic<int> TAnimateThread::s_alive{0};
@@ -26,8 +27,8 @@ void TAnimateThread::Execute()
         const uint32_t elapsed = Clock().GetTickCount() - t0;
         if (m_effect.Progress() >= 100)
             Terminate();
-        else if (elapsed < m_effect.Delay)
-            Clock().Sleep(m_effect.Delay - elapsed);
+        else if (elapsed < uint32_t(TransitionFrameMs))
+            Clock().Sleep(TransitionFrameMs - elapsed);
     }
     SendSync([this] { m_effect.Finish(); });
 }

@@ -6,8 +6,8 @@
 class TCustomEffect;
 
 // Paces one transition: hands a frame to the UI thread, waits for it, sleeps for the
-// rest of the engine's Delay (not at all after a slow frame) and, when Progress has
-// reached 100 or the engine is stopping, hands over Finish and ends.
+// rest of the frame period TransitionFrameMs (not at all after a slow frame) and, when
+// Progress has reached 100 or the engine is stopping, hands over Finish and ends.
 class TAnimateThread : public TWorkerThread {
 public:
     explicit TAnimateThread(TCustomEffect& effect);

@@ -2,14 +2,13 @@
 #include <cstdint>
 
 #include "FrameMetrics.h"
+#include "RandomFn.h"
 #include "Region.h"
 
 // The region builders of the region transitions (ids 12..35). Each returns the pixels of
 // the screen (0, 0, W, H) to uncover in one frame; an empty region means "draw nothing".
 // a is the extent reached along the rows, b along the columns. Random builders draw from
 // rng in a fixed order, so a seeded generator replays a frame exactly.
-
-using TRandomFn = int32_t (*)(int32_t);
 
 // Which edges the strips grow from: the first pass's edge, then the second pass's.
 // For columns read bottom for right and top for left.

@@ -6,7 +6,7 @@
 #include "Blit.h"
 #include "FrameMetrics.h"
 #include "FramePlan.h"
-#include "Random.h"
+#include "ShowRules.h"
 
 TCustomEffect::TCustomEffect(TCanvas& canvas, int32_t width, int32_t height)
     : m_canvas(canvas), m_width(width), m_height(height), m_ownPicture(std::make_unique<TBitmap>())
@@ -54,7 +54,10 @@ void TCustomEffect::Start()
         return;
     m_running.store(true);
     try {
-        SetProgress(0);
+        const bool drawsProgress0 = DrawsProgress0(m_progress.load());
+        m_progress.store(0);
+        if (drawsProgress0)
+            RenderFrame();
         ReapEndedThread();
         m_thread = std::make_unique<TAnimateThread>(*this);
         m_thread->Start();
@@ -96,7 +99,7 @@ void TCustomEffect::StepFrame()
     // A frame handed over while Stop waits is not drawn: after Stop nothing changes.
     if (m_stopping.load())
         return;
-    SetProgress(std::min(100, int32_t(m_progress.load()) + int32_t(Step)));
+    SetProgress(std::min(100, int32_t(m_progress.load()) + ProgressStep));
 }
 
 void TCustomEffect::Finish()
@@ -127,12 +130,12 @@ void TCustomEffect::RenderFrame()
     {
         TCanvasLock lock(m_canvas);
         const int32_t p = m_progress.load();
-        const FrameMetrics metrics = FrameMetrics::Compute(m_width, m_height, p, Step);
+        const FrameMetrics metrics = FrameMetrics::Compute(m_width, m_height, p, ProgressStep);
         const uint8_t id = EffectType;
         if (id >= 1 && id <= 35 && m_picture) {
             // Built at every progress, 0 and 100 included, even where its final element
             // is not drawn: the random transitions draw their numbers in every frame.
-            const FramePlan plan = BuildFramePlan(id, metrics, Random);
+            const FramePlan plan = BuildFramePlan(id, metrics, *m_random);
             DrawPlan(m_canvas.Image(), plan, p);
         }
     }

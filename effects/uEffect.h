@@ -5,14 +5,16 @@
 
 #include "Bitmap.h"
 #include "Canvas.h"
+#include "Random.h"
 
 class TAnimateThread;
 struct FramePlan;
 
 // The transition engine: animates the change to a new picture on the window's canvas in
-// 25 frames (Progress 4, 8, ..., 100) at least Delay ms apart. Each frame paints parts
-// of the incoming picture straight onto the canvas, over what the screen shows; the
-// screen accumulates the reveal and the last frame paints the whole picture.
+// frames ProgressStep apart (Progress 4, 8, ..., 100) and at least TransitionFrameMs
+// apart, by the show's rules. Each frame paints parts of the incoming picture straight
+// onto the canvas, over what the screen shows; the screen accumulates the reveal and
+// the last frame paints the whole picture.
 //
 // Everything runs on the UI thread except Start, which may also be called from the
 // thread that changed the photo. The animation thread only paces: it hands every frame
@@ -28,9 +30,12 @@ public:
     // The transition id: 1..35 are the catalogue's; 0 and 36..255 draw nothing.
     // Read afresh at every frame.
     uint8_t EffectType = 51;
-    // Progress points per frame and the minimum frame period in ms.
-    uint16_t Step = 4;
-    uint16_t Delay = 40;
+
+    // The random transitions draw from the engine's own generator (seed 0) until
+    // UseGenerator lends it the caller's, which the caller keeps as long as this
+    // engine draws, and draws from only on the engine's thread (the player's UI thread).
+    void UseGenerator(TRandom& rng) { m_random = &rng; }
+    TRandom& Generator() { return *m_random; }
 
     // Keeps its own copy; nothing or an empty bitmap releases the picture.
     void SetPicture(const TBitmap* bitmap);
@@ -40,7 +45,8 @@ public:
     const TBitmap* Picture() const { return m_picture; }
 
     // Begins a transition; does nothing while Running, while stopping or without a
-    // picture. From the second transition on it first draws a frame at Progress 0.
+    // picture. From the second transition on it first draws a frame at Progress 0
+    // (DrawsProgress0).
     void Start();
     // Ends a running transition where it stands and returns once its thread has ended;
     // no frame is drawn after it. Does nothing when idle.
@@ -75,6 +81,8 @@ protected:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopping{false};
     std::atomic<uint8_t> m_progress{0};
+    TRandom m_ownRandom;
+    TRandom* m_random = &m_ownRandom; // m_ownRandom or the caller's
 
 private:
     void DrawPlan(TBitmap& screen, const FramePlan& plan, int32_t p);

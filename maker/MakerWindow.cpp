@@ -673,10 +673,8 @@ void TMakerWindow::ExportVideoTo(const QString& path, std::function<void()> then
         job.Album = album.toStdString();
         job.Output = path.toStdString();
         job.Lossless = QFileInfo(path).suffix().compare("mkv", Qt::CaseInsensitive) == 0;
-        m_preview->SetPaused(true);
         RunJob(new TSaveJob(job, this), tr("Exporting the video: %p%"), tr("The video was not written"),
                [this, path, then](bool ok) {
-                   m_preview->SetPaused(false);
                    m_videoDir.reset();
                    if (!ok)
                        return;

@@ -1,12 +1,10 @@
 #pragma once
 #include <QObject>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
+#include <utility>
 
 #include "Mailbox.h"
 #include "MakerDocument.h"
+#include "WorkQueue.h"
 
 // Examines files to be added (is each a JPEG, how large, what is in the folders) on a
 // thread of its own, in the order asked, so that adding thousands of photos never
@@ -16,19 +14,12 @@ class TPhotoIntake : public QObject {
     Q_OBJECT
 public:
     explicit TPhotoIntake(QObject* parent = nullptr);
-    ~TPhotoIntake() override;
     void Examine(const QStringList& paths, int row);
 
 signals:
     void Examined(const TMakerDocument::TIntake& intake, int row);
 
 private:
-    void Run();
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::pair<QStringList, int>> m_queue;
-    bool m_stop = false;
     TMailbox<std::pair<TMakerDocument::TIntake, int>> m_results;
-    std::thread m_thread;
+    TWorkQueue<std::pair<QStringList, int>> m_worker; // after what its jobs use
 };

@@ -7,7 +7,7 @@
 #include "Bitmap.h"
 #include "Orientation.h"
 #include "QtBitmap.h"
-#include "uBrowser.h"
+#include "Thumbnail.h"
 
 TThumbnailLoader::TThumbnailLoader(QSize thumbnailBox, QObject* parent)
     : QObject(parent), m_box(thumbnailBox), m_results(this, [this](std::vector<TResult>& results) {
@@ -18,37 +18,32 @@ TThumbnailLoader::TThumbnailLoader(QSize thumbnailBox, QObject* parent)
                   emit ThumbnailReady(r.path, r.image);
           }
       }),
-      m_thread([this] { Run(); })
+      m_worker([this](TJob job) { Decode(std::move(job)); },
+               [] {
+                   // Only when nothing else wants the processor, like the player's thumbnail
+                   // thread: the window must never wait for a core behind the decoding.
+                   sched_param param{};
+                   pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+               })
 {
-}
-
-TThumbnailLoader::~TThumbnailLoader()
-{
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_wake.notify_all();
-    m_thread.join();
 }
 
 void TThumbnailLoader::Request(const QStringList& paths)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_queue.insert(m_queue.end(), paths.begin(), paths.end());
-    }
-    m_wake.notify_all();
+    m_worker.Edit([&](std::deque<TJob>& jobs) {
+        for (const QString& path : paths)
+            jobs.push_back({path, m_box, false});
+    });
 }
 
 void TThumbnailLoader::RequestLarge(const QString& path, QSize box)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_large = path;
-        m_largeBox = box;
-    }
-    m_wake.notify_all();
+    m_worker.Edit([&](std::deque<TJob>& jobs) {
+        if (!jobs.empty() && jobs.front().large)
+            jobs.front() = {path, box, true};
+        else
+            jobs.push_front({path, box, true});
+    });
 }
 
 QImage TThumbnailLoader::DecodeUpright(const QString& path, QSize box)
@@ -80,32 +75,8 @@ QImage TThumbnailLoader::DecodeUpright(const QString& path, QSize box)
     }
 }
 
-void TThumbnailLoader::Run()
+void TThumbnailLoader::Decode(TJob job)
 {
-    // Only when nothing else wants the processor, like the player's thumbnail thread:
-    // the window must never wait for a core behind the decoding.
-    sched_param param{};
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
-    for (;;) {
-        QString path;
-        QSize box;
-        bool large = false;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stop || !m_large.isEmpty() || !m_queue.empty(); });
-            if (m_stop)
-                return;
-            if (!m_large.isEmpty()) {
-                path = std::exchange(m_large, QString());
-                box = m_largeBox;
-                large = true;
-            } else {
-                path = m_queue.front();
-                m_queue.pop_front();
-                box = m_box;
-            }
-        }
-        QImage image = DecodeUpright(path, box);
-        m_results.Put(TResult{std::move(path), std::move(image), large});
-    }
+    QImage image = DecodeUpright(job.path, job.box);
+    m_results.Put(TResult{std::move(job.path), std::move(image), job.large});
 }

@@ -3,12 +3,9 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 #include "Mailbox.h"
+#include "WorkQueue.h"
 
 // Decodes photos on a thread of its own, shrunk with the album's thumbnail code and
 // turned upright by their EXIF orientation, and hands each result to the UI thread by
@@ -19,7 +16,6 @@ class TThumbnailLoader : public QObject {
     Q_OBJECT
 public:
     explicit TThumbnailLoader(QSize thumbnailBox, QObject* parent = nullptr);
-    ~TThumbnailLoader() override;
 
     void Request(const QStringList& paths);
     // Replaces any large picture not yet decoded.
@@ -34,20 +30,20 @@ signals:
     void LargeReady(const QString& path, const QImage& image);
 
 private:
-    void Run();
-
-    QSize m_box;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<QString> m_queue;
-    QString m_large;
-    QSize m_largeBox;
-    bool m_stop = false;
+    struct TJob {
+        QString path;
+        QSize box;
+        bool large;
+    };
     struct TResult {
         QString path;
         QImage image;
         bool large;
     };
+    void Decode(TJob job);
+
+    QSize m_box;
     TMailbox<TResult> m_results;
-    std::thread m_thread;
+    // The large picture, when one waits, is the first job; thumbnails follow in order.
+    TWorkQueue<TJob> m_worker; // after what its jobs use
 };

@@ -3,10 +3,12 @@
 #include <QPainter>
 
 #include "QtBitmap.h"
+#include "ShowRules.h"
 #include "uEffect.h"
 
 namespace {
-constexpr int Frames = 25, PauseFrames = 15; // the player's 25 steps of 4, then a rest
+// The player's frames of a transition, then a rest.
+constexpr int Frames = 100 / ProgressStep, PauseFrames = 15;
 }
 
 TTransitionPreview::TTransitionPreview(QWidget* parent) : QWidget(parent)
@@ -14,7 +16,7 @@ TTransitionPreview::TTransitionPreview(QWidget* parent) : QWidget(parent)
     setFixedSize(PreviewWidth, PreviewHeight);
     m_canvas.Image().SetSize(PreviewWidth, PreviewHeight);
     m_effect = std::make_unique<TEffect>(m_canvas, PreviewWidth, PreviewHeight);
-    m_timer.setInterval(40); // the player's frame period
+    m_timer.setInterval(TransitionFrameMs);
     connect(&m_timer, &QTimer::timeout, this, &TTransitionPreview::Tick);
     SetPictures({}, {});
 }
@@ -50,28 +52,13 @@ void TTransitionPreview::SetTransition(uint8_t id)
     m_frame = 0;
     if (id == 0)
         m_timer.stop();
-    else if (!m_timer.isActive() && !m_paused)
+    else if (!m_timer.isActive())
         m_timer.start();
     Tick();
 }
 
-void TTransitionPreview::SetPaused(bool paused)
-{
-    m_paused = paused;
-    if (paused) {
-        m_timer.stop();
-    } else {
-        m_frame = 0;
-        if (m_id != 0)
-            m_timer.start();
-        Tick();
-    }
-}
-
 void TTransitionPreview::Tick()
 {
-    if (m_paused)
-        return;
     {
         TCanvasLock lock(m_canvas);
         if (m_frame == 0)
@@ -79,7 +66,7 @@ void TTransitionPreview::Tick()
     }
     if (m_id != 0 && m_frame < Frames) {
         m_effect->EffectType = m_id;
-        m_effect->RenderFrameAt((m_frame + 1) * 4);
+        m_effect->RenderFrameAt((m_frame + 1) * ProgressStep);
     }
     m_frame = (m_frame + 1) % (Frames + PauseFrames);
     update();

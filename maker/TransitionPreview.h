@@ -9,7 +9,8 @@
 class TEffect;
 
 // A small looping animation of one transition between two pictures, drawn frame by
-// frame by the player's own engine on a canvas of this widget's size.
+// frame by the player's own engine, from the engine's own generator, on a canvas of
+// this widget's size.
 class TTransitionPreview : public QWidget {
     Q_OBJECT
 public:
@@ -20,9 +21,6 @@ public:
     void SetPictures(const QImage& from, const QImage& to);
     // 0 shows the outgoing picture only.
     void SetTransition(uint8_t id);
-    // Paused, nothing is drawn: the engine draws from the program-wide generator, which
-    // a video export on another thread must have to itself.
-    void SetPaused(bool paused);
     QSize sizeHint() const override { return QSize(PreviewWidth, PreviewHeight); }
 
     static constexpr int PreviewWidth = 240, PreviewHeight = 160;
@@ -36,7 +34,6 @@ private:
 
     TBitmap m_from, m_to;
     uint8_t m_id = 0;
-    bool m_paused = false;
     int m_frame = 0; // 0..24 animate, then a pause on the finished picture
     TCanvas m_canvas{PreviewWidth, PreviewHeight};
     std::unique_ptr<TEffect> m_effect;

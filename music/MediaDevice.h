@@ -32,5 +32,6 @@ public:
     virtual void Close() = 0;
 };
 
-// The device over SDL2_mixer, MIDI through fluidsynth.
+// The player's device (TMusicFileDevice): MIDI through the synthesizer, the rest through
+// SDL2_mixer.
 std::unique_ptr<IMediaDevice> CreateSdlMediaDevice();

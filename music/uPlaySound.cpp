@@ -1,9 +1,9 @@
 #include "uPlaySound.h"
 
+#include "MusicRules.h"
 #include "NotifyWindow.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 // FindVolumeControl's results.
@@ -87,24 +87,13 @@ uint32_t TPlaySound::Status(TStatusItem item)
     return value;
 }
 
-std::string TPlaySound::UpperExtension(const std::string& fileName)
-{
-    const size_t slash = fileName.find_last_of('/');
-    const size_t dot = fileName.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return "";
-    std::string ext = fileName.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return ext;
-}
-
-// The loop rule: a MIDI piece that has stopped at its end starts again while Playing;
+// A looping piece (MusicLoops) that has stopped at its end starts again while Playing;
 // any piece still playing with its position at its length starts again.
 void TPlaySound::HandleNotify()
 {
     const uint32_t mode = Status(TStatusItem::Mode);
     if (mode == MODE_STOP) {
-        if (UpperExtension(m_fileName) == ".MID" && m_playing) {
+        if (MusicLoops(m_fileName) && m_playing) {
             Rewind();
             Play();
         }

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "MediaDevice.h"
+#include "MusicRules.h"
 #include "VolumeMixer.h"
 
 class TNotifyWindow;
 
-// Plays one music file behind the slide show, starting a MIDI piece again whenever it
-// ends, and sets the loudspeaker volume in 16 steps (0 to 15). Lives on the UI thread:
+// Plays one music file behind the slide show, starting a looping piece (MusicLoops)
+// again whenever it ends, and sets the loudspeaker volume in 16 steps (0 to 15). Lives on the UI thread:
 // the device's completion notices are posted to the hidden NotifyWindow and handled
 // there by HandleNotify.
 class TPlaySound {
@@ -32,9 +33,8 @@ public:
     bool Stop();
     void SetVolume(uint8_t level);
 
-    // The extension of a file name with its dot, upper-cased: the text from the last
-    // dot of the last path component ("" when it has none).
-    static std::string UpperExtension(const std::string& fileName);
+    // The extension of a file name with its dot, upper-cased (MusicRules' UpperExtension).
+    static std::string UpperExtension(const std::string& fileName) { return ::UpperExtension(fileName); }
 
 private:
     void Create();

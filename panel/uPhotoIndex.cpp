@@ -13,6 +13,7 @@ static void InitPanelResources() { Q_INIT_RESOURCE(assets); }
 namespace {
 constexpr int Label2RightEdge = 424;
 constexpr int ThumbSize = 100;
+constexpr int HideAfterMs = 5000;
 static_assert(ThumbSize - 11 == PanelThumbnailBox, "the thumbnail thread decodes for this cell size");
 
 QString Asset(const QString& name) { return QStringLiteral(":/panel/%1.jpg").arg(name); }
@@ -154,7 +155,7 @@ TdlgPhotoIndex::TdlgPhotoIndex(TPanelHost& host, QWidget* parent) : TMagneticFor
     ThumbList->raise(); // a window of its own, above every other control
 
     TimerHide = new QTimer(this);
-    TimerHide->setInterval(5000);
+    TimerHide->setInterval(HideAfterMs);
     connect(TimerHide, &QTimer::timeout, this, [this] { Guarded([this] { TimerHideTimer(); }); });
 
     btnSlideShow->OnClick = [this](QObject* s) { btnSlideShowClick(s); };
@@ -208,7 +209,7 @@ void TdlgPhotoIndex::showEvent(QShowEvent* event)
 
 bool TdlgPhotoIndex::event(QEvent* event)
 {
-    // A label's text changed (the main window sets the volume number): size it again.
+    // A label's text changed (the volume number): size it again.
     if (event->type() == QEvent::LayoutRequest)
         AutoSizeLabels();
     return TMagneticForm::event(event);
@@ -219,6 +220,71 @@ void TdlgPhotoIndex::WMThumbnailReady(int index, const TBitmap& bitmap)
     TThumb& thumb = ThumbList->AddThumb();
     thumb.SetPicture(&bitmap);
     thumb.SetCaption(index == 0 ? QStringLiteral("Cover Page") : QStringLiteral("Page %1").arg(index));
+}
+
+void TdlgPhotoIndex::ShowSlideShow(bool on) { btnSlideShow->SetChecked(on); }
+
+void TdlgPhotoIndex::ShowMusic(bool on) { btnSound->SetChecked(on); }
+
+void TdlgPhotoIndex::ShowVolume(int volume) { LabelVolume->setText(QString::asprintf("%d", volume)); }
+
+std::array<QWidget*, 4> TdlgPhotoIndex::MusicControls() const
+{
+    return {btnSound, btnIncVolume, btnDecVolume, LabelVolume};
+}
+
+void TdlgPhotoIndex::HideMusicControls()
+{
+    btnSound->SetChecked(false);
+    for (QWidget* control : MusicControls())
+        control->hide();
+}
+
+void TdlgPhotoIndex::ShowPhoto(int32_t index, int32_t count)
+{
+    btnFirst->setEnabled(index > 0);
+    btnPrevious->setEnabled(index > 0);
+    btnNext->setEnabled(index < count - 1);
+    btnLast->setEnabled(index < count - 1);
+    // Unnotified: the main window's own selection is no go-to-photo.
+    ThumbList->SelectIndex(index, false);
+    ThumbList->update();
+}
+
+void TdlgPhotoIndex::ToggleThumbView() { btnPhotoIndex->SetChecked(!btnPhotoIndex->Checked()); }
+
+void TdlgPhotoIndex::FitThumbView()
+{
+    if (btnPhotoIndex->Checked()) {
+        SetClientHeight(ExpandedHeight);
+        MoveTo(x(), y()); // keeps the taller panel on the screen
+    } else {
+        SetClientHeight(CollapsedHeight);
+    }
+}
+
+void TdlgPhotoIndex::StartHideTimer() { TimerHide->start(); }
+
+void TdlgPhotoIndex::StopHideTimer() { TimerHide->stop(); }
+
+TPanelState TdlgPhotoIndex::State() const
+{
+    TPanelState state;
+    state.SlideShow = btnSlideShow->Checked();
+    state.Music = btnSound->Checked();
+    state.MusicControls = false;
+    for (const QWidget* control : MusicControls())
+        state.MusicControls = state.MusicControls || control->isVisibleTo(this);
+    state.Volume = LabelVolume->text();
+    state.First = btnFirst->isEnabled();
+    state.Previous = btnPrevious->isEnabled();
+    state.Next = btnNext->isEnabled();
+    state.Last = btnLast->isEnabled();
+    state.SelectedPhoto = ThumbList->Selected();
+    state.Thumbnails = ThumbList->Count();
+    state.ThumbView = btnPhotoIndex->Checked();
+    state.HideTimer = TimerHide->isActive();
+    return state;
 }
 
 void TdlgPhotoIndex::PanelTitleMouseDown(Qt::MouseButton, int x, int y)

@@ -45,11 +45,11 @@ SITES = {
     "effects/FramePlan.cpp": ["FoldBand", "BuildFramePlan"],
     "effects/TransitionRegions.cpp": ["FromFar", "CombPart", "RaggedRegion", "ScatterPart", "DissolveRegion",
                                       "FanRegion", "TriangleGridRegion", "TransitionRegion"],
+    "effects/Blit.cpp": ["Sample", "CopyPixels", "StretchCopy", "Draw"],
+    "effects/Region.cpp": ["FloorDiv", "UniteSpans", "IntersectSpans", "Emit", "Row", "Contains", "Bounds",
+                           "Area", "Combine", "Intersection", "AddRect", "AddPolygon", "Build"],
     "platform/MulDiv.cpp": ["MulDiv"],
     "platform/FitRect.cpp": ["FitRect"],
-    "platform/Blit.cpp": ["Sample", "CopyPixels", "StretchCopy", "Draw"],
-    "platform/Region.cpp": ["FloorDiv", "UniteSpans", "IntersectSpans", "Emit", "Row", "Contains", "Bounds",
-                            "Area", "Combine", "Intersection", "AddRect", "AddPolygon", "Build"],
 }
 # Not here: platform/Rect.h. Every library includes it, so each of its mutants rebuilds
 # the whole program; its few operators are run through by every region and blit test.
@@ -68,9 +68,9 @@ NAMED = [
 # file may name its own. No end-to-end or sanitizer runs here.
 TESTS = {
     "album": [("album_fit_test", ())],
-    "effects": [("effects_catalogue_test", ()), ("effects_frame_test", ())],
-    "platform": [("platform_helpers_test", ()), ("effects_region_blit_test", ()),
-                 ("effects_catalogue_test", ()), ("effects_frame_test", ()), ("album_fit_test", ())],
+    "effects": [("effects_region_blit_test", ()), ("effects_catalogue_test", ()), ("effects_frame_test", ())],
+    "platform": [("platform_helpers_test", ()), ("effects_catalogue_test", ()), ("effects_frame_test", ()),
+                 ("album_fit_test", ())],
     "platform/FitRect.cpp": [("panel_test", ("--gtest_filter=*FitRect*:*Thumbnail*",))],
 }
 

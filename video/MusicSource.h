@@ -14,11 +14,8 @@ public:
     virtual void Read(float* out, int32_t frames) = 0;
 };
 
-// The player's rule: a piece whose name ends in ".mid" (any case) starts again when it
-// ends; any other plays once.
-bool MusicLoops(const std::string& fileName);
-
-// MIDI is rendered by fluidsynth with the player's sound font; WAV, MP3, OGG, FLAC and
-// the rest by FFmpeg's decoders. EVideoInputError when the bytes are neither.
+// MIDI (IsMidiMusic) is rendered by the player's synthesizer, looping as the player
+// loops it (MusicLoops by `fileName`); WAV, MP3, OGG, FLAC and the rest are decoded by
+// FFmpeg. EVideoInputError when the bytes are neither.
 std::unique_ptr<TMusicSource> OpenMusic(const std::vector<uint8_t>& bytes, const std::string& fileName,
                                         int32_t sampleRate);

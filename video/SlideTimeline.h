@@ -4,15 +4,16 @@
 
 #include "AlbumFormat.h"
 
-// The player's slide show as a plan of what the screen shows when: one pass from
-// photo 0 to the last step of the album's photo order. Photo 0 is painted at once and
-// held; every step brings the next photo by the photo order with the next transition
-// by the effect order, its frames 40 ms apart, then the hold. A photo is held for the
-// interval counted in the slide-show thread's ticks of 100 ms (at least one tick).
+// The player's slide show as a plan of what the screen shows when, by the show's rules
+// (ShowRules.h): one pass from photo 0 to the last step of the album's photo order.
+// Photo 0 is painted at once and held; every step brings the next photo by the photo
+// order with the next transition by the effect order, its frames TransitionFrameMs
+// apart, then the hold (HoldTime).
 //
-// The random orders and the random transitions draw from the program's generator in
-// the player's order (photo pick, effect pick, then every frame's plan), so a video
-// made with the same seed is the same video.
+// The random orders and the random transitions draw from a generator seeded with the
+// timeline's seed, in the player's order: the next photo is drawn as soon as one is
+// shown (photo 0's successor first), then the shown photo's effect pick, then every
+// frame's plan. So a video made with the same seed is the same video.
 
 // One change of the screen: photo Step painted whole (Progress -1), or one frame of
 // that step's transition drawn by the engine at Progress 0..100.
@@ -51,16 +52,7 @@ struct TTimeline {
     bool Shows(int64_t frame, int64_t timeMs) const { return timeMs * Fps <= frame * 1000; }
 };
 
-// Period of one transition frame and one slide-show tick.
-constexpr int64_t TransitionFrameMs = 40;
-constexpr int64_t SlideShowTickMs = 100;
-
-// A photo's time on the screen after its transition: the interval rounded up to whole
-// ticks, at least one.
-int64_t HoldTime(int32_t intervalMs);
-
 // The plan for an album with this header and photoCount photos shown on a width x
-// height screen (the size matters to the random transitions' draws). Uses the
-// program's generator and leaves it as it found it: not while another thread draws.
+// height screen (the size matters to the random transitions' draws).
 TTimeline BuildTimeline(const TAlbumHeader& header, int32_t photoCount, int32_t width, int32_t height, int32_t fps,
                         uint32_t seed);

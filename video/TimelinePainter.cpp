@@ -1,6 +1,6 @@
 #include "TimelinePainter.h"
 
-#include "Random.h"
+#include "ShowRules.h"
 
 TTimelinePainter::TTimelinePainter(const std::string& albumPath, const TTimeline& timeline)
     : m_timeline(timeline), m_canvas(timeline.Width, timeline.Height),
@@ -25,7 +25,7 @@ void TTimelinePainter::Draw(const TTimelineEvent& event)
 {
     const TTimelineStep& step = m_timeline.Steps[size_t(event.Step)];
     const bool firstOfStep = event.Step == 0 || event.Progress < 0 ||
-                             event.Progress == (step.DrawsProgress0 ? 0 : 4);
+                             event.Progress == (step.DrawsProgress0 ? 0 : ProgressStep);
     if (firstOfStep && event.Step > 0)
         m_browser.GoTo(step.Photo);
     if (event.Progress < 0) {
@@ -38,7 +38,7 @@ void TTimelinePainter::Draw(const TTimelineEvent& event)
         m_browser.CopyCurrentTo(&picture);
         m_effect.SetPicture(&picture);
         m_effect.EffectType = step.Effect;
-        SetRandSeed(step.FrameSeed);
+        m_effect.Generator().SetSeed(step.FrameSeed);
     }
     m_effect.RenderFrameAt(event.Progress);
 }

@@ -11,7 +11,7 @@
 // Draws a timeline the way the player draws its slide show: the album's browser
 // decodes and fits each photo for the screen, paints the ones that come without a
 // transition, and the player's effect engine draws every transition frame on the
-// canvas, cumulatively, seeded as the timeline says.
+// canvas, cumulatively, from its own generator seeded as the timeline says.
 class TTimelinePainter {
 public:
     TTimelinePainter(const std::string& albumPath, const TTimeline& timeline);

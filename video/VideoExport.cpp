@@ -153,8 +153,9 @@ TVideoExport::TVideoExport(TVideoJob job) : m_job(std::move(job))
         OpenMusic(m_musicBytes, m_musicName, VideoSampleRate); // throws for music it cannot read
 
     if (!m_job.Seed) {
-        Randomize();
-        m_job.Seed = RandSeed();
+        TRandom clock;
+        clock.Randomize();
+        m_job.Seed = clock.Seed();
     }
     m_timeline = BuildTimeline(album.Header, album.Header.PhotoCount, m_job.Width, m_job.Height, m_job.Fps, *m_job.Seed);
 }

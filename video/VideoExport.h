@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ShowRules.h"
 #include "SlideTimeline.h"
 #include "VideoEncoder.h"
 #include "VideoError.h"
@@ -18,7 +19,7 @@ struct TVideoJob {
     std::string Output;
     int32_t Width = 0; // 0 x 0: the largest photo's size, up to 1920 x 1080
     int32_t Height = 0;
-    int32_t Fps = 25;
+    int32_t Fps = 1000 / TransitionFrameMs; // 25: one video frame per transition frame
     std::optional<uint32_t> Seed; // none: from the clock, as the player seeds
     bool Lossless = false;        // .mkv only
     int32_t Quality = -1;         // the codec's CRF; -1 its default
@@ -41,8 +42,8 @@ void DefaultVideoSize(const std::vector<std::pair<int32_t, int32_t>>& photoSizes
 // Exports an album as a video: the player's slide show frame for frame with its music.
 // Made in two steps so a caller can show the plan first. The constructor checks every
 // input and plans; nothing is written until Run. Callable from any one thread (a
-// tool's main, a window's worker), one export at a time: the drawing draws from the
-// program-wide generator.
+// tool's main, a window's worker), one export at a time. Its drawing draws from a
+// generator of its own: a transition preview may draw meanwhile.
 class TVideoExport {
 public:
     // EVideoInputError for any input the user can fix; no file is made.

@@ -1,6 +1,7 @@
 #include "SlideShowThread.h"
 
 #include "Inbox.h"
+#include "ShowRules.h"
 #include "uBrowser.h"
 #include "uEffect.h"
 
@@ -18,17 +19,16 @@ TSlideShowThread::~TSlideShowThread()
 
 void TSlideShowThread::Execute()
 {
-    int32_t countdown = m_browser.Interval();
+    int32_t ticksLeft = HoldTicks(m_browser.Interval());
     while (!Terminated()) {
         // A stop request ends the pause at once, so switching the slide show off
         // never keeps the user waiting for the rest of a tick.
-        if (!Pause(TickMs))
+        if (!Pause(SlideShowTickMs))
             break;
         // One read per tick; a late read only shifts the count by a tick.
-        const bool running = m_effect.Running();
-        if (!running)
-            countdown -= TickMs;
-        if (countdown <= 0 && !running) {
+        if (m_effect.Running())
+            continue;
+        if (--ticksLeft <= 0) {
             // A step still waiting when the slide show is switched off is dropped:
             // the user's own move has already been made.
             SendSync([this] {
@@ -44,7 +44,7 @@ void TSlideShowThread::Execute()
                     throw;
                 }
             });
-            countdown = m_browser.Interval();
+            ticksLeft = HoldTicks(m_browser.Interval());
         }
     }
 }

@@ -6,13 +6,12 @@
 class TAlbumBrowser;
 class TCustomEffect;
 
-// Moves the album on by itself: counts the interval down in ticks of 100 ms on its own
-// thread, holding the count while a transition runs, and hands each step to the UI
-// thread, where it cannot overlap the UI thread's own moves, paints and commands.
+// Moves the album on by itself: counts a photo's hold (HoldTicks) down in ticks of
+// SlideShowTickMs on its own thread, holding the count while a transition runs, and
+// hands each step to the UI thread, where it cannot overlap the UI thread's own moves,
+// paints and commands.
 class TSlideShowThread final : public TWorkerThread {
 public:
-    static constexpr int32_t TickMs = 100;
-
     // Starts at once.
     TSlideShowThread(TAlbumBrowser& browser, const TCustomEffect& effect);
     ~TSlideShowThread() override;

@@ -47,20 +47,6 @@ void PrefaultWindowBuffer(QWidget& window)
     }
 }
 
-// Restores a thumbnail list's change handler on every way out of a scope.
-class TDetachedHandler {
-public:
-    explicit TDetachedHandler(TThumbList& list) : m_list(list), m_handler(std::move(list.OnChanged))
-    {
-        m_list.OnChanged = nullptr;
-    }
-    ~TDetachedHandler() { m_list.OnChanged = std::move(m_handler); }
-
-private:
-    TThumbList& m_list;
-    decltype(TThumbList::OnChanged) m_handler;
-};
-
 } // namespace
 
 TfmMain::TfmMain(TViewerStart start)
@@ -125,6 +111,9 @@ void TfmMain::FormCreate()
         m_browser->OnChange = [this](TAlbumBrowser* sender) { BrowserChange(sender); };
         // Thumbnails come decoded straight to the size the panel's cells keep.
         m_browser->SetThumbnailBox(PanelThumbnailBox, PanelThumbnailBox);
+        // One sequence of draws for the run: the album's photos, its transitions and
+        // their frames, all on this thread. The engine goes before the browser.
+        m_effect->UseGenerator(m_browser->Generator());
     }
     m_musicFromCommandLine = false;
     m_slideShowOn = false;
@@ -139,7 +128,7 @@ void TfmMain::CreatePanel()
         return;
     m_panel = new TdlgPhotoIndex(*this, this);
     // Made after the slide show may have started: it shows the state as it is.
-    m_panel->btnSlideShow->SetChecked(m_slideShowOn);
+    m_panel->ShowSlideShow(m_slideShowOn);
 }
 
 void TfmMain::FormShow()
@@ -217,9 +206,9 @@ void TfmMain::FormClick()
     m_panelShown = !m_panelShown;
     m_panel->setVisible(m_panelShown);
     if (m_panelShown)
-        m_panel->TimerHide->start();
+        m_panel->StartHideTimer();
     else
-        m_panel->TimerHide->stop();
+        m_panel->StopHideTimer();
 }
 
 void TfmMain::TimerShowPanelTimer()
@@ -231,25 +220,15 @@ void TfmMain::TimerShowPanelTimer()
         m_panelShown = true;
     }
     m_timerShowPanel->stop();
-    m_panel->TimerHide->start();
+    m_panel->StartHideTimer();
 }
 
 void TfmMain::BrowserChange(TAlbumBrowser* /*sender*/)
 {
     if (!m_browser)
         return;
-    if (m_panel) {
-        const int32_t index = m_browser->CurrentIndex();
-        const int32_t count = m_browser->PhotoCount();
-        m_panel->btnFirst->setEnabled(index > 0);
-        m_panel->btnPrevious->setEnabled(index > 0);
-        m_panel->btnNext->setEnabled(index < count - 1);
-        m_panel->btnLast->setEnabled(index < count - 1);
-        // Our own selection must not come back as a WM_GOTOPHOTO.
-        TDetachedHandler detached(*m_panel->ThumbList);
-        m_panel->ThumbList->SelectIndex(index, true);
-        m_panel->ThumbList->update();
-    }
+    if (m_panel)
+        m_panel->ShowPhoto(m_browser->CurrentIndex(), m_browser->PhotoCount());
     // A transition still under way ends first: no frame of the older picture may come
     // after the new photo is on the screen.
     if (m_effect && m_effect->Running())
@@ -288,7 +267,7 @@ void TfmMain::SetSlideShow(bool on)
     if (m_screenSaver)
         m_screenSaver->SetInhibited(m_slideShowOn);
     if (m_panel)
-        m_panel->btnSlideShow->SetChecked(m_slideShowOn);
+        m_panel->ShowSlideShow(m_slideShowOn);
 }
 
 void TfmMain::SlideShowStepFailed()
@@ -297,7 +276,7 @@ void TfmMain::SlideShowStepFailed()
     // call and the error box are over.
     m_slideShowOn = false;
     if (m_panel)
-        m_panel->btnSlideShow->SetChecked(false);
+        m_panel->ShowSlideShow(false);
     RunUnwound([this] {
         if (m_slideShowThread && m_slideShowThread->Terminated())
             SetSlideShow(false);
@@ -335,10 +314,8 @@ void TfmMain::AppMessage(QObject* receiver, QEvent* event)
                              static_cast<QKeyEvent*>(event)->modifiers()));
         break;
     case QEvent::MouseMove:
-        if (m_panelShown && m_panel) {
-            m_panel->TimerHide->stop();
-            m_panel->TimerHide->start();
-        }
+        if (m_panelShown && m_panel)
+            m_panel->StartHideTimer(); // the countdown begins anew
         break;
     case QEvent::Expose:
         if (receiver == windowHandle())
@@ -368,7 +345,7 @@ void TfmMain::KeyDown(TVirtualKey key)
         return;
     case VK_F5:
         if (m_panel)
-            m_panel->btnPhotoIndex->SetChecked(!m_panel->btnPhotoIndex->Checked());
+            m_panel->ToggleThumbView();
         SendToMain(WM_VIEWERCOMMAND, cmdThumbView, 0);
         return;
     default:
@@ -408,8 +385,8 @@ void TfmMain::WMSetupMusic()
     if (m_music->DeviceOpen()) {
         SendToMain(WM_VIEWERCOMMAND, cmdMusic, 1);
         if (m_panel) {
-            m_panel->btnSound->SetChecked(true);
-            m_panel->LabelVolume->setText(QString::asprintf("%d", int(m_music->Volume())));
+            m_panel->ShowMusic(true);
+            m_panel->ShowVolume(m_music->Volume());
         }
     } else {
         HideMusicControls();
@@ -418,13 +395,8 @@ void TfmMain::WMSetupMusic()
 
 void TfmMain::HideMusicControls()
 {
-    if (!m_panel)
-        return;
-    m_panel->btnSound->SetChecked(false);
-    m_panel->btnSound->hide();
-    m_panel->btnIncVolume->hide();
-    m_panel->btnDecVolume->hide();
-    m_panel->LabelVolume->hide();
+    if (m_panel)
+        m_panel->HideMusicControls();
 }
 
 void TfmMain::WMViewerCommand(uintptr_t code, intptr_t argument)
@@ -452,7 +424,7 @@ void TfmMain::WMViewerCommand(uintptr_t code, intptr_t argument)
         else
             m_music->Stop();
         if (m_panel)
-            m_panel->btnSound->SetChecked(m_musicOn);
+            m_panel->ShowMusic(m_musicOn);
         break;
     case cmdSlideShow:
         SetSlideShow(on);
@@ -466,18 +438,12 @@ void TfmMain::WMViewerCommand(uintptr_t code, intptr_t argument)
         else if (!on && volume > 0)
             m_music->SetVolume(uint8_t(volume - 1));
         if (m_panel)
-            m_panel->LabelVolume->setText(QString::asprintf("%d", int(m_music->Volume())));
+            m_panel->ShowVolume(m_music->Volume());
         break;
     }
     case cmdThumbView:
-        if (!m_panel)
-            break;
-        if (m_panel->btnPhotoIndex->Checked()) {
-            m_panel->SetClientHeight(PanelTallHeight);
-            m_panel->MoveTo(m_panel->x(), m_panel->y()); // keeps the taller panel on the screen
-        } else {
-            m_panel->SetClientHeight(PanelShortHeight);
-        }
+        if (m_panel)
+            m_panel->FitThumbView();
         break;
     default: // 0 and anything above cmdThumbView
         break;

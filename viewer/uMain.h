@@ -42,8 +42,6 @@ class TfmMain : public QWidget, public TPanelHost {
     Q_OBJECT
 public:
     static constexpr int PanelShowDelayMs = 200;
-    static constexpr int PanelTallHeight = 287;
-    static constexpr int PanelShortHeight = 57;
     static constexpr int ThumbnailStartLatestMs = 1000;
     // How often a step put off until the stack has unwound looks again.
     static constexpr int UnwindRetryMs = 10;

@@ -13,7 +13,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "CacheLock.h"
+#include "EntryCheck.h"
+#include "EntryManifest.h"
 #include "PortableCache.h"
+#include "Xxh64.h"
 
 namespace portable {
 
@@ -55,7 +59,8 @@ bool SafeRelativePath(const std::string& path)
     }
 }
 
-// The entry list arrives in pieces from the decompressor; this consumes it as it comes.
+// The entry list arrives in pieces from the decompressor; this consumes it as it comes,
+// and keeps the manifest of what it wrote.
 class TEntryWriter {
 public:
     explicit TEntryWriter(std::string dir) : m_dir(std::move(dir)) {}
@@ -73,6 +78,8 @@ public:
             if (m_remaining > 0) { // inside a file's data
                 const size_t n = size < m_remaining ? size : size_t(m_remaining);
                 WriteAll(m_fd, data, n, m_path);
+                if (m_manifest.items.back().hashed)
+                    m_hash.Add(data, n);
                 data += n;
                 size -= n;
                 m_remaining -= n;
@@ -93,6 +100,37 @@ public:
     }
 
     bool Done() const { return m_done; }
+
+    // Written last, once the bundle is known whole: an entry without it is not.
+    void WriteManifest(uint64_t bundleHash)
+    {
+        m_manifest.bundleHash = bundleHash;
+        // Taken once every file is closed: a network file system sets the change time
+        // when the data reaches the server.
+        for (TManifestItem& item : m_manifest.items) {
+            struct stat st {};
+            if (item.kind != 'f')
+                continue;
+            if (::lstat((m_dir + "/" + item.path).c_str(), &st) != 0)
+                Fail("cannot read " + m_dir + "/" + item.path);
+            item.inode = st.st_ino;
+            item.ctimeSec = st.st_ctim.tv_sec;
+            item.ctimeNsec = st.st_ctim.tv_nsec;
+        }
+        const std::string bytes = EncodeManifest(m_manifest);
+        m_path = m_dir + "/" + kManifestName;
+        const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                throw std::runtime_error(std::string("the bundle is damaged: it names \"") + kManifestName + "\"");
+            Fail("cannot create " + m_path);
+        }
+        m_fd = fd;
+        WriteAll(fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), m_path);
+        m_fd = -1;
+        if (::close(fd) != 0)
+            Fail("cannot write " + m_path);
+    }
 
 private:
     static constexpr size_t kFixed = 17; // kind, mode, path length, data length
@@ -130,14 +168,23 @@ private:
                 throw std::runtime_error("the bundle is damaged: it names \"" + rel + "\" twice");
             Fail("cannot create " + m_path);
         };
+        TManifestItem item;
+        item.kind = kind;
+        item.mode = kind == 'd' ? mode | 0700 : mode | 0600;
+        item.path = rel;
         if (kind == 'd') {
-            if (::mkdir(m_path.c_str(), mode | 0700) != 0)
+            if (::mkdir(m_path.c_str(), item.mode) != 0)
                 failCreate();
+            m_manifest.items.push_back(std::move(item));
         } else if (kind == 'f') {
             // O_EXCL and O_NOFOLLOW: nothing in our fresh directory may be there yet.
-            m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode | 0600);
+            m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, item.mode);
             if (m_fd < 0)
                 failCreate();
+            item.size = size;
+            item.hashed = ContentChecked(rel, size);
+            m_manifest.items.push_back(std::move(item));
+            m_hash = TXxh64();
             m_remaining = size;
             if (m_remaining == 0)
                 CloseFile();
@@ -152,10 +199,14 @@ private:
         m_fd = -1;
         if (::close(fd) != 0)
             Fail("cannot write " + m_path);
+        TManifestItem& item = m_manifest.items.back();
+        item.hash = item.hashed ? m_hash.Value() : 0;
     }
 
     std::string m_dir, m_path;
     std::vector<uint8_t> m_head;
+    TEntryManifest m_manifest;
+    TXxh64 m_hash; // of the file being written, when it is checked
     uint64_t m_remaining = 0;
     int m_fd = -1;
     bool m_done = false;
@@ -213,33 +264,103 @@ void UnpackInto(int fd, uint64_t offset, const bundle::THeader& header, const st
     }
     if (hash.value != header.hash || lastResult != 0 || !writer.Done())
         throw std::runtime_error("the player bundle is damaged (its check sum does not match)");
+    writer.WriteManifest(header.hash);
 }
 
-std::string UnpackBundle(int fd, uint64_t offset, const bundle::THeader& header, const std::string& cacheDir)
+namespace {
+
+// Marks a whole entry as used now, keeping the times it had for ForgetUse.
+TEntryUse Use(const std::string& entry, bool fresh)
+{
+    TEntryUse use{entry, fresh, {}};
+    struct stat st {};
+    if (::lstat(entry.c_str(), &st) == 0) {
+        use.lastUse[0] = st.st_atim;
+        use.lastUse[1] = st.st_mtim;
+    }
+    ::utimensat(AT_FDCWD, entry.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+    return use;
+}
+
+[[noreturn]] void Distrust(const std::string& entry, const std::string& why)
+{
+    throw ECachePlaceError("the copy of the player " + entry + " is not safe to run: " + why);
+}
+
+// Puts the whole unpack `temp` in the place of `entry`, in one step whatever is there,
+// and removes what it replaced. Another start may have put its own copy there since
+// the entry was checked: a whole one is used instead of ours.
+TEntryUse PutInPlace(const std::string& temp, const std::string& entry, unsigned uid, uint64_t bundleHash)
+{
+    for (;;) {
+        if (::rename(temp.c_str(), entry.c_str()) == 0)
+            return Use(entry, true);
+        if (errno != EEXIST && errno != ENOTEMPTY && errno != ENOTDIR) // ENOTDIR: a file or link there
+            Fail("cannot put the player into " + entry);
+        const TEntryVerdict there = CheckEntry(entry, uid, bundleHash);
+        if (there.state == TEntryVerdict::kWhole) {
+            RemoveTree(temp);
+            return Use(entry, false);
+        }
+        if (there.state == TEntryVerdict::kUntrusted)
+            Distrust(entry, there.reason);
+        if (there.state == TEntryVerdict::kMissing) // removed meanwhile: the way is free
+            continue;
+        // Damaged: swapped with ours, so the entry's path always leads to a whole copy
+        // for starts that are reading it; the damaged one then goes under our name.
+        if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, entry.c_str(), RENAME_EXCHANGE) == 0) {
+            RemoveTree(temp);
+            return Use(entry, true);
+        }
+        if (errno != EINVAL && errno != ENOSYS)
+            Fail("cannot put the player into " + entry);
+        // A file system that cannot swap: move the damaged one aside, then try again.
+        const std::string aside = temp + "-damaged";
+        if (::rename(entry.c_str(), aside.c_str()) != 0 && errno != ENOENT)
+            Fail("cannot move the damaged " + entry + " aside");
+        RemoveTree(aside);
+    }
+}
+
+} // namespace
+
+TEntryUse UnpackBundle(int fd, uint64_t offset, const bundle::THeader& header, const std::string& cacheDir,
+                       unsigned uid)
 {
     const std::string entry = cacheDir + "/" + EntryName(header);
-    struct stat st {};
-    if (::lstat(entry.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::utimensat(AT_FDCWD, entry.c_str(), nullptr, AT_SYMLINK_NOFOLLOW); // used now: keep it
-        return entry;
-    }
+    const TEntryVerdict verdict = CheckEntry(entry, uid, header.hash);
+    if (verdict.state == TEntryVerdict::kWhole)
+        return Use(entry, false);
+    if (verdict.state == TEntryVerdict::kUntrusted)
+        Distrust(entry, verdict.reason);
+    // Missing or damaged: unpacked afresh. Holding the lock shared tells a tidy-up
+    // that this unpack is alive.
+    const TCacheLock writing = TCacheLock::Shared(cacheDir);
     std::string temp = cacheDir + "/" + kUnpackPrefix + EntryName(header) + "-XXXXXX";
     if (!::mkdtemp(temp.data()))
         Fail("cannot unpack the player into " + cacheDir);
     try {
         UnpackInto(fd, offset, header, temp);
         ::chmod(temp.c_str(), 0755);
-        if (::rename(temp.c_str(), entry.c_str()) != 0) {
-            // Another start renamed its copy in first: theirs is whole, use it.
-            if (errno != EEXIST && errno != ENOTEMPTY)
-                Fail("cannot put the player into " + entry);
-            RemoveTree(temp);
-        }
+        return PutInPlace(temp, entry, uid, header.hash);
     } catch (...) {
         RemoveTree(temp);
         throw;
     }
-    return entry;
+}
+
+void ForgetUse(const TEntryUse& use)
+{
+    if (use.fresh) {
+        // Out of the way first, so no start runs from a half-removed copy.
+        const size_t slash = use.path.rfind('/');
+        const std::string aside = use.path.substr(0, slash + 1) + kUnpackPrefix + "failed-" +
+                                  use.path.substr(slash + 1) + "-" + std::to_string(::getpid());
+        if (::rename(use.path.c_str(), aside.c_str()) == 0)
+            RemoveTree(aside);
+    } else {
+        ::utimensat(AT_FDCWD, use.path.c_str(), use.lastUse, AT_SYMLINK_NOFOLLOW);
+    }
 }
 
 } // namespace portable

@@ -2,7 +2,8 @@
 // follows it (the player, every library it loads, the C library and its loader,
 // Qt's plugins, the soundfont) into the user's cache once, and starts the player
 // there through the bundled loader, handing it the album's path. The machine needs
-// nothing of ours installed; only an X11 or Wayland desktop.
+// nothing of ours installed; only an X11 or Wayland desktop. Signals ignored when it
+// was started (nohup) stay ignored in the player.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +11,12 @@
 #include <ctime>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "AlbumTail.h"
 #include "BundleFormat.h"
 #include "BundleUnpack.h"
 #include "ErrorNotice.h"
@@ -72,6 +75,11 @@ void StartPlayer(const std::string& entry, const std::string& album, int argc, c
     // The player draws in software; an OpenGL integration would load the machine's
     // GL drivers, built for its own C library.
     ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+    // Relative base directories are to be ignored, as we do; the player's libraries
+    // (the sound server's client) would make folders in the current one.
+    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        if (const char* value = Env(name); value && value[0] != '/')
+            ::unsetenv(name);
     std::vector<std::string> args = {loader, "--argv0", argc > 0 ? argv[0] : album, "--library-path", lib, player};
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
@@ -93,20 +101,40 @@ int Launch(int argc, char** argv)
     bundle::THeader header;
     if (offset == 0 || !ReadAt(fd, offset, raw, sizeof raw) || !bundle::ReadHeader(raw, header))
         throw std::runtime_error(album + " carries no player bundle: it is damaged or was not made by quillane-album");
+    // An interrupted download: said here, before anything is unpacked for it.
+    struct stat st {};
+    uint8_t last8[8] = {};
+    const uint64_t bundleEnd = offset + bundle::kHeaderSize + header.compressedSize;
+    if (::fstat(fd, &st) != 0 || (uint64_t(st.st_size) >= 8 && !ReadAt(fd, uint64_t(st.st_size) - 8, last8, 8)) ||
+        portable::ClassifyAlbumTail(uint64_t(st.st_size), bundleEnd, last8) == portable::EAlbumTail::kIncomplete)
+        throw std::runtime_error("the album file is incomplete or damaged (cut short, as an interrupted download or "
+                                 "copy leaves it): download or copy it again");
     const unsigned uid = ::getuid();
+    const auto log = [](const std::string& line) {
+        std::fprintf(stderr, "quillane launcher: not using %s\n", line.c_str());
+    };
     portable::UseCacheDir(portable::CachePlaces(Env, uid), uid, [&](const std::string& cache) {
+        if (portable::MountedNoExec(cache)) {
+            // Nothing starts from there: what earlier starts left ages out by the usual rules.
+            portable::PruneCache(cache, {}, std::time(nullptr));
+            throw portable::ECachePlaceError("mounted noexec: no program can start from there");
+        }
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const std::string entry = portable::UnpackBundle(fd, offset + bundle::kHeaderSize, header, cache);
+            const portable::TEntryUse use = portable::UnpackBundle(fd, offset + bundle::kHeaderSize, header, cache, uid);
             portable::PruneCache(cache, portable::EntryName(header), std::time(nullptr));
-            StartPlayer(entry, album, argc, argv);
+            StartPlayer(use.path, album, argc, argv);
             // The entry vanished between the check and the start (pruned by another
             // start after a month unused): unpack it once more.
-            if (errno != ENOENT)
+            if (errno != ENOENT) {
+                const int error = errno;
+                portable::ForgetUse(use);
+                errno = error;
                 break;
+            }
         }
-        // A place mounted noexec, say: the next may serve.
+        // Not allowed to run programs from there, say: the next may serve.
         throw portable::ECachePlaceError("cannot start the player from there: " + std::string(std::strerror(errno)));
-    });
+    }, log);
     return 1;
 }
 

@@ -7,7 +7,11 @@
 #include <ftw.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include "CacheLock.h"
+#include "EntryCheck.h"
 
 namespace portable {
 
@@ -42,6 +46,9 @@ std::vector<TCachePlace> CachePlaces(TEnvLookup env, unsigned uid)
 
 std::string PrepareCacheDir(const TCachePlace& place, unsigned uid)
 {
+    if (const size_t bad = place.path.find_first_of(":;$"); bad != std::string::npos)
+        return std::string("its path holds a '") + place.path[bad] +
+               "', which a library search path would split or expand";
     if (!place.shared)
         MakeParents(place.path);
     if (::mkdir(place.path.c_str(), 0700) != 0 && errno != EEXIST)
@@ -54,8 +61,8 @@ std::string PrepareCacheDir(const TCachePlace& place, unsigned uid)
         return "a symbolic link, not a directory of this user's";
     if (!S_ISDIR(st.st_mode))
         return "not a directory";
-    if (st.st_uid != uid)
-        return "owned by another user";
+    if (std::string why = WhyNotPrivate(st, uid); !why.empty())
+        return why;
     if (place.shared && (st.st_mode & 07777) != 0700)
         return "open to other users";
     if (::access(place.path.c_str(), W_OK | X_OK) != 0)
@@ -63,11 +70,20 @@ std::string PrepareCacheDir(const TCachePlace& place, unsigned uid)
     return {};
 }
 
-void UseCacheDir(const std::vector<TCachePlace>& places, unsigned uid,
-                 const std::function<void(const std::string& dir)>& use)
+bool MountedNoExec(const std::string& dir)
 {
-    std::string refused;
+    struct statvfs fs {};
+    return ::statvfs(dir.c_str(), &fs) == 0 && (fs.f_flag & ST_NOEXEC);
+}
+
+void UseCacheDir(const std::vector<TCachePlace>& places, unsigned uid,
+                 const std::function<void(const std::string& dir)>& use,
+                 const std::function<void(const std::string& line)>& log)
+{
+    std::string refused, last;
     for (const TCachePlace& place : places) {
+        if (!last.empty() && log)
+            log(last);
         std::string why = PrepareCacheDir(place, uid);
         if (why.empty()) {
             try {
@@ -77,7 +93,8 @@ void UseCacheDir(const std::vector<TCachePlace>& places, unsigned uid,
                 why = e.what();
             }
         }
-        refused += "\n  " + place.path + ": " + why;
+        last = place.path + ": " + why;
+        refused += "\n  " + last;
     }
     throw std::runtime_error("no place to unpack the player into:" + refused);
 }
@@ -94,6 +111,9 @@ bool RemoveTree(const std::string& path)
 void PruneCache(const std::string& cacheDir, const std::string& keep, std::time_t now, std::time_t staleUnpack,
                 std::time_t unused)
 {
+    // Held alone, no unpack is under way: every one there was left by a writer that is
+    // gone. Held through the removal, so no new one starts meanwhile.
+    const TCacheLock alone = TCacheLock::TryExclusive(cacheDir);
     DIR* dir = ::opendir(cacheDir.c_str());
     if (!dir)
         return;
@@ -111,7 +131,7 @@ void PruneCache(const std::string& cacheDir, const std::string& keep, std::time_
             continue;
         const std::time_t age = now - st.st_mtime;
         if (name.rfind(kUnpackPrefix, 0) == 0) {
-            if (age > staleUnpack)
+            if (alone.Held() || age > staleUnpack)
                 RemoveTree(path);
         } else if (age > unused) {
             const std::string doomed = cacheDir + "/" + kUnpackPrefix + "gone-" + name;

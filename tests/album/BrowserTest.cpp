@@ -142,16 +142,16 @@ TEST(AlbumBrowser, AdvanceFollowsThePhotoOrder)
         EXPECT_EQ(rec.seen, c.expected) << "order " << int(c.order) << " with " << c.photos;
     }
 
-    // Random order draws from the program-wide generator, the same photo may come again.
+    // Random order draws from the browser's generator, the same photo may come again.
     TAlbumFixture album(5, poRandom);
     TAlbumBrowser b(album.path, 32, 24);
     TRecorder rec;
     rec.Attach(b);
-    SetRandSeed(12345);
+    TRandom rng(12345);
     std::vector<int> expected;
     for (int i = 0; i < 12; ++i)
-        expected.push_back(Random(5));
-    SetRandSeed(12345);
+        expected.push_back(rng.Next(5));
+    b.Generator().SetSeed(12345);
     for (int i = 0; i < 12; ++i)
         b.Advance();
     EXPECT_EQ(rec.seen, expected);
@@ -175,33 +175,31 @@ TEST(AlbumBrowser, NextEffectFromTheStartOfTheRunInEveryOrder)
     for (const auto& c : cases) {
         TAlbumFixture album(1, poForward, c.effects, c.order);
         TAlbumBrowser b(album.path, 8, 8);
-        TAlbumBrowser::ResetEffectPositionForTest();
         std::vector<int> got;
         for (size_t i = 0; i < c.expected.size(); ++i)
             got.push_back(b.NextEffect());
         EXPECT_EQ(got, c.expected) << "order " << int(c.order);
-        if (c.effects.empty()) {
-            EXPECT_EQ(TAlbumBrowser::EffectPosition(), -1);
-        }
     }
 
     TAlbumFixture album(1, poForward, {11, 12, 13, 14}, poRandom);
     TAlbumBrowser b(album.path, 8, 8);
-    SetRandSeed(99);
+    TRandom rng(99);
     std::vector<int> expected;
     for (int i = 0; i < 8; ++i)
-        expected.push_back(11 + Random(4));
-    SetRandSeed(99);
+        expected.push_back(11 + rng.Next(4));
+    b.Generator().SetSeed(99);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(b.NextEffect(), expected[size_t(i)]);
 
-    // The position lives for the whole run: a forward album continues where it was.
-    TAlbumFixture forward(1, poForward, {1, 2, 3, 4}, poForward);
-    TAlbumBrowser::ResetEffectPositionForTest();
+    // The position is the browser's own: it goes on across its photos, and another
+    // browser of the same album (another run) starts from the start.
+    TAlbumFixture forward(2, poForward, {1, 2, 3, 4}, poForward);
     TAlbumBrowser first(forward.path, 8, 8);
     EXPECT_EQ(first.NextEffect(), 1);
+    first.Advance();
+    EXPECT_EQ(first.NextEffect(), 2);
     TAlbumBrowser second(forward.path, 8, 8);
-    EXPECT_EQ(second.NextEffect(), 2);
+    EXPECT_EQ(second.NextEffect(), 1);
 }
 
 TEST(AlbumBrowser, AnEmptyEntryKeepsThePreviousPhotoButIsAnnounced)
@@ -415,11 +413,11 @@ TEST(AlbumBrowser, RandomOrderDrawsAheadWithTheSameDraws)
 {
     TAlbumFixture album(5, poRandom);
     TAlbumBrowser b(album.path, 32, 24);
-    SetRandSeed(777);
+    TRandom rng(777);
     std::vector<int> expected;
     for (int i = 0; i < 40; ++i)
-        expected.push_back(Random(5));
-    SetRandSeed(777);
+        expected.push_back(rng.Next(5));
+    b.Generator().SetSeed(777);
     b.PrepareAhead(true);
     TRecorder rec;
     rec.Attach(b);

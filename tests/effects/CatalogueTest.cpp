@@ -209,20 +209,18 @@ TEST(RegionTransitions, RaggedDrawsFourNumbersPerStripAndIsExactAtFullReach)
     const TRegion full = RaggedRegion(20, 12, 20, 12, TRaggedMode::Close, TRaggedMode::Open, Scripted);
     EXPECT_EQ(g_asked, std::vector<int32_t>(4 * 3 + 4 * 4, 0));
     ExpectRegion(full, 20, 12, [](int32_t, int32_t) { return true; }, "ragged full");
-    // Seeded from the program's generator, the same seed repeats a frame, another differs.
+    // From a seeded generator, the same seed repeats a frame, another differs.
     const FrameMetrics m = At(1024, 768, 50);
     for (uint8_t id : {13, 14, 16, 17, 27, 28, 31, 32, 33, 34, 35}) {
-        SetRandSeed(7);
-        const TRegion a = TransitionRegion(id, m, Random);
-        SetRandSeed(7);
-        const TRegion b = TransitionRegion(id, m, Random);
-        SetRandSeed(8);
-        const TRegion c = TransitionRegion(id, m, Random);
+        TRandom seven(7), again(7), eight(8);
+        const TRegion a = TransitionRegion(id, m, seven);
+        const TRegion b = TransitionRegion(id, m, again);
+        const TRegion c = TransitionRegion(id, m, eight);
         EXPECT_TRUE(a == b) << int(id);
         EXPECT_FALSE(a == c) << int(id);
         // Full reach: an exact outline whatever the generator says.
-        SetRandSeed(9);
-        const TRegion end = TransitionRegion(id, At(1024, 768, 100), Random);
+        TRandom nine(9);
+        const TRegion end = TransitionRegion(id, At(1024, 768, 100), nine);
         if (id != 35)
             ExpectRegion(end, 1024, 768, [](int32_t, int32_t) { return true; }, "full reach");
     }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "QtBitmap.h"
-#include "Random.h"
 #include "uEffect.h"
 
 namespace {
@@ -71,7 +70,7 @@ TEST_F(TToolFixture, FrameDrawsWhatTheEngineDraws)
         const TBitmap picture = FromQImage(Filled(40, 30, B));
         effect.SetPicture(&picture);
         effect.EffectType = uint8_t(id);
-        SetRandSeed(4242);
+        effect.Generator().SetSeed(4242);
         effect.RenderFrameAt(40);
         EXPECT_EQ(FromQImage(QImage(QString::fromStdString(out))).Pixels, canvas.Image().Pixels) << id;
     }

@@ -92,7 +92,7 @@ TEST_F(TEngineFixture, FirstRunDraws25FramesLaterRunsStartWithAFrameAtZero)
     ServeUntilIdle();
     EXPECT_EQ(frames, Progresses(4));
     EXPECT_TRUE(CanvasIs(ColourB));
-    // 24 pauses of a whole Delay: the frames took no time, and none after the last.
+    // 24 pauses of a whole frame period: the frames took no time, and none after the last.
     EXPECT_EQ(clock.Sleeps(), std::vector<uint32_t>(24, 40));
 
     frames.clear();

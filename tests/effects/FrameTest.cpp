@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "Random.h"
 #include "uEffect.h"
 
 namespace {
@@ -63,7 +62,7 @@ TEST(Frame, FullProgressShowsThePictureAndUnknownIdsDrawNothing)
             for (int p : {0, 50, 100}) {
                 TStage stage(w, h);
                 stage.effect.EffectType = uint8_t(id);
-                SetRandSeed(uint32_t(id * 1000 + p));
+                stage.effect.Generator().SetSeed(uint32_t(id * 1000 + p));
                 stage.effect.RenderFrameAt(p);
                 const bool known = id >= 1 && id <= 35;
                 if (known && p == 100)
@@ -178,11 +177,11 @@ TEST(Frame, SeededChecksumOverEveryTransition)
                 for (uint32_t seed : seeds) {
                     TStage stage(w, h);
                     stage.effect.EffectType = uint8_t(id);
-                    SetRandSeed(seed);
+                    stage.effect.Generator().SetSeed(seed);
                     stage.effect.RenderFrameAt(p);
                     const auto& px = stage.canvas.Image().Pixels;
                     uint64_t one = Fnv(14695981039346656037ull, px.data(), px.size() * sizeof(uint32_t));
-                    const uint32_t after = RandSeed(); // the draws count too
+                    const uint32_t after = stage.effect.Generator().Seed(); // the draws count too
                     one = Fnv(one, &after, sizeof after);
                     all = Fnv(all, &one, sizeof one);
                     char line[128];

@@ -8,7 +8,10 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "../album/AlbumTestUtil.h"
 #include "AlbumReader.h"
@@ -354,6 +357,38 @@ TEST(ThumbnailLoader, DeliversUprightThumbnailsOnTheUiThread)
     EXPECT_TRUE(reddish(flat.pixel(5, 10)));
     EXPECT_TRUE(reddish(side.pixel(10, 5)));
     EXPECT_FALSE(reddish(side.pixel(10, 35)));
+}
+
+// The selected photo's large picture goes before the thumbnails not yet begun, and a
+// newer one replaces it while it waits. The first thumbnail is a pipe, so the worker is
+// known to be inside it (its open returns) until the test writes the photo through.
+TEST(ThumbnailLoader, TheLargePictureGoesFirstAndTheNewestReplacesIt)
+{
+    TTempDir dir;
+    const std::string pipe = dir / "pipe.jpg";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const char* name : {"t1.jpg", "t2.jpg", "large1.jpg", "large2.jpg"})
+        WriteBytes(dir / name, SolidJpeg(0x336699u));
+
+    TThumbnailLoader loader(QSize(160, 120));
+    QStringList got;
+    QObject::connect(&loader, &TThumbnailLoader::ThumbnailReady,
+                     [&](const QString& path, const QImage&) { got.append(QFileInfo(path).fileName()); });
+    QObject::connect(&loader, &TThumbnailLoader::LargeReady, [&](const QString& path, const QImage& image) {
+        EXPECT_FALSE(image.isNull());
+        got.append("large " + QFileInfo(path).fileName());
+    });
+    loader.Request({Q(pipe), Q(dir / "t1.jpg"), Q(dir / "t2.jpg")});
+    const int writer = open(pipe.c_str(), O_WRONLY); // returns once the worker opened it
+    ASSERT_GE(writer, 0);
+    loader.RequestLarge(Q(dir / "large1.jpg"), QSize(300, 200));
+    loader.RequestLarge(Q(dir / "large2.jpg"), QSize(300, 200));
+    const std::vector<uint8_t> photo = SolidJpeg(0x996633u);
+    ASSERT_EQ(write(writer, photo.data(), photo.size()), ssize_t(photo.size()));
+    close(writer);
+    while (got.size() < 4)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(got.join(", ").toStdString(), "pipe.jpg, large large2.jpg, t1.jpg, t2.jpg");
 }
 
 } // namespace

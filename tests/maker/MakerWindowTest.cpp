@@ -18,7 +18,6 @@
 #include "../album/AlbumTestUtil.h"
 #include "AlbumReader.h"
 #include "MakerWindow.h"
-#include "Random.h"
 #include "TransitionPreview.h"
 
 namespace {
@@ -159,14 +158,12 @@ TEST(MakerWindow, ExportsTheAlbumAsAVideo)
     EXPECT_TRUE(window->Document()->FileName().isEmpty());
 }
 
-TEST(MakerWindow, ClosingDuringAVideoExportStopsItAndLeavesNoFile)
+// Starts exporting a long show (over three thousand frames: far more than are drawn
+// before a test is done) and returns once the export itself runs.
+void StartLongExport(TMakerWindow& window, const QString& path)
 {
-    TTempDir dir;
-    // Over three thousand frames: far more than are drawn before the window goes.
-    auto window = WindowWithTwoPhotos(dir, 65.5);
-    const QString path = QString::fromStdString(dir / "show.mkv");
-    window->ExportVideoTo(path);
-    const QList<QProgressBar*> bars = window->findChildren<QProgressBar*>();
+    window.ExportVideoTo(path);
+    const QList<QProgressBar*> bars = window.findChildren<QProgressBar*>();
     // The save bar is the one whose text becomes the export's once the album is made.
     ServeUntil([&] {
         for (QProgressBar* b : bars)
@@ -174,33 +171,36 @@ TEST(MakerWindow, ClosingDuringAVideoExportStopsItAndLeavesNoFile)
                 return true;
         return false;
     });
+}
+
+TEST(MakerWindow, ClosingDuringAVideoExportStopsItAndLeavesNoFile)
+{
+    TTempDir dir;
+    auto window = WindowWithTwoPhotos(dir, 65.5);
+    const QString path = QString::fromStdString(dir / "show.mkv");
+    StartLongExport(*window, path);
     EXPECT_TRUE(window->Saving());
     window.reset(); // cancels the export and joins its worker
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(FilesIn(dir), 2u);
 }
 
-// A video export draws on its own thread from the program-wide generator; the preview
-// in the window must leave it alone meanwhile, even when new pictures arrive.
-TEST(TransitionPreview, PausedItDrawsNothingFromTheSharedGenerator)
+// The export draws on its worker from a generator of its own, the preview from its
+// engine's: the preview goes on drawing while a video is made.
+TEST(TransitionPreview, DrawsDuringAVideoExport)
 {
-    QImage from(64, 48, QImage::Format_RGB32), to(64, 48, QImage::Format_RGB32);
-    from.fill(Qt::red);
-    to.fill(Qt::blue);
-    TTransitionPreview preview;
-    auto everyTransition = [&] {
-        SetRandSeed(123);
-        for (uint8_t id = 1; id <= 35; ++id) {
-            preview.SetTransition(id);
-            preview.SetPictures(from, to);
-        }
-        return RandSeed();
-    };
-    ASSERT_NE(everyTransition(), 123u); // running, the random transitions draw numbers
-    preview.SetPaused(true);
-    EXPECT_EQ(everyTransition(), 123u);
-    preview.SetPaused(false);
-    EXPECT_NE(everyTransition(), 123u);
+    TTempDir dir;
+    auto window = WindowWithTwoPhotos(dir, 65.5);
+    StartLongExport(*window, QString::fromStdString(dir / "show.mkv"));
+    ASSERT_TRUE(window->Saving());
+    auto* preview = window->findChild<TTransitionPreview*>();
+    ASSERT_TRUE(preview);
+    preview->SetTransition(0); // the outgoing picture alone
+    const QImage outgoing = preview->grab().toImage();
+    preview->SetTransition(35); // its first frame at once: a dissolve, random pixels in
+    EXPECT_NE(preview->grab().toImage(), outgoing);
+    ASSERT_TRUE(window->Saving());
+    window.reset();
 }
 
 } // namespace

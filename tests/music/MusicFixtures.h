@@ -29,6 +29,20 @@ inline std::vector<uint8_t> MakeMidi(int notes)
     return w.Build(uint32_t(notes) * 480);
 }
 
+// 3.0 s: a note at 0, silence from 0.2 s to 2.0 s, then notes at 2.0 s and 2.4 s with the
+// sustain pedal held down from 2.4 s to the end. What sounds in the silence of a second
+// pass is left over from the pass before.
+inline std::vector<uint8_t> MakePedalHeldToTheEnd()
+{
+    TMidiWriter w(480);
+    w.Tempo(0, 500000);
+    w.Note(0, 180, 0, 60, 100);
+    w.Note(1920, 200, 0, 69, 110);
+    w.Controller(2400, 0, 64, 127);
+    w.Note(2400, 200, 0, 64, 110);
+    return w.Build(2880);
+}
+
 // 16-bit mono PCM, 22050 Hz, a 440 Hz sine.
 inline std::vector<uint8_t> MakeWav(int ms)
 {

@@ -32,14 +32,8 @@ public:
     void SendToMain(uint32_t message, uintptr_t wParam, intptr_t lParam) override
     {
         Sent.push_back({message, wParam, lParam});
-        if (message == WM_VIEWERCOMMAND && wParam == cmdThumbView && Panel) {
-            if (Panel->btnPhotoIndex->Checked()) {
-                Panel->SetClientHeight(287);
-                Panel->MoveTo(Panel->x(), Panel->y());
-            } else {
-                Panel->SetClientHeight(57);
-            }
-        }
+        if (message == WM_VIEWERCOMMAND && wParam == cmdThumbView && Panel)
+            Panel->FitThumbView();
     }
     void MainFormClick() override { ++Clicks; }
     void CloseAlbum() override { ++Closes; }
@@ -68,9 +62,28 @@ protected:
     void ShowExpanded()
     {
         panel->show();
-        panel->btnPhotoIndex->SetChecked(true);
-        panel->SetClientHeight(287);
+        panel->ToggleThumbView();
+        panel->FitThumbView();
     }
+    // The panel's controls as the user finds them: a button by its hint, a label by a
+    // point of its text (the panel shown), the background and the grid as the one of
+    // their kind.
+    TASButton* Button(const char* hint) const
+    {
+        for (TASButton* button : panel->findChildren<TASButton*>())
+            if (button->toolTip() == QString::fromUtf8(hint))
+                return button;
+        ADD_FAILURE() << "no button " << hint;
+        return nullptr;
+    }
+    QLabel* LabelAt(QPoint at) const
+    {
+        auto* label = qobject_cast<QLabel*>(panel->childAt(at));
+        EXPECT_NE(label, nullptr) << "no label at " << at.x() << ", " << at.y();
+        return label;
+    }
+    TPictureBox* Background() const { return panel->findChild<TPictureBox*>(); }
+    TThumbList* Thumbnails() const { return panel->findChild<TThumbList*>(); }
     void Click(QWidget* w, QPoint at = QPoint(3, 3))
     {
         Enter(w, at);
@@ -80,7 +93,7 @@ protected:
     void AddThumbnails(int count)
     {
         const TBitmap photo = SolidBitmap(160, 120, 0x336699);
-        for (int i = panel->ThumbList->Count(); count > 0; --count, ++i)
+        for (int i = panel->State().Thumbnails; count > 0; --count, ++i)
             panel->WMThumbnailReady(i, photo);
         QCoreApplication::processEvents(); // scroll bars follow the range a moment later
     }
@@ -98,6 +111,23 @@ protected:
     TdlgPhotoIndex* panel = nullptr;
 };
 
+// The buttons' hints, by which the tests find them.
+constexpr const char* SlideShowHint = "Play/Stop Slide Show (F2)";
+constexpr const char* FirstHint = "First Page (Home)";
+constexpr const char* PreviousHint = "Previous Page (PageUp)";
+constexpr const char* NextHint = "Next Page (PageDown)";
+constexpr const char* LastHint = "Last Page (End)";
+constexpr const char* SoundHint = "Play/Stop Music (F3)";
+constexpr const char* CloseHint = "Close Album (Esc)";
+constexpr const char* VolumeUpHint = "Volume Up (+)";
+constexpr const char* VolumeDownHint = "Volume Down (-)";
+constexpr const char* ThumbViewHint = "Show/Hide Thumb view (F5)";
+
+// Points inside the labels' texts: the volume number, the title, the description.
+constexpr QPoint VolumeAt(53, 18);
+constexpr QPoint TitleAt(52, 40);
+constexpr QPoint DescriptionAt(420, 46);
+
 TEST_F(PhotoIndexTest, CreatedHiddenCollapsedAtTheCornerWithSnappingOn)
 {
     EXPECT_FALSE(panel->isVisible());
@@ -105,15 +135,19 @@ TEST_F(PhotoIndexTest, CreatedHiddenCollapsedAtTheCornerWithSnappingOn)
     EXPECT_TRUE(panel->Magnetic());
     EXPECT_EQ(panel->MagneticPower(), 20);
     EXPECT_EQ(panel->windowTitle(), QStringLiteral("Album Index"));
-    EXPECT_EQ(panel->ThumbList->geometry(), QRect(16, 57, 450, 215));
-    EXPECT_EQ(panel->TimerHide->interval(), 5000);
-    EXPECT_FALSE(panel->TimerHide->isActive());
-    EXPECT_TRUE(panel->btnSound->Checked());
-    EXPECT_FALSE(panel->btnSlideShow->Checked());
-    EXPECT_FALSE(panel->btnPhotoIndex->Checked());
+    EXPECT_EQ(Thumbnails()->geometry(), QRect(16, 57, 450, 215));
+    EXPECT_EQ(panel->HideTimerForTest().interval(), 5000);
+    const TPanelState state = panel->State();
+    EXPECT_FALSE(state.HideTimer);
+    EXPECT_TRUE(state.Music);
+    EXPECT_FALSE(state.SlideShow);
+    EXPECT_FALSE(state.ThumbView);
+    EXPECT_TRUE(state.MusicControls);
+    EXPECT_EQ(state.Volume, QStringLiteral("10"));
+    EXPECT_EQ(state.SelectedPhoto, -1);
 
     // The hide timer hands over to the main window's click handler.
-    ASSERT_TRUE(QMetaObject::invokeMethod(panel->TimerHide, "timeout", Qt::DirectConnection));
+    ASSERT_TRUE(QMetaObject::invokeMethod(&panel->HideTimerForTest(), "timeout", Qt::DirectConnection));
     EXPECT_EQ(host.Clicks, 1);
     EXPECT_TRUE(host.Sent.empty());
 }
@@ -121,7 +155,7 @@ TEST_F(PhotoIndexTest, CreatedHiddenCollapsedAtTheCornerWithSnappingOn)
 TEST_F(PhotoIndexTest, EveryButtonHasItsPicturesAtItsSize)
 {
     struct Case {
-        TASButton* button;
+        const char* hint;
         QRect geometry;
         std::vector<TASButtonPicture> pictures;
         QSize pictureSize;
@@ -130,25 +164,28 @@ TEST_F(PhotoIndexTest, EveryButtonHasItsPicturesAtItsSize)
                                             bmpDownChecked};
     const std::vector<TASButtonPicture> page{bmpNormal, bmpDisable, bmpActive, bmpDown};
     const Case cases[] = {
-        {panel->btnSlideShow, {432, 0, 50, 50}, six, {50, 50}},
-        {panel->btnFirst, {127, 3, 39, 24}, page, {39, 24}},
-        {panel->btnPrevious, {173, 3, 38, 24}, page, {38, 24}},
-        {panel->btnNext, {219, 3, 37, 24}, page, {37, 24}},
-        {panel->btnLast, {261, 3, 38, 24}, page, {38, 24}},
-        {panel->btnSound, {3, 3, 30, 24}, {bmpNormal, bmpActive, bmpNormalChecked, bmpActiveChecked}, {30, 24}},
-        {panel->btnClose, {355, 4, 37, 15}, {bmpNormal, bmpActive}, {37, 15}},
-        {panel->btnIncVolume, {35, 3, 10, 12}, {bmpNormal, bmpActive}, {10, 12}},
-        {panel->btnDecVolume, {34, 15, 13, 13}, {bmpNormal, bmpActive}, {10, 10}},
-        {panel->btnPhotoIndex, {18, 32, 24, 24}, six, {24, 24}},
+        {SlideShowHint, {432, 0, 50, 50}, six, {50, 50}},
+        {FirstHint, {127, 3, 39, 24}, page, {39, 24}},
+        {PreviousHint, {173, 3, 38, 24}, page, {38, 24}},
+        {NextHint, {219, 3, 37, 24}, page, {37, 24}},
+        {LastHint, {261, 3, 38, 24}, page, {38, 24}},
+        {SoundHint, {3, 3, 30, 24}, {bmpNormal, bmpActive, bmpNormalChecked, bmpActiveChecked}, {30, 24}},
+        {CloseHint, {355, 4, 37, 15}, {bmpNormal, bmpActive}, {37, 15}},
+        {VolumeUpHint, {35, 3, 10, 12}, {bmpNormal, bmpActive}, {10, 12}},
+        {VolumeDownHint, {34, 15, 13, 13}, {bmpNormal, bmpActive}, {10, 10}},
+        {ThumbViewHint, {18, 32, 24, 24}, six, {24, 24}},
     };
+    ASSERT_EQ(panel->findChildren<TASButton*>().size(), std::size(cases));
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.button->toolTip().toStdString());
-        EXPECT_EQ(c.button->geometry(), c.geometry);
-        EXPECT_TRUE(c.button->ShowHint());
+        SCOPED_TRACE(c.hint);
+        const TASButton* button = Button(c.hint);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->geometry(), c.geometry);
+        EXPECT_TRUE(button->ShowHint());
         for (int slot = 0; slot < bmpSlotCount; ++slot) {
             const bool present =
                 std::find(c.pictures.begin(), c.pictures.end(), TASButtonPicture(slot)) != c.pictures.end();
-            const TPanelPicture* picture = c.button->Picture(TASButtonPicture(slot));
+            const TPanelPicture* picture = button->Picture(TASButtonPicture(slot));
             ASSERT_NE(picture, nullptr);
             EXPECT_EQ(!picture->Empty(), present) << "slot " << slot;
             if (present) {
@@ -156,63 +193,119 @@ TEST_F(PhotoIndexTest, EveryButtonHasItsPicturesAtItsSize)
             }
         }
     }
-    EXPECT_EQ(panel->ImageFace->geometry(), QRect(0, 0, 482, 287));
-    EXPECT_FALSE(panel->ImageFace->Picture().Empty());
+    EXPECT_EQ(Background()->geometry(), QRect(0, 0, 482, 287));
+    EXPECT_FALSE(Background()->Picture().Empty());
 }
 
 TEST_F(PhotoIndexTest, ButtonsSendTheirCommands)
 {
     panel->show();
     struct Case {
-        TASButton* button;
+        const char* hint;
         TSent expected;
     };
     const Case cases[] = {
-        {panel->btnFirst, {WM_VIEWERCOMMAND, cmdFirst, 0}},
-        {panel->btnPrevious, {WM_VIEWERCOMMAND, cmdPrevious, 0}},
-        {panel->btnNext, {WM_VIEWERCOMMAND, cmdNext, 0}},
-        {panel->btnLast, {WM_VIEWERCOMMAND, cmdLast, 0}},
-        {panel->btnSound, {WM_VIEWERCOMMAND, cmdMusic, 0}},         // was checked: stop
-        {panel->btnSound, {WM_VIEWERCOMMAND, cmdMusic, 1}},         // play again
-        {panel->btnSlideShow, {WM_VIEWERCOMMAND, cmdSlideShow, 1}}, // was unchecked: run
-        {panel->btnSlideShow, {WM_VIEWERCOMMAND, cmdSlideShow, 0}},
-        {panel->btnIncVolume, {WM_VIEWERCOMMAND, cmdVolume, 1}},
-        {panel->btnDecVolume, {WM_VIEWERCOMMAND, cmdVolume, 0}},
-        {panel->btnPhotoIndex, {WM_VIEWERCOMMAND, cmdThumbView, 0}},
+        {FirstHint, {WM_VIEWERCOMMAND, cmdFirst, 0}},
+        {PreviousHint, {WM_VIEWERCOMMAND, cmdPrevious, 0}},
+        {NextHint, {WM_VIEWERCOMMAND, cmdNext, 0}},
+        {LastHint, {WM_VIEWERCOMMAND, cmdLast, 0}},
+        {SoundHint, {WM_VIEWERCOMMAND, cmdMusic, 0}},         // was checked: stop
+        {SoundHint, {WM_VIEWERCOMMAND, cmdMusic, 1}},         // play again
+        {SlideShowHint, {WM_VIEWERCOMMAND, cmdSlideShow, 1}}, // was unchecked: run
+        {SlideShowHint, {WM_VIEWERCOMMAND, cmdSlideShow, 0}},
+        {VolumeUpHint, {WM_VIEWERCOMMAND, cmdVolume, 1}},
+        {VolumeDownHint, {WM_VIEWERCOMMAND, cmdVolume, 0}},
+        {ThumbViewHint, {WM_VIEWERCOMMAND, cmdThumbView, 0}},
     };
     for (const Case& c : cases) {
         host.Sent.clear();
-        Click(c.button);
-        EXPECT_EQ(host.Sent, std::vector<TSent>{c.expected}) << c.button->toolTip().toStdString();
+        Click(Button(c.hint));
+        EXPECT_EQ(host.Sent, std::vector<TSent>{c.expected}) << c.hint;
     }
     EXPECT_EQ(panel->height(), 287) << "btnPhotoIndex was checked when cmdThumbView arrived";
 
     host.Sent.clear();
-    Click(panel->btnClose);
+    Click(Button(CloseHint));
     EXPECT_TRUE(host.Sent.empty());
     EXPECT_EQ(host.Closes, 1);
 
-    // A disabled page button sends nothing.
-    panel->btnNext->setEnabled(false);
-    Click(panel->btnNext);
+    // At the last photo the page buttons forward are disabled: they send nothing.
+    panel->ShowPhoto(2, 3);
+    Click(Button(NextHint));
+    Click(Button(LastHint));
+    EXPECT_TRUE(host.Sent.empty());
+}
+
+// What the main window shows on the panel reads back from it, and none of it comes
+// back as a command.
+TEST_F(PhotoIndexTest, StateShownByTheMainWindowSendsNothingBack)
+{
+    panel->show();
+    AddThumbnails(3);
+    panel->ShowSlideShow(true);
+    panel->ShowMusic(false);
+    panel->ShowVolume(15);
+    panel->ToggleThumbView();
+    panel->StartHideTimer();
+    struct Case {
+        int32_t index;
+        int32_t count;
+        bool backward; // first and previous
+        bool forward;  // next and last
+    };
+    const Case cases[] = {{0, 3, false, true}, {1, 3, true, true}, {2, 3, true, false}, {0, 1, false, false}};
+    for (const Case& c : cases) {
+        panel->ShowPhoto(c.index, c.count);
+        const TPanelState state = panel->State();
+        EXPECT_EQ(state.SelectedPhoto, c.index) << c.index << " of " << c.count;
+        EXPECT_EQ(state.First, c.backward) << c.index << " of " << c.count;
+        EXPECT_EQ(state.Previous, c.backward) << c.index << " of " << c.count;
+        EXPECT_EQ(state.Next, c.forward) << c.index << " of " << c.count;
+        EXPECT_EQ(state.Last, c.forward) << c.index << " of " << c.count;
+        EXPECT_EQ(Button(FirstHint)->isEnabled(), c.backward);
+        EXPECT_EQ(Button(LastHint)->isEnabled(), c.forward);
+    }
+    TPanelState state = panel->State();
+    EXPECT_TRUE(state.SlideShow);
+    EXPECT_TRUE(Button(SlideShowHint)->Checked());
+    EXPECT_FALSE(state.Music);
+    EXPECT_FALSE(Button(SoundHint)->Checked());
+    EXPECT_EQ(state.Volume, QStringLiteral("15"));
+    EXPECT_EQ(LabelAt(VolumeAt)->text(), QStringLiteral("15"));
+    EXPECT_TRUE(state.ThumbView);
+    EXPECT_EQ(panel->height(), 57) << "the thumbnail view opens only with its command";
+    EXPECT_TRUE(state.HideTimer);
+    panel->StopHideTimer();
+    EXPECT_FALSE(panel->State().HideTimer);
+
+    // Without music the music button is off, and it, both volume buttons and the
+    // number go together.
+    panel->ShowMusic(true);
+    panel->HideMusicControls();
+    state = panel->State();
+    EXPECT_FALSE(state.Music);
+    EXPECT_FALSE(state.MusicControls);
+    for (const char* hint : {SoundHint, VolumeUpHint, VolumeDownHint})
+        EXPECT_TRUE(Button(hint)->isHidden()) << hint;
+    EXPECT_EQ(panel->childAt(VolumeAt), Background()) << "the volume number is gone";
     EXPECT_TRUE(host.Sent.empty());
 }
 
 TEST_F(PhotoIndexTest, ThumbnailsAreCaptionedByPage)
 {
     AddThumbnails(61);
-    EXPECT_EQ(panel->ThumbList->Count(), 61);
+    EXPECT_EQ(panel->State().Thumbnails, 61);
     const std::pair<int, const char*> cases[] = {{0, "Cover Page"}, {1, "Page 1"}, {7, "Page 7"}, {60, "Page 60"}};
     for (const auto& [index, caption] : cases)
-        EXPECT_EQ(panel->ThumbList->Thumb(index).Caption(), QString::fromUtf8(caption));
-    EXPECT_EQ(panel->ThumbList->Thumb(3).Bitmap().size(), QSize(89, 67));
+        EXPECT_EQ(Thumbnails()->Thumb(index).Caption(), QString::fromUtf8(caption));
+    EXPECT_EQ(Thumbnails()->Thumb(3).Bitmap().size(), QSize(89, 67));
 }
 
 TEST_F(PhotoIndexTest, ThumbnailPressesGoToThatPhotoOnlyWhenTheSelectionChanges)
 {
     ShowExpanded();
     AddThumbnails(6);
-    TThumbList* list = panel->ThumbList;
+    TThumbList* list = Thumbnails();
     auto press = [&](int index) {
         const QPoint at(list->Thumb(index).Left() + 50, list->Thumb(index).Top() + 50);
         Press(list->viewport(), at);
@@ -224,42 +317,42 @@ TEST_F(PhotoIndexTest, ThumbnailPressesGoToThatPhotoOnlyWhenTheSelectionChanges)
     press(2);
     EXPECT_TRUE(host.Sent.empty()) << "the selected thumbnail";
 
-    // The main window's own selection: its handler detached, as it does.
-    list->OnChanged = nullptr;
-    list->SelectIndex(4, true);
-    list->OnChanged = [this](QObject* s, int o, int n) { panel->ThumbListChanged(s, o, n); };
+    // The main window's own selection.
+    panel->ShowPhoto(4, 6);
     EXPECT_TRUE(host.Sent.empty());
     EXPECT_EQ(list->ItemIndex(), 4);
-    // Even attached, a selection of the selected cell sends nothing.
-    list->SelectIndex(4, true);
+    // A press on the cell it selected sends nothing either.
+    press(4);
     EXPECT_TRUE(host.Sent.empty());
+    press(1);
+    EXPECT_EQ(host.Sent, (std::vector<TSent>{{WM_GOTOPHOTO, 1, 0}})) << "its own presses still go";
 }
 
 TEST_F(PhotoIndexTest, ThumbnailsArrivingBeforeThePanelFirstShowsAreLaidOutInTheGrid)
 {
     ASSERT_FALSE(panel->isVisible());
     AddThumbnails(12);
-    panel->ThumbList->SelectIndex(9, false);
-    EXPECT_EQ(panel->ThumbList->ColCount(), 4);
-    EXPECT_EQ(panel->ThumbList->Thumb(5).ContentLeft(), 108);
-    EXPECT_EQ(panel->ThumbList->Thumb(5).ContentTop(), 108);
+    panel->ShowPhoto(9, 12);
+    TThumbList* list = Thumbnails();
+    EXPECT_EQ(list->ColCount(), 4);
+    EXPECT_EQ(list->Thumb(5).ContentLeft(), 108);
+    EXPECT_EQ(list->Thumb(5).ContentTop(), 108);
     ShowExpanded();
     QCoreApplication::processEvents();
-    const TThumb& selected = panel->ThumbList->Thumb(9);
+    const TThumb& selected = list->Thumb(9);
     EXPECT_GE(selected.Top(), 0);
-    EXPECT_LE(selected.Top() + selected.Height(), panel->ThumbList->ClientHeight()) << "in view";
+    EXPECT_LE(selected.Top() + selected.Height(), list->ClientHeight()) << "in view";
 }
 
 TEST_F(PhotoIndexTest, SelectionOfAThumbnailNotYetArrivedIsDropped)
 {
     ShowExpanded();
     AddThumbnails(3);
-    panel->ThumbList->SelectIndex(1, true);
-    host.Sent.clear();
-    panel->ThumbList->SelectIndex(5, true);
+    panel->ShowPhoto(1, 7);
+    panel->ShowPhoto(5, 7);
     AddThumbnails(4);
-    EXPECT_EQ(panel->ThumbList->ItemIndex(), 1);
-    EXPECT_FALSE(panel->ThumbList->Thumb(5).Selected());
+    EXPECT_EQ(panel->State().SelectedPhoto, 1);
+    EXPECT_FALSE(Thumbnails()->Thumb(5).Selected());
     EXPECT_TRUE(host.Sent.empty());
 }
 
@@ -267,7 +360,7 @@ TEST_F(PhotoIndexTest, WheelScrollsTheListByOneCellPerNotchOnlyOverIt)
 {
     ShowExpanded();
     AddThumbnails(24); // six rows: scroll range 0 .. 4 + 5 * 104 + 100 - 215 = 409
-    TThumbList* list = panel->ThumbList;
+    TThumbList* list = Thumbnails();
     struct Case {
         QWidget* target;
         QPoint at;
@@ -282,8 +375,8 @@ TEST_F(PhotoIndexTest, WheelScrollsTheListByOneCellPerNotchOnlyOverIt)
         {list->viewport(), {200, 100}, 120, 309},
         {list->viewport(), {200, 100}, 60, 309},       // half a notch waits ...
         {list->viewport(), {200, 100}, 60, 209},       // ... for the other half
-        {panel->ImageFace, {200, 20}, -120, 209},      // over the title strip: nothing
-        {panel->btnFirst, {5, 5}, -120, 209},
+        {Background(), {200, 20}, -120, 209},          // over the title strip: nothing
+        {Button(FirstHint), {5, 5}, -120, 209},
         {list->verticalScrollBar(), {3, 3}, 120, 109}, // the scroll bar is part of the list
         {list->viewport(), {0, 0}, 360, 0},
     };
@@ -297,31 +390,33 @@ TEST_F(PhotoIndexTest, DraggedByTheBackgroundWithEitherButtonAndSnapped)
 {
     panel->show();
     panel->MoveTo(300, 300);
+    TPictureBox* background = Background();
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
         SCOPED_TRACE(button);
         panel->MoveTo(300, 300);
-        Press(panel->ImageFace, QPoint(200, 10), button);
+        Press(background, QPoint(200, 10), button);
         EXPECT_TRUE(panel->Dragging());
-        Move(panel->ImageFace, QPoint(250, 110), button);
+        Move(background, QPoint(250, 110), button);
         EXPECT_EQ(panel->pos(), QPoint(350, 400)) << "the grabbed point stays under the pointer";
         // Towards the left edge (the pointer's row kept): 19 pixels from it snaps to it.
-        Move(panel->ImageFace, QPoint(200 - 331, 10), button);
+        Move(background, QPoint(200 - 331, 10), button);
         EXPECT_EQ(panel->pos(), QPoint(0, 400));
-        Release(panel->ImageFace, QPoint(0, 0), button);
+        Release(background, QPoint(0, 0), button);
         EXPECT_FALSE(panel->Dragging());
-        Move(panel->ImageFace, QPoint(100, 100), Qt::NoButton);
+        Move(background, QPoint(100, 100), Qt::NoButton);
         EXPECT_EQ(panel->pos(), QPoint(0, 400));
     }
 
     // A press on a disabled button reaches the background: it drags too.
-    panel->btnFirst->setEnabled(false);
-    Press(panel->btnFirst, QPoint(5, 5));
+    panel->ShowPhoto(0, 2); // photo 0: no first page to go to
+    Press(Button(FirstHint), QPoint(5, 5));
     EXPECT_TRUE(panel->Dragging());
     Release(panel, QPoint(5, 5));
     EXPECT_FALSE(panel->Dragging());
 
     // The title, the description and the volume are not the background: no drag.
-    for (QLabel* label : {panel->Label1, panel->Label2, panel->LabelVolume}) {
+    for (QLabel* label : {LabelAt(TitleAt), LabelAt(DescriptionAt), LabelAt(VolumeAt)}) {
+        ASSERT_NE(label, nullptr);
         const QPoint before = panel->pos();
         Press(label, QPoint(2, 2));
         EXPECT_FALSE(panel->Dragging()) << label->text().toStdString();
@@ -336,51 +431,56 @@ TEST_F(PhotoIndexTest, ExpandingAtTheBottomEdgeMovesThePanelUp)
     panel->show();
     panel->MoveTo(100, 2000);
     ASSERT_EQ(panel->pos(), QPoint(100, 711));
-    Click(panel->btnPhotoIndex);
+    Click(Button(ThumbViewHint));
     EXPECT_EQ(panel->geometry(), QRect(100, 481, 482, 287));
-    Click(panel->btnPhotoIndex);
+    Click(Button(ThumbViewHint));
     EXPECT_EQ(panel->geometry(), QRect(100, 481, 482, 57)) << "collapsing leaves it where it is";
 }
 
 TEST_F(PhotoIndexTest, ShowingFillsTitleAndDescriptionInTheirFont)
 {
-    EXPECT_EQ(panel->Label1->text(), QStringLiteral("Title"));
+    QLabel* title = LabelAt(TitleAt);
+    QLabel* description = LabelAt(DescriptionAt);
+    QLabel* volume = LabelAt(VolumeAt);
+    ASSERT_TRUE(title && description && volume);
+    EXPECT_EQ(title->text(), QStringLiteral("Title"));
     panel->show();
-    EXPECT_EQ(panel->Label1->text(), QStringLiteral("Summer <b>2026</b>"));
-    EXPECT_EQ(panel->Label1->textFormat(), Qt::PlainText) << "album texts are never markup";
-    EXPECT_EQ(panel->Label2->text(), QStringLiteral("Brittany"));
-    EXPECT_EQ(panel->Label1->pos(), QPoint(48, 33));
-    EXPECT_EQ(panel->Label2->geometry().right() + 1, 424) << "right-aligned: keeps its right edge";
+    EXPECT_EQ(title->text(), QStringLiteral("Summer <b>2026</b>"));
+    EXPECT_EQ(title->textFormat(), Qt::PlainText) << "album texts are never markup";
+    EXPECT_EQ(description->text(), QStringLiteral("Brittany"));
+    EXPECT_EQ(title->pos(), QPoint(48, 33));
+    EXPECT_EQ(description->geometry().right() + 1, 424) << "right-aligned: keeps its right edge";
 
     host.Description = "A much longer description";
-    const int narrow = panel->Label2->width();
+    const int narrow = description->width();
     panel->hide();
     panel->show();
-    EXPECT_GT(panel->Label2->width(), narrow);
-    EXPECT_EQ(panel->Label2->geometry().right() + 1, 424);
+    EXPECT_GT(description->width(), narrow);
+    EXPECT_EQ(description->geometry().right() + 1, 424);
 
     // The main window sets the volume number: the label follows its text.
-    for (const char* volume : {"0", "15"}) {
-        panel->LabelVolume->setText(QString::fromLatin1(volume));
+    for (int number : {0, 15}) {
+        panel->ShowVolume(number);
         QCoreApplication::processEvents();
-        EXPECT_EQ(panel->LabelVolume->geometry(), QRect(QPoint(51, 12), panel->LabelVolume->sizeHint())) << volume;
+        EXPECT_EQ(volume->text(), QString::number(number));
+        EXPECT_EQ(volume->geometry(), QRect(QPoint(51, 12), volume->sizeHint())) << number;
     }
 
     // The same face and sizes on every machine.
-    for (QLabel* label : {panel->Label1, panel->Label2, panel->LabelVolume})
+    for (QLabel* label : {title, description, volume})
         EXPECT_EQ(QFontInfo(label->font()).family(), QStringLiteral("DejaVu Sans"));
-    EXPECT_EQ(panel->Label1->font().pixelSize(), 16);
-    EXPECT_TRUE(panel->Label1->font().bold());
-    EXPECT_EQ(panel->LabelVolume->font().pixelSize(), 13);
-    EXPECT_EQ(panel->Label2->font().pixelSize(), 11);
+    EXPECT_EQ(title->font().pixelSize(), 16);
+    EXPECT_TRUE(title->font().bold());
+    EXPECT_EQ(volume->font().pixelSize(), 13);
+    EXPECT_EQ(description->font().pixelSize(), 11);
     // Drawn white on the dark strip, whatever roles the main window uses.
     const QImage shot = panel->grab().toImage();
     int brightest = 0;
     for (int y = 33; y < 53; ++y)
-        for (int x = 48; x < 48 + panel->Label1->width(); ++x)
+        for (int x = 48; x < 48 + title->width(); ++x)
             brightest = std::max(brightest, qGray(shot.pixel(x, y)));
     EXPECT_EQ(brightest, 255);
-    EXPECT_EQ(panel->LabelVolume->palette().color(panel->LabelVolume->foregroundRole()), QColor(0, 255, 0));
+    EXPECT_EQ(volume->palette().color(volume->foregroundRole()), QColor(0, 255, 0));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "NormalThumbList.h"
 #include "PanelHost.h"
 #include "TestJpeg.h"
+#include "Thumbnail.h"
 #include "uBrowser.h"
 
 namespace {

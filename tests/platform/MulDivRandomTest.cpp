@@ -28,23 +28,33 @@ TEST(MulDiv, RoundsHalvesAwayFromZeroAndGuardsOverflow)
 
 TEST(Random, FollowsTheLinearCongruentialSequence)
 {
-    SetRandSeed(0);
+    TRandom rng(0);
     // seed 1: high word of 1 * 100 is 0.
-    EXPECT_EQ(Random(100), 0);
-    EXPECT_EQ(RandSeed(), 1u);
+    EXPECT_EQ(rng.Next(100), 0);
+    EXPECT_EQ(rng.Seed(), 1u);
     // seed 134775814: (134775814 * 100) >> 32 = 3.
-    EXPECT_EQ(Random(100), 3);
-    EXPECT_EQ(RandSeed(), 134775814u);
+    EXPECT_EQ(rng.Next(100), 3);
+    EXPECT_EQ(rng.Seed(), 134775814u);
 
-    SetRandSeed(0xFFFFFFFFu);
+    rng.SetSeed(0xFFFFFFFFu);
     const uint32_t next = 0xFFFFFFFFu * 134775813u + 1u;
-    EXPECT_EQ(Random(0), 0); // n = 0 still advances
-    EXPECT_EQ(RandSeed(), next);
+    EXPECT_EQ(rng.Next(0), 0); // n = 0 still advances
+    EXPECT_EQ(rng.Seed(), next);
 
-    SetRandSeed(12345);
+    rng.SetSeed(12345);
     for (int i = 0; i < 1000; ++i) {
-        const int32_t v = Random(7);
+        const int32_t v = rng.Next(7);
         ASSERT_GE(v, 0);
         ASSERT_LT(v, 7);
     }
+}
+
+TEST(Random, EachGeneratorIsAValueOfItsOwn)
+{
+    // A copy goes on with the same draws; drawing from one leaves the other as it was.
+    TRandom a(134775814u);
+    const TRandom b = a;
+    EXPECT_EQ(a.Next(100), TRandom(b).Next(100));
+    EXPECT_EQ(b.Seed(), 134775814u);
+    EXPECT_EQ(TRandom().Seed(), 0u);
 }

@@ -5,10 +5,13 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "CacheLock.h"
 #include "PortableCache.h"
 
 namespace {
@@ -98,6 +101,61 @@ TEST(CacheDir, SharedPlaceAcceptsOnlyOwnPrivateDirectory)
     EXPECT_EQ(portable::PrepareCacheDir({t.path + "/link", false}, uid), "");
 }
 
+TEST(CacheDir, AnyPlaceOthersCanWriteOrASearchPathWouldSplitIsRefused)
+{
+    TTempDir t;
+    const unsigned uid = getuid();
+    struct TCase {
+        std::string name;
+        mode_t mode; // 0: not made beforehand
+        unsigned owner;
+        std::string why;
+    };
+    const TCase cases[] = {
+        {"mine", 0755, uid, ""},
+        {"fresh", 0, uid, ""},
+        {"open", 0777, uid, "open to other users"},
+        {"group", 0770, uid, "open to other users"},
+        {"sticky", 01777, uid, "open to other users"},
+        {"theirs", 0700, uid + 1, "owned by another user"},
+        // The loader and Qt split their search paths at ':' (the loader at ';' too, and
+        // expands '$'): the rest would name another folder, the system's libraries next.
+        {"co:lon", 0, uid, "its path holds a ':', which a library search path would split or expand"},
+        {"semi;colon", 0, uid, "its path holds a ';', which a library search path would split or expand"},
+        {"$LIB", 0, uid, "its path holds a '$', which a library search path would split or expand"},
+    };
+    for (const TCase& c : cases) {
+        const std::string path = t.path + "/" + c.name + "/quillane";
+        if (c.mode) {
+            mkdir((t.path + "/" + c.name).c_str(), 0700);
+            mkdir(path.c_str(), 0700);
+            chmod(path.c_str(), c.mode);
+        }
+        for (bool shared : {false, true})
+            EXPECT_EQ(portable::PrepareCacheDir({path, shared}, c.owner), shared && c.why.empty() && c.mode == 0755
+                                                                               ? "open to other users"
+                                                                               : c.why)
+                << c.name << (shared ? " (shared)" : "");
+        struct stat st {};
+        EXPECT_EQ(stat(path.c_str(), &st) == 0, c.why.find("search path") == std::string::npos) << c.name;
+    }
+}
+
+TEST(CacheDir, APlaceMountedNoExecIsToldApart)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a noexec file system needs root (CI runs as root)";
+    TTempDir t;
+    EXPECT_FALSE(portable::MountedNoExec(t.path));
+    const std::string mnt = t.path + "/noexec";
+    mkdir(mnt.c_str(), 0700);
+    if (mount("tmpfs", mnt.c_str(), "tmpfs", MS_NOEXEC, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+    mkdir((mnt + "/quillane").c_str(), 0700);
+    EXPECT_TRUE(portable::MountedNoExec(mnt + "/quillane"));
+    umount(mnt.c_str());
+}
+
 TEST(CacheDir, FallsBackToTheNextPlaceAndListsEveryRefusal)
 {
     TTempDir t;
@@ -117,6 +175,20 @@ TEST(CacheDir, FallsBackToTheNextPlaceAndListsEveryRefusal)
     portable::UseCacheDir({{t.path + "/a/b/quillane", false}}, getuid(), [&](const std::string& dir) {
         EXPECT_EQ(dir, t.path + "/a/b/quillane");
     });
+
+    // Why each place gave way is in the log before the next is tried.
+    std::vector<std::string> log;
+    tried.clear();
+    portable::UseCacheDir(
+        places, getuid(),
+        [&](const std::string& dir) {
+            tried.push_back(dir);
+            if (dir == t.path + "/full")
+                throw portable::ECachePlaceError("cannot write: No space left on device");
+        },
+        [&](const std::string& line) { log.push_back(line + " | before " + std::to_string(tried.size())); });
+    EXPECT_EQ(log, (std::vector<std::string>{t.path + "/blocked/quillane: Not a directory | before 0",
+                                             t.path + "/full: cannot write: No space left on device | before 1"}));
 
     chmod((t.path + "/third").c_str(), 0755);
     try {
@@ -165,11 +237,41 @@ TEST(PruneCache, RemovesInterruptedUnpacksAndBundlesUnusedForLong)
         std::ofstream(t.path + "/" + c.name + "/lib.so") << "data";
         SetMtime(t.path + "/" + c.name, now - c.age);
     }
-    portable::PruneCache(t.path, "2222222222222222", now);
+    {
+        // Another start is unpacking now: whether the young unpack is its own cannot be
+        // told, so only age speaks.
+        const portable::TCacheLock writing = portable::TCacheLock::Shared(t.path);
+        ASSERT_TRUE(writing.Held());
+        portable::PruneCache(t.path, "2222222222222222", now);
+    }
     for (const TCase& c : cases)
         EXPECT_EQ(Exists(t.path + "/" + c.name), c.kept) << c.name;
     // A removed bundle leaves no renamed remains either.
     EXPECT_FALSE(Exists(t.path + "/.unpack-gone-1111111111111111"));
+
+    // No unpack under way: the young one was left by a writer that is gone.
+    portable::PruneCache(t.path, "2222222222222222", now);
+    EXPECT_FALSE(Exists(t.path + "/.unpack-4444444444444444-bbbbbb"));
+    EXPECT_TRUE(Exists(t.path + "/0123456789abcdef"));
+    EXPECT_TRUE(Exists(t.path + "/.hidden"));
+}
+
+TEST(CacheLock, UnpacksShareTheLockAndATidyUpHasItOnlyAlone)
+{
+    TTempDir t;
+    {
+        const portable::TCacheLock a = portable::TCacheLock::Shared(t.path);
+        const portable::TCacheLock b = portable::TCacheLock::Shared(t.path);
+        EXPECT_TRUE(a.Held() && b.Held());
+        EXPECT_FALSE(portable::TCacheLock::TryExclusive(t.path).Held());
+    }
+    const portable::TCacheLock alone = portable::TCacheLock::TryExclusive(t.path);
+    EXPECT_TRUE(alone.Held());
+    EXPECT_FALSE(portable::TCacheLock::TryExclusive(t.path).Held());
+    // The lock file is not followed through a link someone could plant.
+    TTempDir u;
+    symlink((t.path + "/.lock").c_str(), (u.path + "/.lock").c_str());
+    EXPECT_FALSE(portable::TCacheLock::TryExclusive(u.path).Held());
 }
 
 } // namespace

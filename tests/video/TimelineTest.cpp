@@ -6,7 +6,6 @@
 
 #include "../album/AlbumTestUtil.h"
 #include "AlbumWriter.h"
-#include "Random.h"
 #include "SlideTimeline.h"
 #include "uBrowser.h"
 #include "uEffect.h"
@@ -27,16 +26,6 @@ std::vector<int32_t> Effects(const TTimeline& t)
     for (size_t i = 1; i < t.Steps.size(); ++i)
         v.push_back(t.Steps[i].Effect);
     return v;
-}
-
-TEST(Timeline, HoldIsTheIntervalInWholeTicksAtLeastOne)
-{
-    const struct {
-        int32_t interval;
-        int64_t hold;
-    } cases[] = {{0, 100}, {1, 100}, {100, 100}, {101, 200}, {2000, 2000}, {2050, 2100}, {65535, 65600}};
-    for (const auto& c : cases)
-        EXPECT_EQ(HoldTime(c.interval), c.hold) << c.interval;
 }
 
 TEST(Timeline, ForwardShowCountedByHand)
@@ -117,15 +106,9 @@ TEST(Timeline, OrdersAndSpecialCases)
     EXPECT_EQ(t.Steps.size(), 1u);
 }
 
-TEST(Timeline, LeavesTheGeneratorAsItWas)
-{
-    SetRandSeed(12345);
-    BuildTimeline(MakeHeader(100, {13, 31}, poRandom, poRandom), 6, 64, 48, 25, 99);
-    EXPECT_EQ(RandSeed(), 12345u);
-}
-
-// The player's browser and engine, driven as the slide show drives them, give the
-// photos, the ids and the generator's state that the timeline plans.
+// The player's browser and engine, driven as the slide show drives them in the
+// player (prepare-ahead on, the engine drawing from the browser's generator), give
+// the photos, the ids and the generator's state that the timeline plans.
 TEST(Timeline, RandomShowMatchesThePlayersOwnSequence)
 {
     TTempDir dir;
@@ -143,18 +126,21 @@ TEST(Timeline, RandomShowMatchesThePlayersOwnSequence)
         const TTimeline t = BuildTimeline(parts.Header, 5, W, H, 25, seed);
         ASSERT_EQ(t.Steps.size(), 5u);
 
-        TAlbumBrowser::ResetEffectPositionForTest();
         TAlbumBrowser browser(path, W, H);
         TCanvas canvas(W, H);
         TEffect effect(canvas, W, H);
-        SetRandSeed(seed);
+        effect.UseGenerator(browser.Generator());
+        browser.Generator().SetSeed(seed);
+        // As the main window does once photo 0 is on the screen: in random order the
+        // next photo is drawn at once, and again as soon as each photo is shown.
+        browser.PrepareAhead(true);
         bool first = true;
         for (size_t s = 1; s < t.Steps.size(); ++s) {
             browser.Advance();
             const uint8_t id = browser.NextEffect();
             EXPECT_EQ(browser.CurrentIndex(), t.Steps[s].Photo) << "seed " << seed << " step " << s;
             EXPECT_EQ(id, t.Steps[s].Effect) << "seed " << seed << " step " << s;
-            EXPECT_EQ(RandSeed(), t.Steps[s].FrameSeed) << "seed " << seed << " step " << s;
+            EXPECT_EQ(browser.Generator().Seed(), t.Steps[s].FrameSeed) << "seed " << seed << " step " << s;
             TBitmap picture;
             browser.CopyCurrentTo(&picture);
             effect.SetPicture(&picture);

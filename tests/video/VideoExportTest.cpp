@@ -12,7 +12,6 @@
 #include "AlbumWriter.h"
 #include "DecodedVideo.h"
 #include "MidiFile.h"
-#include "Random.h"
 #include "VideoExport.h"
 #include "uBrowser.h"
 #include "uEffect.h"
@@ -141,7 +140,7 @@ TEST(VideoExport, LosslessFramesAreThePlayersScreenInOrder)
     TCanvas canvas(W, H);
     canvas.Image() = browser.ScreenBitmap();
     TEffect effect(canvas, W, H);
-    SetRandSeed(4242);
+    effect.Generator().SetSeed(4242);
     const struct {
         int32_t photo;
         uint8_t id;

@@ -18,6 +18,7 @@
 #include "InitThread.h"
 #include "Messages.h"
 #include "QtBitmap.h"
+#include "ShowRules.h"
 #include "SlideShowThread.h"
 #include "TestAlbum.h"
 #include "TestLog.h"
@@ -104,7 +105,6 @@ protected:
         TestLog().clear();
         OnTestLog = nullptr;
         TPlaySound::InitialVolume = 10;
-        TAlbumBrowser::ResetEffectPositionForTest();
     }
 
     void TearDown() override
@@ -183,7 +183,7 @@ protected:
     {
         clock.WaitForSleepers(1);
         const size_t n = clock.SleepCount();
-        clock.Advance(TSlideShowThread::TickMs);
+        clock.Advance(SlideShowTickMs);
         ServeUntil([&] { return clock.SleepCount() > n; });
     }
 
@@ -212,7 +212,7 @@ TEST_F(MainWindowTest, StartUpShowsPhotoZeroRunsTheSlideShowAndSetsUpMusic)
     EXPECT_EQ(fm->geometry(), QRect(0, 0, ScreenWidth, ScreenHeight));
     EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[0]));
     EXPECT_TRUE(fm->SlideShowOn());
-    EXPECT_TRUE(Panel().btnSlideShow->Checked());
+    EXPECT_TRUE(Panel().State().SlideShow);
     EXPECT_TRUE(fm->TimerShowPanel()->isActive());
     EXPECT_FALSE(Panel().isVisible());
 
@@ -225,16 +225,25 @@ TEST_F(MainWindowTest, StartUpShowsPhotoZeroRunsTheSlideShowAndSetsUpMusic)
     EXPECT_EQ(TestLog(), (std::vector<std::string>{"effect created", "music created " + music, "music play"}));
     EXPECT_TRUE(fm->MusicOn());
     EXPECT_FALSE(fm->MusicFromCommandLine());
-    EXPECT_TRUE(Panel().btnSound->Checked());
-    EXPECT_EQ(Panel().LabelVolume->text(), "10");
-    EXPECT_EQ(Panel().ThumbList->Count(), 3);
+    EXPECT_TRUE(Panel().State().Music);
+    EXPECT_EQ(Panel().State().Volume, "10");
+    EXPECT_EQ(Panel().State().Thumbnails, 3);
 
     fm->TimerShowPanelTimer();
     EXPECT_TRUE(fm->PanelShown());
     EXPECT_TRUE(Panel().isVisible());
-    EXPECT_TRUE(Panel().TimerHide->isActive());
+    EXPECT_TRUE(Panel().State().HideTimer);
     EXPECT_FALSE(fm->TimerShowPanel()->isActive());
     EXPECT_EQ(Index(), 0);
+}
+
+// The run has one sequence of draws: the album's photo and transition picks and the
+// engine's frames all come from the browser's generator.
+TEST_F(MainWindowTest, TheEngineDrawsFromTheAlbumsGenerator)
+{
+    Create(Album(3));
+    ASSERT_TRUE(fm->Opened());
+    EXPECT_EQ(Effect().Generator(), &fm->Browser()->Generator());
 }
 
 TEST_F(MainWindowTest, WithoutAnAlbumNothingIsMade)
@@ -257,9 +266,7 @@ TEST_F(MainWindowTest, AlbumWithoutMusicOrPhotos)
 {
     Start(Album(2, /*music=*/""));
     EXPECT_EQ(TestLog(), (std::vector<std::string>{"effect created", "music created ", }));
-    for (QWidget* control : {static_cast<QWidget*>(Panel().btnSound), static_cast<QWidget*>(Panel().btnIncVolume),
-                             static_cast<QWidget*>(Panel().btnDecVolume), static_cast<QWidget*>(Panel().LabelVolume)})
-        EXPECT_TRUE(control->isHidden());
+    EXPECT_FALSE(Panel().State().MusicControls);
     EXPECT_FALSE(fm->MusicOn());
     Key(Qt::Key_F3);
     Key(Qt::Key_Plus, Qt::KeypadModifier);
@@ -309,7 +316,7 @@ TEST_F(MainWindowTest, CommandTable)
         FinishTransition();
         EXPECT_EQ(Index(), c.index) << "command " << c.code << " " << c.argument;
         EXPECT_EQ(fm->SlideShowOn(), c.slideShow) << "command " << c.code << " " << c.argument;
-        EXPECT_EQ(Panel().btnSlideShow->Checked(), c.slideShow) << "command " << c.code;
+        EXPECT_EQ(Panel().State().SlideShow, c.slideShow) << "command " << c.code;
         EXPECT_EQ(fm->MusicOn(), musicOn);
         EXPECT_EQ(Panel().height(), height);
         EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[size_t(c.index)])) << "command " << c.code;
@@ -336,18 +343,18 @@ TEST_F(MainWindowTest, MusicAndVolumeCommands)
         Command(c.code, c.argument);
         EXPECT_EQ(fm->MusicOn(), c.musicOn) << c.code << " " << c.argument;
         EXPECT_EQ(music.Playing(), c.musicOn) << c.code << " " << c.argument;
-        EXPECT_EQ(Panel().btnSound->Checked(), c.musicOn);
+        EXPECT_EQ(Panel().State().Music, c.musicOn);
         EXPECT_EQ(music.Volume(), c.volume) << c.code << " " << c.argument;
         if (c.code == cmdVolume) {
-            EXPECT_EQ(Panel().LabelVolume->text(), QString::number(c.volume));
+            EXPECT_EQ(Panel().State().Volume, QString::number(c.volume));
         }
     }
     // Down at 0 stays at 0, and the label is still written.
     music.SetVolume(0);
-    Panel().LabelVolume->setText("x");
+    Panel().ShowVolume(7);
     Command(cmdVolume, 0);
     EXPECT_EQ(music.Volume(), 0);
-    EXPECT_EQ(Panel().LabelVolume->text(), "0");
+    EXPECT_EQ(Panel().State().Volume, "0");
 }
 
 // Real key presses, as the window system delivers them; some while a widget of the
@@ -391,10 +398,13 @@ TEST_F(MainWindowTest, KeyTable)
         {Qt::Key_F4, Qt::AltModifier, false, 0, false, true, 10, true, false, 57},
         {Qt::Key_F2, Qt::ControlModifier, false, 0, false, true, 10, true, false, 57},
     };
-    Panel().ThumbList->setFocusPolicy(Qt::StrongFocus);
+    // The thumbnail list, as the panel's widget that takes keys of its own.
+    auto* thumbnails = Panel().findChild<TThumbList*>();
+    ASSERT_NE(thumbnails, nullptr);
+    thumbnails->setFocusPolicy(Qt::StrongFocus);
     fm->setFocusPolicy(Qt::StrongFocus);
     for (const TCase& c : cases) {
-        QWidget* focus = c.panelFocused ? static_cast<QWidget*>(Panel().ThumbList) : fm.get();
+        QWidget* focus = c.panelFocused ? static_cast<QWidget*>(thumbnails) : fm.get();
         focus->setFocus();
         Key(c.key, c.modifiers);
         FinishTransition();
@@ -405,8 +415,8 @@ TEST_F(MainWindowTest, KeyTable)
         EXPECT_EQ(fm->Music()->Volume(), c.volume) << name;
         EXPECT_EQ(fm->PanelShown(), c.panelShown) << name;
         EXPECT_EQ(Panel().isVisible(), c.panelShown) << name;
-        EXPECT_EQ(Panel().TimerHide->isActive(), c.panelShown) << name;
-        EXPECT_EQ(Panel().btnPhotoIndex->Checked(), c.photoIndexChecked) << name;
+        EXPECT_EQ(Panel().State().HideTimer, c.panelShown) << name;
+        EXPECT_EQ(Panel().State().ThumbView, c.photoIndexChecked) << name;
         EXPECT_EQ(Panel().height(), c.panelHeight) << name;
     }
 }
@@ -442,11 +452,12 @@ TEST_F(MainWindowTest, PageButtonsFollowThePhoto)
     for (const TCase& c : cases) {
         Start(Album(c.photos));
         fm->WMGoToPhoto(uintptr_t(c.goTo));
-        EXPECT_EQ(Panel().btnFirst->isEnabled(), c.firstAndPrevious) << c.photos << " " << c.goTo;
-        EXPECT_EQ(Panel().btnPrevious->isEnabled(), c.firstAndPrevious) << c.photos << " " << c.goTo;
-        EXPECT_EQ(Panel().btnNext->isEnabled(), c.nextAndLast) << c.photos << " " << c.goTo;
-        EXPECT_EQ(Panel().btnLast->isEnabled(), c.nextAndLast) << c.photos << " " << c.goTo;
-        EXPECT_EQ(Panel().ThumbList->Selected(), c.goTo);
+        const TPanelState panel = Panel().State();
+        EXPECT_EQ(panel.First, c.firstAndPrevious) << c.photos << " " << c.goTo;
+        EXPECT_EQ(panel.Previous, c.firstAndPrevious) << c.photos << " " << c.goTo;
+        EXPECT_EQ(panel.Next, c.nextAndLast) << c.photos << " " << c.goTo;
+        EXPECT_EQ(panel.Last, c.nextAndLast) << c.photos << " " << c.goTo;
+        EXPECT_EQ(panel.SelectedPhoto, c.goTo);
         fm.reset();
     }
 }
@@ -464,7 +475,7 @@ TEST_F(MainWindowTest, ChangesGoToTheEngineOnlyDuringTheSlideShow)
     ASSERT_NE(Effect().Picture(), nullptr);
     EXPECT_TRUE(ShowsColour(*Effect().Picture(), Colours[1]));
     EXPECT_FALSE(fm->SlideShowOn());
-    EXPECT_FALSE(Panel().btnSlideShow->Checked());
+    EXPECT_FALSE(Panel().State().SlideShow);
     Effect().Finish();
     EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[1]));
 
@@ -494,7 +505,7 @@ TEST_F(MainWindowTest, SlideShowStepsThroughTheAlbum)
             Tick();
         EXPECT_EQ(Index(), step % 3) << step;
         EXPECT_TRUE(fm->SlideShowOn()) << step;
-        EXPECT_EQ(Panel().ThumbList->Selected(), step % 3);
+        EXPECT_EQ(Panel().State().SelectedPhoto, step % 3);
         ASSERT_TRUE(Effect().Running()) << step;
         for (int i = 0; i < 5; ++i)
             Tick(); // a long transition: the count holds
@@ -530,7 +541,7 @@ TEST_F(MainWindowTest, SlideShowOffWhileAStepIsHandedOver)
     album.Interval = 100;
     Start(album);
     clock.WaitForSleepers(1);
-    clock.Advance(TSlideShowThread::TickMs);
+    clock.Advance(SlideShowTickMs);
     WaitForPendingCalls(1); // the step waits in the inbox
     Key(Qt::Key_End);
     EXPECT_FALSE(fm->SlideShowOn());
@@ -594,18 +605,19 @@ TEST_F(MainWindowTest, PanelShowsAndHides)
     QTest::mouseClick(fm.get(), Qt::LeftButton, {}, QPoint(ScreenWidth - 2, ScreenHeight - 2));
     EXPECT_FALSE(fm->PanelShown());
     EXPECT_FALSE(Panel().isVisible());
-    EXPECT_FALSE(Panel().TimerHide->isActive());
+    EXPECT_FALSE(Panel().State().HideTimer);
     fm->MainFormClick(); // what the panel's hide timer does
     EXPECT_TRUE(fm->PanelShown());
-    EXPECT_TRUE(Panel().TimerHide->isActive());
+    EXPECT_TRUE(Panel().State().HideTimer);
 
-    Panel().TimerHide->setTimerType(Qt::PreciseTimer);
-    Panel().TimerHide->setInterval(100000);
-    Panel().TimerHide->start();
+    QTimer& hideTimer = Panel().HideTimerForTest();
+    hideTimer.setTimerType(Qt::PreciseTimer);
+    hideTimer.setInterval(100000);
+    hideTimer.start();
     QTest::qWait(20); // some of the hide time passes
-    const int before = Panel().TimerHide->remainingTime();
+    const int before = hideTimer.remainingTime();
     QTest::mouseMove(fm->windowHandle(), QPoint(10, 10));
-    EXPECT_GT(Panel().TimerHide->remainingTime(), before);
+    EXPECT_GT(hideTimer.remainingTime(), before);
 }
 
 // A system repaint draws the current photo afresh; presenting the canvas does not. The
@@ -684,10 +696,8 @@ TEST_F(MainWindowTest, MusicThatCannotBeSetUpShowsAsNoMusic)
     errors.Clear();
     EXPECT_EQ(fm->Music(), nullptr);
     EXPECT_FALSE(fm->MusicOn());
-    EXPECT_FALSE(Panel().btnSound->Checked());
-    for (QWidget* control : {static_cast<QWidget*>(Panel().btnSound), static_cast<QWidget*>(Panel().btnIncVolume),
-                             static_cast<QWidget*>(Panel().btnDecVolume), static_cast<QWidget*>(Panel().LabelVolume)})
-        EXPECT_TRUE(control->isHidden());
+    EXPECT_FALSE(Panel().State().Music);
+    EXPECT_FALSE(Panel().State().MusicControls);
 }
 
 // A change of photo while a transition still runs ends that transition first: the
@@ -732,10 +742,10 @@ TEST_F(MainWindowTest, APhotoThatDoesNotDecodeLeavesTheAlbumWhereItWas)
     const auto expectOnPhoto1 = [&](const char* how) {
         EXPECT_EQ(Index(), 1) << how;
         EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[1])) << how;
-        EXPECT_EQ(Panel().ThumbList->Selected(), 1) << how;
-        EXPECT_TRUE(Panel().btnNext->isEnabled()) << how;
+        EXPECT_EQ(Panel().State().SelectedPhoto, 1) << how;
+        EXPECT_TRUE(Panel().State().Next) << how;
         EXPECT_FALSE(fm->SlideShowOn()) << how;
-        EXPECT_FALSE(Panel().btnSlideShow->Checked()) << how;
+        EXPECT_FALSE(Panel().State().SlideShow) << how;
         ASSERT_EQ(errors.Errors().size(), 1u) << how;
         EXPECT_NE(errors.Errors()[0].find("Page 2"), std::string::npos) << errors.Errors()[0];
         errors.Clear();
@@ -744,7 +754,7 @@ TEST_F(MainWindowTest, APhotoThatDoesNotDecodeLeavesTheAlbumWhereItWas)
 
     Command(cmdSlideShow, 1);
     clock.WaitForSleepers(1);
-    clock.Advance(TSlideShowThread::TickMs);
+    clock.Advance(SlideShowTickMs);
     ServeUntil([&] { return fm->SlideShowThread()->Finished(); }); // the failed step ends it
     while (fm->SlideShowThread())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);

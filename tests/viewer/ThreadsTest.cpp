@@ -9,6 +9,7 @@
 #include "InitThread.h"
 #include "Messages.h"
 #include "PanelHost.h"
+#include "ShowRules.h"
 #include "SlideShowThread.h"
 #include "TestAlbum.h"
 #include "ViewerTestMain.h"
@@ -26,7 +27,7 @@ void Tick(TVirtualClock& clock)
 {
     clock.WaitForSleepers(1);
     const size_t n = clock.SleepCount();
-    clock.Advance(TSlideShowThread::TickMs);
+    clock.Advance(SlideShowTickMs);
     ServeUntil([&] { return clock.SleepCount() > n; });
 }
 

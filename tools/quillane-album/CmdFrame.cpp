@@ -1,7 +1,6 @@
 #include <iostream>
 
 #include "Commands.h"
-#include "Random.h"
 #include "ToolSupport.h"
 #include "TransitionSupport.h"
 #include "uEffect.h"
@@ -32,9 +31,9 @@ int RunFrame(const std::vector<std::string>& args)
     effect.SetPicture(&picture);
     effect.EffectType = id;
     if (seeded)
-        SetRandSeed(seed);
+        effect.Generator().SetSeed(seed);
     else
-        Randomize();
+        effect.Generator().Randomize();
     effect.RenderFrameAt(progress);
     WritePng(canvas.Image(), a.positional[0]);
     std::cout << a.positional[0] << ": transition " << int(id) << " at " << progress << "\n";

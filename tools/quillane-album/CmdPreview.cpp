@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "FramePlan.h"
 #include "Random.h"
+#include "ShowRules.h"
 #include "ToolSupport.h"
 #include "TransitionSupport.h"
 #include "uEffect.h"
@@ -63,16 +64,19 @@ int RunPreview(const std::vector<std::string>& args)
 
     const TBitmap outgoing = SampleOutgoing(width, height);
     const TBitmap incoming = SampleIncoming(width, height);
-    Randomize();
+    // One sequence of draws for every transition, as in a slide show.
+    TRandom rng;
+    rng.Randomize();
     for (const uint8_t id : ids) {
         // Frame after frame on one screen, as the slide show draws a transition.
         TCanvas canvas(width, height);
         canvas.Image() = outgoing;
         TEffect effect(canvas, width, height);
+        effect.UseGenerator(rng);
         effect.SetPicture(&incoming);
         effect.EffectType = id;
         int frame = 0;
-        for (int32_t p = effect.Step; p <= 100; p += effect.Step) {
+        for (int32_t p = ProgressStep; p <= 100; p += ProgressStep) {
             effect.RenderFrameAt(p);
             char name[64];
             std::snprintf(name, sizeof name, "effect-%02d-frame-%02d.png", int(id), ++frame);

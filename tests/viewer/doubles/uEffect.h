@@ -7,6 +7,7 @@
 
 #include "Bitmap.h"
 #include "Canvas.h"
+#include "Random.h"
 
 class TCustomEffect {
 public:
@@ -16,6 +17,7 @@ public:
     TCustomEffect& operator=(const TCustomEffect&) = delete;
 
     uint8_t EffectType = 51;
+    void UseGenerator(TRandom& rng) { m_random = &rng; }
     void SetPicture(const TBitmap* bitmap);
     void UsePicture(const TBitmap* bitmap);
     void Start();
@@ -25,6 +27,7 @@ public:
     // Test side.
     static TCustomEffect* Instance; // the engine the main window made last
     const TBitmap* Picture() const { return m_picture; }
+    const TRandom* Generator() const { return m_random; } // null: none lent
     void SetRunning(bool running) { m_running.store(running); }
     // The last frame: the picture on the canvas, the transition over.
     void Finish();
@@ -34,6 +37,7 @@ private:
     const TBitmap* m_picture = nullptr;
     std::unique_ptr<TBitmap> m_ownPicture;
     std::atomic<bool> m_running{false};
+    TRandom* m_random = nullptr;
 };
 
 class TEffect : public TCustomEffect {
