@@ -5,13 +5,15 @@
 #include <sys/stat.h>
 
 #include "AlbumOpen.h"
+#include "AtomicFile.h"
 #include "Commands.h"
+#include "InterruptCleanup.h"
 
 namespace {
 
 void WriteOut(const std::string& path, const std::vector<uint8_t>& data)
 {
-    TAtomicFile file(path);
+    TAtomicFile file(path, 0644, &TInterruptCleanup::Instance());
     file.Write(data.data(), data.size());
     file.Commit();
 }
