@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "FileHead.h"
+#include "FileError.h"
+#include "RegularFile.h"
 
 namespace {
 
@@ -18,9 +19,15 @@ bool TMidiDevice::Open(const std::string& fileName, std::shared_ptr<TNotifySink>
     m_sink = std::move(sink);
     const TMusicLibraries& lib = m_output.Lib();
     std::vector<uint8_t> data;
+    try {
+        data = ReadFileHead(fileName, "the music", kMaxMidiBytes + 1);
+    } catch (const EFileError&) {
+        Close();
+        return false;
+    }
     int rate = TMusicOutput::kRate, channels = 2;
     Uint16 format = 0;
-    if (!ReadFileHead(fileName, data, kMaxMidiBytes + 1) || data.size() > kMaxMidiBytes ||
+    if (data.size() > kMaxMidiBytes ||
         !lib.Mix_QuerySpec(&rate, &format, &channels) || format != AUDIO_S16SYS || channels != 2) {
         Close();
         return false;

@@ -2,17 +2,21 @@
 
 #include <vector>
 
-#include "FileHead.h"
+#include "FileError.h"
 #include "MidiDevice.h"
 #include "MixerMusicDevice.h"
 #include "MusicRules.h"
+#include "RegularFile.h"
 
 bool TMusicFileDevice::Open(const std::string& fileName, std::shared_ptr<TNotifySink> sink)
 {
     Close();
     std::vector<uint8_t> head;
-    if (!IsRegularFile(fileName) || !ReadFileHead(fileName, head, kMusicHeadBytes))
+    try {
+        head = ReadFileHead(fileName, "the music", kMusicHeadBytes);
+    } catch (const EFileError&) {
         return false;
+    }
     const TMusicKind kind = MusicKindOf(head);
     if (kind == TMusicKind::Unknown)
         return false;

@@ -20,7 +20,8 @@ uint64_t FileSize(const std::string& path, const std::string& what)
 
 int OpenRegularFile(const std::string& path, const std::string& what, size_t& size)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO would wait for a writer before it could be refused.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw EFileError(what + " " + path + ": " + std::strerror(errno));
     struct stat st {};
@@ -62,5 +63,20 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, const std::string& w
         data.resize(size);
         return data.data();
     });
+    return data;
+}
+
+std::vector<uint8_t> ReadFileHead(const std::string& path, const std::string& what, size_t max)
+{
+    size_t size = 0;
+    const int fd = OpenRegularFile(path, what, size);
+    std::vector<uint8_t> data(size < max ? size : max);
+    try {
+        ReadFileAt(fd, 0, data.data(), data.size(), what, path);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    ::close(fd);
     return data;
 }

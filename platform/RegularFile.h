@@ -19,5 +19,8 @@ void ReadFileAt(int fd, uint64_t offset, uint8_t* buffer, size_t n, const std::s
 // Reads a regular file whole into the memory that `place` gives for its size.
 void ReadFileInto(const std::string& path, const std::string& what, const std::function<uint8_t*(size_t)>& place);
 std::vector<uint8_t> ReadWholeFile(const std::string& path, const std::string& what);
+// The first min(size, max) bytes of a regular file: a kind told by its head never reads
+// more of a large file.
+std::vector<uint8_t> ReadFileHead(const std::string& path, const std::string& what, size_t max);
 // The size of a regular file, without opening it.
 uint64_t FileSize(const std::string& path, const std::string& what);

@@ -155,6 +155,10 @@ TEST(RegularFile, ReadsRegularFilesWholeAndNamesWhatItRefuses)
     EXPECT_EQ(ReadWholeFile(dir / "p.jpg", "photo"), New);
     EXPECT_EQ(FileSize(dir / "p.jpg", "photo"), New.size());
     EXPECT_TRUE(ReadWholeFile(dir / "empty", "photo").empty());
+    EXPECT_EQ(ReadFileHead(dir / "p.jpg", "photo", 2), std::vector<uint8_t>(New.begin(), New.begin() + 2));
+    EXPECT_EQ(ReadFileHead(dir / "p.jpg", "photo", 1000), New);
+    // A FIFO with no writer is refused, not waited on.
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
 
     const struct {
         std::string path, message;
@@ -162,12 +166,15 @@ TEST(RegularFile, ReadsRegularFilesWholeAndNamesWhatItRefuses)
         {dir / "missing.jpg", "photo " + dir / "missing.jpg" + ": No such file or directory"},
         {dir.Path().string(), "photo " + dir.Path().string() + " is not a regular file"},
         {"/dev/null", "photo /dev/null is not a regular file"},
+        {dir / "pipe", "photo " + dir / "pipe" + " is not a regular file"},
     };
     for (const auto& c : cases) {
-        for (const bool whole : {true, false}) {
+        for (const int read : {0, 1, 2}) {
             try {
-                if (whole)
+                if (read == 0)
                     ReadWholeFile(c.path, "photo");
+                else if (read == 1)
+                    ReadFileHead(c.path, "photo", 4);
                 else
                     FileSize(c.path, "photo");
                 ADD_FAILURE() << c.path << " was read";
