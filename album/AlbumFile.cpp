@@ -8,6 +8,11 @@
 
 #include "Bitmap.h"
 
+std::string AlbumDamage(const std::string& fileName, const std::string& what)
+{
+    return "Album file " + fileName + " is damaged: " + what;
+}
+
 TAlbumFile::TAlbumFile(const std::string& fileName) : m_fileName(fileName)
 {
     m_fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -49,11 +54,11 @@ size_t TAlbumFile::ReadZeroPadded(uint64_t offset, void* buffer, size_t size) co
 void TAlbumFile::ReadExact(uint64_t offset, void* buffer, size_t size, const char* what) const
 {
     if (offset > m_size || size > m_size - offset)
-        throw EAlbumError("Album file " + m_fileName + " is damaged: " + what + " (" + std::to_string(size) +
-                          " bytes at offset " + std::to_string(offset) + ") lies past its end at " +
-                          std::to_string(m_size));
+        throw EAlbumError(AlbumDamage(m_fileName, what + (" (" + std::to_string(size) + " bytes at offset " +
+                                                          std::to_string(offset) + ") lies past its end at " +
+                                                          std::to_string(m_size))));
     if (ReadZeroPadded(offset, buffer, size) != size)
-        throw EAlbumError("Album file " + m_fileName + " is damaged: " + what + " is cut short");
+        throw EAlbumError(AlbumDamage(m_fileName, what + std::string(" is cut short")));
 }
 
 std::vector<uint8_t> TAlbumFile::ReadExact(uint64_t offset, uint64_t size, const char* what) const

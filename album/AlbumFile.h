@@ -12,6 +12,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The message of a damaged album: "Album file NAME is damaged: " and what is wrong.
+std::string AlbumDamage(const std::string& fileName, const std::string& what);
+
 // The album's file, opened read-only. Every read names its position (pread), so the
 // UI, slide-show and thumbnail threads may read at the same time without a lock.
 class TAlbumFile {
