@@ -13,10 +13,11 @@
 #include "AlbumReader.h"
 #include "AlbumText.h"
 #include "AlbumWriter.h"
+#include "AtomicFile.h"
+#include "AuthoringError.h"
 #include "ExifDate.h"
 #include "JpegDecoder.h"
 #include "MakerCommands.h"
-#include "ToolSupport.h"
 
 namespace {
 
@@ -240,13 +241,13 @@ void TMakerDocument::OpenAlbum(const QString& path)
         source = std::make_unique<TAlbumFile>(file);
         album = ReadAlbum(*source);
     } catch (const EAlbumError& e) {
-        throw EToolError(e.what());
+        throw EAuthoringError(e.what());
     }
     if (!album.Opened)
-        throw EToolError(file + " holds no album");
+        throw EAuthoringError(file + " holds no album");
     auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/quillane-maker-XXXXXX");
     if (!folder->isValid())
-        throw EToolError("cannot make a folder for the album's photos in " + QDir::tempPath().toStdString());
+        throw EAuthoringError("cannot make a folder for the album's photos in " + QDir::tempPath().toStdString());
     // Each part is copied into a file of its own, so the album is then edited like any
     // other set of photos, and saving over the album itself stays safe.
     auto copyOut = [&](uint32_t offset, uint32_t size, const QString& name) {
@@ -254,7 +255,7 @@ void TMakerDocument::OpenAlbum(const QString& path)
         try {
             bytes = source->ReadExact(offset, size, name.startsWith("music") ? "the music" : "a photo");
         } catch (const EAlbumError& e) {
-            throw EToolError(e.what());
+            throw EAuthoringError(e.what());
         }
         const QString out = folder->filePath(name);
         TAtomicFile f(out.toStdString());

@@ -58,7 +58,7 @@ public:
 
     // Empties the document (not undoable).
     void Clear();
-    // Reads an album back for editing; EToolError with a message for the user.
+    // Reads an album back for editing; EAuthoringError with a message for the user.
     void OpenAlbum(const QString& path);
     // What CreateAlbum needs to write this album with the given player.
     TAlbumPlan Plan(const std::string& player) const;

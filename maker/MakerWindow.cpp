@@ -31,8 +31,8 @@
 #include <QVBoxLayout>
 
 #include "AlbumReader.h"
+#include "DefaultPlayer.h"
 #include "FramePlan.h"
-#include "ToolSupport.h"
 #include "JpegDecoder.h"
 #include "MediaDevice.h"
 #include "NotifySink.h"

@@ -1,7 +1,5 @@
 #include "SaveJob.h"
 
-#include "ToolSupport.h"
-
 TSaveJob::TSaveJob(TWork work, QString path, QObject* parent)
     : QObject(parent), m_work(std::move(work)), m_path(std::move(path)), m_news(this, [this](std::vector<TNews>& news) {
           for (const TNews& n : news) {

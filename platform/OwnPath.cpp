@@ -22,3 +22,13 @@ std::string OwnDirectory()
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
+
+std::string CompanionProgram(const std::string& name)
+{
+    const std::string dir = OwnDirectory();
+    // Beside this program in a build tree; in lib/quillane when installed.
+    for (const std::string& candidate : {dir + "/" + name, dir + "/../lib/quillane/" + name})
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    return {};
+}

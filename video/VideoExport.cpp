@@ -2,21 +2,21 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 #include "AlbumFile.h"
 #include "AlbumReader.h"
+#include "AtomicFile.h"
+#include "FileError.h"
 #include "FitRect.h"
 #include "FrameQueue.h"
 #include "JpegDecoder.h"
 #include "MusicSource.h"
 #include "Random.h"
+#include "RegularFile.h"
 #include "TimelinePainter.h"
 
 namespace {
@@ -33,57 +33,13 @@ bool EndsWith(const std::string& s, const std::string& tail)
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path, const std::string& what)
+// The mode a new file gets from open(2): what the umask leaves of 0666.
+unsigned UmaskedFileMode()
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        throw EVideoInputError("cannot read " + what + " " + path + ": " + std::strerror(errno));
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    const bool failed = std::ferror(f);
-    std::fclose(f);
-    if (failed)
-        throw EVideoInputError("cannot read " + what + " " + path);
-    return bytes;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
-
-// A file beside the output that becomes the output at Commit, and is removed otherwise.
-class TPartFile {
-public:
-    explicit TPartFile(const std::string& output) : m_output(output)
-    {
-        const size_t slash = output.find_last_of('/');
-        const std::string dir = slash == std::string::npos ? "." : output.substr(0, slash == 0 ? 1 : slash);
-        const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
-        std::string pattern = (dir == "/" ? "" : dir) + "/." + name + ".part-XXXXXX";
-        const int fd = ::mkstemp(pattern.data());
-        if (fd < 0)
-            throw std::runtime_error("cannot write in " + dir + ": " + std::strerror(errno));
-        ::close(fd);
-        m_path = pattern;
-    }
-    ~TPartFile()
-    {
-        if (!m_path.empty())
-            ::unlink(m_path.c_str());
-    }
-    const std::string& Path() const { return m_path; }
-    void Commit()
-    {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        if (::chmod(m_path.c_str(), 0666 & ~mask) != 0 || ::rename(m_path.c_str(), m_output.c_str()) != 0)
-            throw std::runtime_error("cannot create " + m_output + ": " + std::strerror(errno));
-        m_path.clear();
-    }
-
-private:
-    std::string m_output;
-    std::string m_path;
-};
 
 } // namespace
 
@@ -177,7 +133,11 @@ TVideoExport::TVideoExport(TVideoJob job) : m_job(std::move(job))
         DefaultVideoSize(sizes, m_job.Width, m_job.Height);
 
     if (!m_job.Music.empty()) {
-        m_musicBytes = ReadFile(m_job.Music, "the music file");
+        try {
+            m_musicBytes = ReadWholeFile(m_job.Music, "the music file");
+        } catch (const EFileError& e) {
+            throw EVideoInputError(e.what());
+        }
         m_musicName = m_job.Music;
         if (m_musicBytes.empty())
             throw EVideoInputError("the music file " + m_job.Music + " is empty");
@@ -204,13 +164,14 @@ TVideoExport::~TVideoExport() = default;
 
 bool TVideoExport::Run(const std::function<void(const TVideoProgress&)>& progress, const std::atomic<bool>& cancel)
 {
-    TPartFile part(m_job.Output);
+    // The encoder writes the part-file by its name; it takes the output's name at the end.
+    TAtomicFile part(m_job.Output, UmaskedFileMode());
     std::unique_ptr<TMusicSource> music;
     if (!m_musicBytes.empty())
         music = OpenMusic(m_musicBytes, m_musicName, VideoSampleRate);
 
     TEncoderSettings settings;
-    settings.Path = part.Path();
+    settings.Path = part.PartPath();
     settings.Kind = m_kind;
     settings.Width = m_job.Width;
     settings.Height = m_job.Height;
@@ -296,6 +257,6 @@ bool TVideoExport::Run(const std::function<void(const TVideoProgress&)>& progres
         throw std::runtime_error("the drawing stopped before the end");
     writeSoundUpTo(totalSamples);
     encoder.Finish();
-    part.Commit();
+    part.Commit(false);
     return true;
 }

@@ -4,7 +4,7 @@
 #include "AlbumCreator.h"
 #include "AlbumReader.h"
 #include "AlbumTestUtil.h"
-#include "ToolSupport.h"
+#include "FileError.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ TEST(AlbumCreator, PhotoGoneWhileWritingLeavesNoFile)
                                  if (p.Stage == TCreateProgress::Writing && p.Done == 1)
                                      std::filesystem::remove(f.plan.Photos[2]);
                              }),
-                 EToolError);
+                 EFileError);
     EXPECT_EQ(f.Entries(), before - 1);
     EXPECT_FALSE(std::filesystem::exists(f.dir / "album"));
 }

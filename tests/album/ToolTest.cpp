@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "AlbumTestUtil.h"
+#include "AtomicFile.h"
 #include "FitPhoto.h"
+#include "InterruptCleanup.h"
 #include "JpegDecoder.h"
 #include "JpegPicture.h"
 #include "ToolRun.h"
@@ -322,6 +327,99 @@ TEST(QuillaneAlbumTool, FitOnAFullDiskFailsAndKeepsTheOldFile)
         EXPECT_EQ(Listing(dir), before) << out;
         EXPECT_EQ(ReadBytes(dir / out), (std::vector<uint8_t>{'o', 'l', 'd'})) << out;
     }
+}
+
+// Ended by Ctrl+C, SIGTERM or a hang-up while it writes, create leaves neither the album
+// nor its part-file, and ends by that signal, as a program without a clean-up would.
+// The tool counts the photos it adds on a terminal that nobody reads here once the count
+// has begun: when the terminal's buffer is full it waits in a write, part-way through
+// the album, until the signal comes.
+TEST(QuillaneAlbumTool, InterruptedCreateLeavesNoFile)
+{
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        TTempDir dir;
+        WriteBytes(dir / "player", FakeProgram(1000));
+        WriteBytes(dir / "p.jpg", SolidJpeg(0xFF00FF00));
+        const auto before = Listing(dir);
+        std::vector<std::string> argv = {QUILLANE_ALBUM_TOOL, "create", "-o", "album", "--player", "player"};
+        argv.insert(argv.end(), 20000, "p.jpg"); // a count far longer than a terminal holds
+        std::vector<char*> args;
+        for (auto& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(terminal, 0);
+        ASSERT_EQ(::grantpt(terminal), 0);
+        ASSERT_EQ(::unlockpt(terminal), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, ::ptsname(terminal), O_RDWR | O_NOCTTY, 0);
+        // Started as from a terminal, with the signals' default dispositions, whatever
+        // this test inherited (a runner may ignore hang-ups).
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&defaults, s);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, QUILLANE_ALBUM_TOOL, &actions, &attributes, args.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+
+        // The first photo counted is in the part-file already.
+        std::string shown;
+        char buffer[256];
+        while (shown.find("Adding photos: 1 of") == std::string::npos) {
+            const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+            if (n <= 0)
+                break; // the tool has ended
+            shown.append(buffer, size_t(n));
+        }
+        EXPECT_NE(shown.find("Adding photos: 1 of"), std::string::npos) << shown;
+        bool writing = false;
+        for (const std::string& name : Listing(dir))
+            writing |= name.rfind(".album.part-", 0) == 0;
+        EXPECT_TRUE(writing);
+
+        ::kill(pid, sig);
+        // Read on to the end, so that a tool the signal did not end runs to its end.
+        while (::read(terminal, buffer, sizeof buffer) > 0) {
+        }
+        ::close(terminal);
+        int raw = 0;
+        ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == sig) << raw;
+        EXPECT_EQ(Listing(dir), before);
+    }
+}
+
+// The tool's registry holds just the part-files in progress: files begun and ended in
+// turn, far more than it has room for at once, leave it room for the next, and a signal
+// removes exactly the part-files still open.
+TEST(QuillaneAlbumTool, InterruptCleanupRemovesOnlyPartFilesInProgress)
+{
+    TTempDir dir;
+    TInterruptCleanup& registry = TInterruptCleanup::Instance();
+    std::set<std::string> committed;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        TAtomicFile file(dir / name, 0644, &registry);
+        if (i % 2) {
+            file.Commit(false);
+            committed.insert(name);
+        }
+    }
+    TAtomicFile open1(dir / "a", 0644, &registry), open2(dir / "b", 0644, &registry);
+    EXPECT_EQ(Listing(dir).size(), committed.size() + 2);
+    registry.RemoveAll(); // what the handler does before the signal ends the tool
+    EXPECT_EQ(Listing(dir), committed);
 }
 
 TEST(QuillaneAlbumTool, HelpForEveryCommand)

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,10 +15,11 @@
 
 #include "../album/AlbumTestUtil.h"
 #include "AlbumReader.h"
+#include "AuthoringError.h"
 #include "ExifDate.h"
 #include "MakerDocument.h"
+#include "SaveJob.h"
 #include "ThumbnailLoader.h"
-#include "ToolSupport.h"
 
 namespace {
 
@@ -281,11 +283,47 @@ TEST(MakerDocument, OpeningWhatIsNoAlbumSaysSoAndKeepsTheDocument)
         try {
             doc.OpenAlbum(Q(path));
             ADD_FAILURE() << path << " opened";
-        } catch (const EToolError& e) {
+        } catch (const EAuthoringError& e) {
             EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
         }
     }
     EXPECT_EQ(Names(doc), QStringList{"a.jpg"});
+}
+
+// Saving an album and opening one leave the process's signal dispositions as they were:
+// removing part-files on Ctrl+C is the command-line tool's policy, not the writer's.
+TEST(MakerDocument, SavingAndOpeningLeaveSignalDispositionsAlone)
+{
+    auto dispositions = [] {
+        std::vector<std::string> seen;
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) {
+            struct sigaction action {};
+            ::sigaction(sig, nullptr, &action);
+            seen.push_back(std::string(strsignal(sig)) + ": handler " +
+                           std::to_string(reinterpret_cast<uintptr_t>(action.sa_handler)) + ", flags " +
+                           std::to_string(action.sa_flags));
+        }
+        return seen;
+    };
+    const std::vector<std::string> before = dispositions();
+
+    TPhotoFolder f;
+    const std::string player = f.dir / "player", album = f.dir / "album";
+    WriteBytes(player, FakeProgram(500));
+    TMakerDocument doc;
+    doc.AddPhotos(f.Make({"a.jpg", "b.jpg"}));
+    TSaveJob job(doc.Plan(player), Q(album));
+    bool finished = false, ok = false;
+    QObject::connect(&job, &TSaveJob::Finished, [&](bool success, const QString&) { finished = true, ok = success; });
+    job.Start();
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_TRUE(ok);
+    TMakerDocument back;
+    back.OpenAlbum(Q(album));
+    EXPECT_EQ(back.Photos().size(), 2);
+
+    EXPECT_EQ(dispositions(), before);
 }
 
 // Thumbnails come from the worker thread, upright, and reach the model by posting.

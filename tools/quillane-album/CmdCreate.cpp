@@ -5,6 +5,8 @@
 #include "AlbumCreator.h"
 #include "AlbumFormat.h"
 #include "Commands.h"
+#include "DefaultPlayer.h"
+#include "InterruptCleanup.h"
 #include "ToolSupport.h"
 
 namespace {
@@ -103,7 +105,7 @@ int RunCreate(const std::vector<std::string>& args)
             std::cerr << "\rAdding photos: " << p.Done << " of " << p.Total << (p.Done == p.Total ? "\n" : "")
                       << std::flush;
     };
-    const TCreateResult r = CreateAlbum(plan, out, progress);
+    const TCreateResult r = CreateAlbum(plan, out, progress, nullptr, &TInterruptCleanup::Instance());
     std::cout << out << ": " << r.PhotoCount << " photo" << (r.PhotoCount == 1 ? "" : "s")
               << (r.MusicExt.empty() ? "" : ", music " + r.MusicExt) << ", " << r.Bytes << " bytes\n";
     return 0;

@@ -6,7 +6,9 @@
 
 #include "AlbumExtract.h"
 #include "AlbumOpen.h"
+#include "AtomicFile.h"
 #include "Commands.h"
+#include "InterruptCleanup.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ int RunExtract(const std::vector<std::string>& args)
 
     std::string musicName;
     for (const TAlbumPart& part : AlbumParts(album)) {
-        TAtomicFile out(dir + "/" + part.Name);
+        TAtomicFile out(dir + "/" + part.Name, 0644, &TInterruptCleanup::Instance());
         try {
             CopyAlbumPart(*file, part, [&out](const uint8_t* data, size_t size) { out.Write(data, size); });
         } catch (const EAlbumError& e) {

@@ -1,9 +1,11 @@
 #include <iostream>
 
+#include "AtomicFile.h"
 #include "Commands.h"
 #include "FileBytes.h"
 #include "FitPhoto.h"
 #include "FrameFileWriter.h"
+#include "InterruptCleanup.h"
 #include "JpegPicture.h"
 #include "Orientation.h"
 #include "ToolSupport.h"
@@ -34,7 +36,7 @@ int RunFit(const std::vector<std::string>& args)
         throw EToolError("photo " + photoPath + " is not a JPEG file");
     // The frame goes into the file row by row as it is made, alongside the decode; a
     // photo that fails leaves no file.
-    TAtomicFile output(out);
+    TAtomicFile output(out, 0644, &TInterruptCleanup::Instance());
     TFrameFileWriter writer(output, png ? TFrameFileWriter::TFormat::Png : TFrameFileWriter::TFormat::Ppm, width,
                             height);
     const TFinalRows toFile = [&](const uint32_t* rows, int32_t first, int32_t end) {

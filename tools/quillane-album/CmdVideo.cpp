@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Commands.h"
+#include "FileError.h"
 #include "ToolSupport.h"
 #include "TransitionSupport.h"
 #include "VideoExport.h"
@@ -120,6 +121,10 @@ int RunVideo(const std::vector<std::string>& args)
     bool done = false;
     try {
         done = video->Run([&bar](const TVideoProgress& p) { bar.Show(p); }, g_cancel);
+    } catch (const EFileError& e) {
+        bar.Done();
+        // An output folder found unwritable once the plan is out fails the run (status 1).
+        throw std::runtime_error(e.what());
     } catch (...) {
         bar.Done();
         throw;

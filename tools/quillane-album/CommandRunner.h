@@ -5,6 +5,7 @@
 #include "Commands.h"
 
 // Runs one subcommand with the arguments after its name as both programs of
-// quillane-album do: "--help" anywhere prints its usage; EToolError becomes status 2
-// with a hint, any other failure status 1, each with the command's name.
+// quillane-album do: "--help" anywhere prints its usage; input the user can fix
+// (EToolError, and the libraries' EAuthoringError and EFileError) becomes status 2 with
+// a hint, any other failure status 1, each with the command's name.
 int RunCommand(const TCommand& command, const std::vector<std::string>& args);

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "ToolSupport.h"
+#include "AtomicFile.h"
 
 // Writes a frame (0xAARRGGBB pixels) into a file the caller commits, as 8-bit RGB with
 // the alpha dropped: binary PPM (P6), or PNG with zlib's default compression. Rows come

@@ -12,7 +12,7 @@
 
 #include "CommandRunner.h"
 #include "Commands.h"
-#include "ToolSupport.h"
+#include "OwnPath.h"
 
 int main(int argc, char** argv)
 {

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "QtBitmap.h"
+#include "AtomicFile.h"
+#include "InterruptCleanup.h"
 #include "ToolSupport.h"
 
 void ParseSize(const std::string& text, int32_t& width, int32_t& height)
@@ -63,7 +65,7 @@ void WritePng(const TBitmap& bitmap, const std::string& path)
     buffer.open(QIODevice::WriteOnly);
     if (!ToQImage(bitmap).save(&buffer, "PNG"))
         throw std::runtime_error("cannot encode the PNG picture for " + path);
-    TAtomicFile file(path);
+    TAtomicFile file(path, 0644, &TInterruptCleanup::Instance());
     file.Write(encoded.constData(), size_t(encoded.size()));
     file.Commit();
 }

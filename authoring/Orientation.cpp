@@ -4,7 +4,7 @@
 #include <turbojpeg.h>
 
 #include "ExifReader.h"
-#include "ToolSupport.h"
+#include "AuthoringError.h"
 
 namespace {
 
@@ -43,11 +43,11 @@ std::vector<uint8_t> Reencode(const uint8_t* data, size_t size, int orientation,
     THandle dec(tjInitDecompress());
     int w = 0, h = 0, subsamp = 0, colorspace = 0;
     if (!dec.h || tjDecompressHeader3(dec.h, data, static_cast<unsigned long>(size), &w, &h, &subsamp, &colorspace) != 0)
-        throw EToolError(std::string(what) + " cannot be read: " + tjGetErrorStr2(dec.h));
+        throw EAuthoringError(std::string(what) + " cannot be read: " + tjGetErrorStr2(dec.h));
     std::vector<uint8_t> in(size_t(w) * size_t(h) * 3);
     if (tjDecompress2(dec.h, data, static_cast<unsigned long>(size), in.data(), w, 0, h, TJPF_RGB, 0) != 0 &&
         tjGetErrorCode(dec.h) == TJERR_FATAL)
-        throw EToolError(std::string(what) + " cannot be decoded: " + tjGetErrorStr2(dec.h));
+        throw EAuthoringError(std::string(what) + " cannot be decoded: " + tjGetErrorStr2(dec.h));
     const bool swap = orientation >= 5;
     const int ow = swap ? h : w, oh = swap ? w : h;
     std::vector<uint8_t> out(in.size());
@@ -74,7 +74,7 @@ std::vector<uint8_t> Reencode(const uint8_t* data, size_t size, int orientation,
     const int samp = subsamp == TJSAMP_GRAY ? TJSAMP_GRAY : TJSAMP_444;
     if (!enc.h || tjCompress2(enc.h, out.data(), ow, 0, oh, TJPF_RGB, &jpeg, &jpegSize, samp, 95, 0) != 0) {
         tjFree(jpeg);
-        throw EToolError(std::string(what) + " cannot be turned upright: " + tjGetErrorStr2(enc.h));
+        throw EAuthoringError(std::string(what) + " cannot be turned upright: " + tjGetErrorStr2(enc.h));
     }
     std::vector<uint8_t> result(jpeg, jpeg + jpegSize);
     tjFree(jpeg);

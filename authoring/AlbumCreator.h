@@ -8,9 +8,11 @@
 
 #include "AlbumFormat.h"
 
+class IPartFileWatch;
+
 // Everything an album is made of, as the author chose it.
 struct TAlbumPlan {
-    std::string Player; // the program the album is appended to (DefaultPlayer())
+    std::string Player; // the program the album is appended to (see DefaultPlayer())
     std::vector<std::string> Photos;
     std::string Title;       // UTF-8
     std::string Description; // UTF-8
@@ -43,17 +45,19 @@ struct TCreateResult {
 };
 
 // Checks every input of the plan before a byte is written, then writes the album to
-// `out` through a temporary file in the same folder that is renamed over `out` at the
-// end, so `out` appears whole or not at all (mode 0755). A photo turned by its EXIF
-// orientation is stored upright; every other photo byte for byte.
+// `out` through a part-file in the same folder that is renamed over `out` at the end
+// (TAtomicFile), so `out` appears whole or not at all (mode 0755). A photo turned by its
+// EXIF orientation is stored upright; every other photo byte for byte.
 //
-// Input the author can fix throws EToolError naming the culprit; a cancel (the flag is
-// looked at between photos) throws ECreateCancelled; in both cases, and on any other
-// failure, no file is left behind. `progress` is called on the calling thread.
+// Input the author can fix throws EAuthoringError, a file that cannot be read
+// EFileError, each naming the culprit; a cancel (the flag is looked at between photos)
+// throws ECreateCancelled; in all these cases, and on any other failure, no file is left
+// behind. `progress` is called on the calling thread; `watch`, when given, is told of
+// the part-file while it exists.
 TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const TCreateProgressFn& progress = {},
-                          const std::atomic<bool>* cancel = nullptr);
+                          const std::atomic<bool>* cancel = nullptr, IPartFileWatch* watch = nullptr);
 
-// The music file's extension as the album stores it (with the dot), or EToolError.
+// The music file's extension as the album stores it (with the dot), or EAuthoringError.
 std::string MusicExtension(const std::string& musicPath);
 
 // What the format's 32-bit offsets and 16-bit photo count allow.

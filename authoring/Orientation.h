@@ -9,5 +9,5 @@ int ExifOrientation(const uint8_t* data, size_t size);
 // The photo turned upright as its EXIF orientation asks: a lossless transform (the
 // orientation tag then reads 1) where the photo's blocks allow it, otherwise decoded,
 // turned and encoded again at high quality. Empty when the photo is already upright.
-// Throws EToolError (naming `what`) when the photo cannot be turned.
+// Throws EAuthoringError (naming `what`) when the photo cannot be turned.
 std::vector<uint8_t> UprightJpeg(const uint8_t* data, size_t size, const char* what, bool* lossless = nullptr);

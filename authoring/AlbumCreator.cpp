@@ -2,9 +2,11 @@
 
 #include "AlbumReader.h"
 #include "AlbumWriter.h"
+#include "AtomicFile.h"
+#include "AuthoringError.h"
 #include "JpegDecoder.h"
 #include "Orientation.h"
-#include "ToolSupport.h"
+#include "RegularFile.h"
 
 namespace {
 
@@ -29,16 +31,16 @@ std::string MusicExtension(const std::string& musicPath)
     const std::string name = musicPath.substr(musicPath.find_last_of('/') + 1);
     const size_t dot = name.find_last_of('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
-        throw EToolError("music file " + musicPath + " has no extension (the player needs it to know the format)");
+        throw EAuthoringError("music file " + musicPath + " has no extension (the player needs it to know the format)");
     std::string ext = name.substr(dot);
     if (ext.size() > 10)
-        throw EToolError("music file " + musicPath + " has the extension " + ext +
+        throw EAuthoringError("music file " + musicPath + " has the extension " + ext +
                          ", longer than the 10 characters an album can store");
     return ext;
 }
 
 TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const TCreateProgressFn& progress,
-                          const std::atomic<bool>* cancel)
+                          const std::atomic<bool>* cancel, IPartFileWatch* watch)
 {
     uint64_t total = 0;
     auto report = [&](TCreateProgress::TStage stage, size_t done) {
@@ -47,20 +49,21 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
                                      stage == TCreateProgress::Writing ? total : 0});
     };
     if (out.empty())
-        throw EToolError("no output file: give one with -o OUT");
+        throw EAuthoringError("no file was named to write the album to");
     if (plan.Photos.empty())
-        throw EToolError("no photos given");
+        throw EAuthoringError("no photos given");
     if (plan.Photos.size() > MaxAlbumPhotos)
-        throw EToolError("an album holds at most 65535 photos, " + std::to_string(plan.Photos.size()) + " were given");
+        throw EAuthoringError("an album holds at most 65535 photos, " + std::to_string(plan.Photos.size()) +
+                              " were given");
     if (plan.Effects.size() > 255)
-        throw EToolError("an album holds at most 255 effect entries, the list has " +
+        throw EAuthoringError("an album holds at most 255 effect entries, the list has " +
                          std::to_string(plan.Effects.size()));
     for (const uint8_t id : plan.Effects)
         if (id < 1 || id > 35)
-            throw EToolError("unknown effect id " + std::to_string(id) + " (ids are 1 to 35)");
+            throw EAuthoringError("unknown effect id " + std::to_string(id) + " (ids are 1 to 35)");
     for (const uint8_t order : {plan.PhotoOrder, plan.EffectOrder})
         if (order != poRandom && order != poForward && order != poBackward)
-            throw EToolError("unknown order " + std::to_string(order) + " (use forward, backward or random)");
+            throw EAuthoringError("unknown order " + std::to_string(order) + " (use forward, backward or random)");
 
     std::string musicExt;
     uint64_t musicSize = 0;
@@ -68,7 +71,7 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
         musicExt = MusicExtension(plan.MusicPath);
         musicSize = FileSize(plan.MusicPath, "music file");
         if (musicSize == 0)
-            throw EToolError("music file " + plan.MusicPath + " is empty");
+            throw EAuthoringError("music file " + plan.MusicPath + " is empty");
     }
 
     const std::string& player = plan.Player;
@@ -80,7 +83,7 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
     } catch (const EAlbumError&) {
     }
     if (carriesAlbum)
-        throw EToolError("player " + player + " already carries an album; use the plain quillane-player");
+        throw EAuthoringError("player " + player + " already carries an album; use the plain quillane-player");
 
     // Every photo is checked before a byte is written.
     std::vector<TPhoto> photos(plan.Photos.size());
@@ -91,24 +94,25 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
         p.path = plan.Photos[i];
         const std::vector<uint8_t> data = ReadWholeFile(p.path, "photo");
         if (!LooksLikeJpeg(data.data(), data.size()))
-            throw EToolError("photo " + p.path + " is not a JPEG file");
+            throw EAuthoringError("photo " + p.path + " is not a JPEG file");
         try {
             ReadJpegSize(data.data(), data.size());
         } catch (const EJpegError& e) {
-            throw EToolError("photo " + p.path + " cannot be used: " + e.what());
+            throw EAuthoringError("photo " + p.path + " cannot be used: " + e.what());
         }
         p.upright = UprightJpeg(data.data(), data.size(), ("photo " + p.path).c_str());
         p.size = p.upright.empty() ? data.size() : p.upright.size();
         total += p.size;
         if (total > MaxAlbumBytes)
-            throw EToolError("the album would pass 4 GiB (at photo " + p.path + "), the most its offsets can address");
+            throw EAuthoringError("the album would pass 4 GiB (at photo " + p.path +
+                                  "), the most its offsets can address");
         report(TCreateProgress::Checking, i + 1);
     }
     if (total > MaxAlbumBytes)
-        throw EToolError("the album would pass 4 GiB, the most its offsets can address");
+        throw EAuthoringError("the album would pass 4 GiB, the most its offsets can address");
 
     CheckCancel(cancel);
-    TAtomicFile file(out, 0755);
+    TAtomicFile file(out, 0755, watch);
     TAlbumWriter writer([&file](const uint8_t* data, size_t size) { file.Write(data, size); });
     {
         const std::vector<uint8_t> program = ReadWholeFile(player, "player");
@@ -122,7 +126,7 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
         } else {
             const std::vector<uint8_t> data = ReadWholeFile(p.path, "photo");
             if (data.size() != p.size)
-                throw EToolError("photo " + p.path + " changed while the album was written");
+                throw EAuthoringError("photo " + p.path + " changed while the album was written");
             writer.AddPhoto(data.data(), data.size());
         }
         report(TCreateProgress::Writing, i + 1);
@@ -130,7 +134,7 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
     if (!plan.MusicPath.empty()) {
         const std::vector<uint8_t> music = ReadWholeFile(plan.MusicPath, "music file");
         if (music.size() != musicSize)
-            throw EToolError("music file " + plan.MusicPath + " changed while the album was written");
+            throw EAuthoringError("music file " + plan.MusicPath + " changed while the album was written");
         writer.AddMusic(music.data(), music.size());
     }
     writer.Finish(MakeHeader(plan.Interval, plan.Effects, plan.PhotoOrder, plan.EffectOrder, musicExt), plan.Title,

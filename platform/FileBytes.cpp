@@ -4,7 +4,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "ToolSupport.h"
+#include "RegularFile.h"
 
 TFileBytes::TFileBytes(const std::string& path, const std::string& what)
     : m_path(path), m_what(what), m_fd(OpenRegularFile(path, what, m_size))

@@ -3,7 +3,7 @@
 #include <new>
 #include <sys/mman.h>
 
-#include "ToolSupport.h"
+#include "RegularFile.h"
 
 TWholeFile::TWholeFile(const std::string& path, const std::string& what)
 {
