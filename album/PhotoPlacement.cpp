@@ -27,13 +27,14 @@ std::string PhotoPlacementFault(const std::vector<TPhotoEntry>& photos, const TA
     if (header.MusicSize > 0)
         parts.push_back({header.MusicOffset, header.MusicSize, photos.size()});
 
+    // An empty photo holds no byte: wherever it points, nothing is read.
+    std::erase_if(parts, [](const TPart& p) { return p.Size == 0; });
     for (const TPart& p : parts)
         if (p.Offset < area.Begin || p.Offset > area.End || p.Size > area.End - p.Offset)
             return Describe(p, photos.size()) + " lies outside the part of the file that holds the photos and the "
                    "music (offsets " + std::to_string(area.Begin) + " to " + std::to_string(area.End) +
                    ", between the program and the album header)";
 
-    std::erase_if(parts, [](const TPart& p) { return p.Size == 0; });
     std::sort(parts.begin(), parts.end(),
               [](const TPart& a, const TPart& b) { return a.Offset != b.Offset ? a.Offset < b.Offset : a.Photo < b.Photo; });
     // Sorted by offset, parts that share no byte follow one another: the first that

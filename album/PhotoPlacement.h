@@ -19,6 +19,7 @@ struct TPhotoArea {
 
 // The first misplaced photo or music, said for the user ("photo 7 (300 bytes at offset
 // 1200) shares bytes with photo 2 (...)"); empty when all lie in the area, none sharing
-// a byte with another. An empty photo must lie in the area too, but shares nothing; the
-// music counts when the header gives it a size. Sorts by offset: O(n log n).
+// a byte with another. An empty photo holds no byte, so it counts nowhere (nothing is
+// read for it); the music counts when the header gives it a size. Sorts by offset:
+// O(n log n).
 std::string PhotoPlacementFault(const std::vector<TPhotoEntry>& photos, const TAlbumHeader& header, TPhotoArea area);

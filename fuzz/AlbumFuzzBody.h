@@ -50,7 +50,7 @@ inline void ExtractAlbum(const std::string& path, size_t size)
             return;
         const std::vector<TAlbumPart> parts = AlbumParts(album);
         for (size_t i = 0; i < parts.size(); ++i) {
-            if (parts[i].Offset + parts[i].Size > size)
+            if (parts[i].Size && parts[i].Offset + parts[i].Size > size)
                 Fail("a part of an opened album reaches past the file's end");
             for (size_t j = 0; j < i; ++j)
                 if (parts[i].Size && parts[j].Size && parts[i].Offset < parts[j].Offset + parts[j].Size &&

@@ -34,7 +34,8 @@ TEST(PhotoPlacement, EveryPartInTheAreaAndNoByteShared)
         {"the music past the header", {}, 2000, 1, "the music (1 bytes at offset 2000) lies outside"},
         {"an empty photo at the header", {{100, 900}, {1000, 0}}, NoMusic, 0, ""},
         {"an empty photo inside another", {{100, 900}, {500, 0}}, NoMusic, 0, ""},
-        {"an empty photo past the end", {{100, 900}, {5000, 0}}, NoMusic, 0, "photo 1 (0 bytes at offset 5000) lies outside"},
+        {"an empty photo past the end", {{100, 900}, {5000, 0}}, NoMusic, 0, ""},
+        {"an empty photo in the program (a table cut short reads as zeros)", {{0, 0}, {100, 900}}, NoMusic, 0, ""},
         {"no music: its offset is not used", {{100, 900}}, 5000, 0, ""},
     };
     for (const TCase& c : cases) {
