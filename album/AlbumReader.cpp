@@ -27,7 +27,7 @@ std::string ReadText(const TAlbumFile& file, uint64_t& pos, const char* lengthWh
 }
 
 // The rest of an album read after the title: the description, the photo table, and
-// where the photos and the music lie.
+// where the photos lie.
 void ReadAfterTitle(const TAlbumFile& file, uint64_t pos, TPhotoArea area, TAlbumContents& album)
 {
     album.DescriptionBytes = ReadText(file, pos, "the description's length", "the description");
@@ -35,7 +35,7 @@ void ReadAfterTitle(const TAlbumFile& file, uint64_t pos, TPhotoArea area, TAlbu
     album.Photos.resize(album.Header.PhotoCount);
     if (!album.Photos.empty())
         file.ReadZeroPadded(pos, album.Photos.data(), album.Photos.size() * sizeof(TPhotoEntry));
-    const std::string fault = PhotoPlacementFault(album.Photos, album.Header, area);
+    const std::string fault = PhotoPlacementFault(album.Photos, area);
     if (!fault.empty())
         throw EAlbumError(AlbumDamage(file.FileName(), fault));
 }

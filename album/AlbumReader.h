@@ -20,9 +20,8 @@ struct TAlbumContents {
 // (a download cut short) throws EAlbumError saying the file is incomplete. The header
 // and the table are read with whatever arrives, the end of the file leaving the rest
 // zero; a title or description cut short, or a header too close to the end for their
-// length fields, throws EAlbumError, as does a photo or the music lying outside the
-// bytes between the program and the header or sharing bytes with another
-// (PhotoPlacement.h).
+// length fields, throws EAlbumError, as does a photo lying outside the bytes between
+// the program and the header or sharing bytes with another (PhotoPlacement.h).
 TAlbumContents ReadAlbum(const TAlbumFile& file);
 
 // The music extension as stored: up to the first NUL, at most 10 characters.

@@ -5,8 +5,8 @@
 // shrunk to a cell, the moves, the transition picks. Errors the browser reports
 // (EAlbumError, EJpegError) are the expected outcome for damaged input; anything else
 // escaping is a fault and aborts. Then take it apart as extract does, which must never
-// hand out more bytes than the file holds, from parts that lie inside the file and share
-// no byte (checked pair by pair here, against the reader's sorted check).
+// hand out more bytes of photos than the file holds, from photos that lie inside the
+// file and share no byte (checked pair by pair here, against the reader's sorted check).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,18 +49,20 @@ inline void ExtractAlbum(const std::string& path, size_t size)
         if (!album.Opened)
             return;
         const std::vector<TAlbumPart> parts = AlbumParts(album);
-        for (size_t i = 0; i < parts.size(); ++i) {
-            if (parts[i].Size && parts[i].Offset + parts[i].Size > size)
-                Fail("a part of an opened album reaches past the file's end");
-            for (size_t j = 0; j < i; ++j)
-                if (parts[i].Size && parts[j].Size && parts[i].Offset < parts[j].Offset + parts[j].Size &&
-                    parts[j].Offset < parts[i].Offset + parts[i].Size)
-                    Fail("two parts of an opened album share bytes");
+        for (size_t i = 0; i < album.Photos.size(); ++i) {
+            const TPhotoEntry& a = album.Photos[i];
+            if (a.Size && uint64_t(a.Offset) + a.Size > size)
+                Fail("a photo of an opened album reaches past the file's end");
+            for (size_t j = 0; j < i; ++j) {
+                const TPhotoEntry& b = album.Photos[j];
+                if (a.Size && b.Size && a.Offset < uint64_t(b.Offset) + b.Size && b.Offset < uint64_t(a.Offset) + a.Size)
+                    Fail("two photos of an opened album share bytes");
+            }
         }
-        uint64_t handedOut = 0;
+        uint64_t photoBytes = 0, musicBytes = 0;
         for (const TAlbumPart& part : parts)
-            CopyAlbumPart(file, part, [&handedOut](const uint8_t*, size_t n) { handedOut += n; });
-        if (handedOut > size)
+            CopyAlbumPart(file, part, [&](const uint8_t*, size_t n) { (part.Music ? musicBytes : photoBytes) += n; });
+        if (photoBytes > size || musicBytes > size)
             Fail("extract handed out more bytes than the album file holds");
     });
 }

@@ -293,6 +293,14 @@ TReadOutcome ReadOutcome(const TTempDir& dir, const std::vector<uint8_t>& bytes)
     }
 }
 
+// The small album behind a player of 1000 bytes.
+TAlbumParts SmallAlbumBehindAPlayer()
+{
+    TAlbumParts parts = SmallAlbum();
+    parts.Program = ElfProgram(1000);
+    return parts;
+}
+
 std::vector<uint8_t> Cut(const std::vector<uint8_t>& bytes, size_t size)
 {
     return std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(size));
@@ -306,8 +314,7 @@ std::vector<uint8_t> Cut(const std::vector<uint8_t>& bytes, size_t size)
 TEST(AlbumReader, AnAlbumCutShortBehindAPlayerIsIncomplete)
 {
     TTempDir dir;
-    TAlbumParts parts = SmallAlbum();
-    parts.Program = ElfProgram(1000);
+    const TAlbumParts parts = SmallAlbumBehindAPlayer();
     const std::vector<uint8_t> album = BuildAlbum(parts);
     const size_t header = LoadU32(album, album.size() - 8);
     std::vector<uint8_t> portable = ElfProgram(1000);
@@ -359,13 +366,12 @@ TEST(AlbumReader, AnAlbumCutShortBehindAPlayerIsIncomplete)
 }
 
 // Photos that reach outside the bytes between the program and the header, or share
-// bytes, are refused on opening; so is the music. The crafted album of 65535 photos
+// bytes, are refused on opening. The crafted album of 65535 photos
 // that each span the whole file is refused at its first photo.
-TEST(AlbumReader, PhotosAndMusicOutsideTheirPlaceOrSharingBytesAreRefused)
+TEST(AlbumReader, PhotosOutsideTheirPlaceOrSharingBytesAreRefused)
 {
     TTempDir dir;
-    TAlbumParts parts = SmallAlbum();
-    parts.Program = ElfProgram(1000);
+    const TAlbumParts parts = SmallAlbumBehindAPlayer();
     const std::vector<uint8_t> album = BuildAlbum(parts);
     const size_t header = LoadU32(album, album.size() - 8);
     const size_t table = album.size() - 8 - 2 * 8;
@@ -397,7 +403,8 @@ TEST(AlbumReader, PhotosAndMusicOutsideTheirPlaceOrSharingBytesAreRefused)
         {"photo 1 into the header", entry(table + 8, uint32_t(header - 10), 20), "photo 1 (20 bytes at offset " + std::to_string(header - 10) + ") lies outside"},
         {"photo 1 into the table", entry(table + 8, uint32_t(table), 8), "photo 1 (8 bytes at offset " + std::to_string(table) + ") lies outside"},
         {"photo 0 in the player", entry(table, 500, 100), "photo 0 (100 bytes at offset 500) lies outside"},
-        {"the music over photo 1", entry(header + 4, photo1, 10), "the music (10 bytes at offset " + std::to_string(photo1) + ") shares bytes with photo 1"},
+        // The music is read as it is: damage to it leaves the photos playing.
+        {"the music over photo 1", entry(header + 4, photo1, 10), ""},
         {"65535 photos spanning the file", spanning, "photo 0 (" + std::to_string(spanning.size()) + " bytes at offset 0) lies outside"},
     };
     for (const TCase& c : cases) {

@@ -147,6 +147,16 @@ protected:
         }
     }
 
+    // The window for a file as it is, with the real album browser.
+    void CreateFrom(const std::string& path)
+    {
+        TViewerStart start;
+        start.ExeFileName = path;
+        start.ScreenGeometry = QRect(0, 0, ScreenWidth, ScreenHeight);
+        start.ScreenPixels = QSize(ScreenWidth, ScreenHeight);
+        fm = std::make_unique<TfmMain>(std::move(start));
+    }
+
     // These tests look at the panel's state, not its pixels. Its pictures are large
     // enough for Qt to draw them on pool threads of its own, whose locks
     // ThreadSanitizer cannot see.
@@ -287,11 +297,7 @@ TEST_F(MainWindowTest, WithoutAnAlbumNothingIsMade)
 {
     const std::string path = (dir.path() + "/plain.bin").toStdString();
     std::ofstream(path) << "a program without an album behind it";
-    TViewerStart start;
-    start.ExeFileName = path;
-    start.ScreenGeometry = QRect(0, 0, ScreenWidth, ScreenHeight);
-    start.ScreenPixels = QSize(ScreenWidth, ScreenHeight);
-    fm = std::make_unique<TfmMain>(std::move(start));
+    CreateFrom(path);
     EXPECT_FALSE(fm->Opened());
     EXPECT_FALSE(fm->isVisible());
 }
@@ -307,11 +313,7 @@ TEST_F(MainWindowTest, ACutShortAlbumSaysSoInTheErrorBox)
     const std::vector<uint8_t> album = BuildAlbum(parts);
     const std::string path = (dir.path() + "/holiday").toStdString();
     WriteBytes(path, std::vector<uint8_t>(album.begin(), album.begin() + 2100));
-    TViewerStart start;
-    start.ExeFileName = path;
-    start.ScreenGeometry = QRect(0, 0, ScreenWidth, ScreenHeight);
-    start.ScreenPixels = QSize(ScreenWidth, ScreenHeight);
-    fm = std::make_unique<TfmMain>(std::move(start));
+    CreateFrom(path);
     EXPECT_FALSE(fm->Opened());
     EXPECT_FALSE(fm->isVisible());
     ASSERT_EQ(errors.Errors().size(), 1u);
