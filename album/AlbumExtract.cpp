@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 
-std::vector<TAlbumPart> AlbumParts(const TAlbumContents& album)
+namespace {
+
+const char* What(const TAlbumPart& part) { return part.Music ? "the music" : "a photo's data"; }
+
+} // namespace
+
+std::vector<TAlbumPart> AlbumParts(const TAlbumFile& file, const TAlbumContents& album)
 {
     std::vector<TAlbumPart> parts;
     parts.reserve(album.Photos.size() + 1);
@@ -19,17 +25,18 @@ std::vector<TAlbumPart> AlbumParts(const TAlbumContents& album)
         std::erase(ext, '\0');
         parts.push_back({"music" + ext, album.Header.MusicOffset, album.Header.MusicSize, true});
     }
+    for (const TAlbumPart& part : parts)
+        file.CheckWithin(part.Offset, part.Size, What(part));
     return parts;
 }
 
 void CopyAlbumPart(const TAlbumFile& file, const TAlbumPart& part,
                    const std::function<void(const uint8_t* data, size_t size)>& sink)
 {
-    const char* what = part.Music ? "the music" : "a photo's data";
     std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(part.Size, 1 << 20)));
     for (uint64_t done = 0; done < part.Size;) {
         const size_t n = size_t(std::min<uint64_t>(buffer.size(), part.Size - done));
-        file.ReadExact(part.Offset + done, buffer.data(), n, what);
+        file.ReadExact(part.Offset + done, buffer.data(), n, What(part));
         sink(buffer.data(), n);
         done += n;
     }

@@ -17,8 +17,10 @@ struct TAlbumPart {
     bool Music = false;
 };
 
-// The photos in page order, then the music if there is any.
-std::vector<TAlbumPart> AlbumParts(const TAlbumContents& album);
+// The photos in page order, then the music if there is any. Each is checked against
+// the file's end first, so that nothing need be written for an album that cannot be
+// taken apart whole: EAlbumError names the first that reaches past it.
+std::vector<TAlbumPart> AlbumParts(const TAlbumFile& file, const TAlbumContents& album);
 
 // Hands the part's bytes to `sink` in order, at most 1 MiB at a time. EAlbumError when
 // the file ends before the part does.

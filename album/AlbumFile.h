@@ -32,6 +32,9 @@ public:
     // is left zero. Returns the number of bytes that arrived.
     size_t ReadZeroPadded(uint64_t offset, void* buffer, size_t size) const;
 
+    // Throws EAlbumError naming `what` when size bytes at offset reach past the file's end.
+    void CheckWithin(uint64_t offset, uint64_t size, const char* what) const;
+
     // Reads exactly size bytes at offset, or throws EAlbumError naming `what` when the
     // file ends first. Checked against the file size before anything is allocated, so
     // a damaged size field can never make us allocate more than the file holds.

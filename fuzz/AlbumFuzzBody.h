@@ -48,7 +48,7 @@ inline void ExtractAlbum(const std::string& path, size_t size)
         const TAlbumContents album = ReadAlbum(file);
         if (!album.Opened)
             return;
-        const std::vector<TAlbumPart> parts = AlbumParts(album);
+        const std::vector<TAlbumPart> parts = AlbumParts(file, album);
         for (size_t i = 0; i < album.Photos.size(); ++i) {
             const TPhotoEntry& a = album.Photos[i];
             if (a.Size && uint64_t(a.Offset) + a.Size > size)

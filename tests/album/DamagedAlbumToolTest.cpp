@@ -3,6 +3,7 @@
 // within a small address space however large the damage claims the album to be.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "AlbumTestUtil.h"
@@ -57,23 +58,37 @@ TEST(DamagedAlbumTool, InfoAndExtractRefuseItAndWriteNothing)
     std::vector<uint8_t> negative = album;
     StoreU32(negative, LoadU32(album, album.size() - 8) + 284, uint32_t(-1));
     WriteBytes(dir / "negative.album", negative);
+    // Music that reaches past the end: the photos would play, but extract, which writes
+    // part by part, still writes nothing.
+    TAlbumParts withMusic = parts;
+    withMusic.Music.assign(100, 'M');
+    withMusic.Header = MakeHeader(1000, {}, poForward, poForward, ".mid");
+    std::vector<uint8_t> longMusic = BuildAlbum(withMusic);
+    StoreU32(longMusic, LoadU32(longMusic, longMusic.size() - 8) + 8, 0x7FFFFFFF);
+    WriteBytes(dir / "music.album", longMusic);
 
+    // The commands, with ALBUM standing for the album's name.
+    using TCommands = std::vector<std::vector<std::string>>;
+    const TCommands extract = {{"extract", "ALBUM", "out"}};
+    const TCommands all = {{"info", "ALBUM"}, {"info", "--json", "ALBUM"}, extract[0]};
     const struct {
         const char* album;
         std::string message;
+        TCommands commands;
     } cases[] = {
-        {"cut.album", "cut.album is incomplete or damaged"},
-        {"spanning.album", "spanning.album is damaged: photo 0 (" + std::to_string(spanning.size()) +
-                               " bytes at offset 0) lies outside"},
-        {"overlapping.album", "overlapping.album is damaged: photo 1 (1000 bytes at offset 1100000) shares bytes "
-                              "with photo 0"},
-        {"negative.album", "negative.album is damaged: the title's length is negative (-1)"},
+        {"cut.album", "cut.album is incomplete or damaged", all},
+        {"spanning.album",
+         "spanning.album is damaged: photo 0 (" + std::to_string(spanning.size()) + " bytes at offset 0) lies outside",
+         all},
+        {"overlapping.album",
+         "overlapping.album is damaged: photo 1 (1000 bytes at offset 1100000) shares bytes with photo 0", all},
+        {"negative.album", "negative.album is damaged: the title's length is negative (-1)", all},
+        {"music.album", "music.album is damaged: the music (2147483647 bytes at offset", extract},
     };
     const std::filesystem::path out = dir.Path() / "out";
     for (const auto& c : cases)
-        for (const std::vector<std::string>& args : {std::vector<std::string>{"info", c.album},
-                                                     std::vector<std::string>{"info", "--json", c.album},
-                                                     std::vector<std::string>{"extract", c.album, "out"}}) {
+        for (std::vector<std::string> args : c.commands) {
+            std::replace(args.begin(), args.end(), std::string("ALBUM"), std::string(c.album));
             const TToolResult r = SmallTool(dir, args);
             EXPECT_EQ(r.status, 2) << args[0] << " " << c.album << ": " << r.err;
             EXPECT_NE(r.err.find(c.message), std::string::npos) << args[0] << " " << c.album << ": " << r.err;

@@ -17,11 +17,17 @@ int RunExtract(const std::vector<std::string>& args)
     const TParsedArgs a = ParseArgs(args, {}, {});
     if (a.positional.size() != 2)
         throw EToolError("give an album and a folder");
-    // Opening checks that every photo and the music lie within the file, none sharing a
-    // byte with another, before anything is written: all that is written is at most the
+    // Every photo and the music are checked to lie within the file, the photos sharing
+    // no byte, before anything is written: the photos written add up to at most the
     // album's own size.
     const std::unique_ptr<TAlbumFile> file(OpenAlbumFile(a.positional[0]));
     const TAlbumContents album = OpenAlbum(*file);
+    std::vector<TAlbumPart> parts;
+    try {
+        parts = AlbumParts(*file, album);
+    } catch (const EAlbumError& e) {
+        throw EToolError(e.what());
+    }
     const std::string dir = a.positional[1];
     if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
         throw EToolError("cannot create folder " + dir + ": " + std::strerror(errno));
@@ -30,7 +36,7 @@ int RunExtract(const std::vector<std::string>& args)
         throw EToolError(dir + " is not a folder");
 
     std::string musicName;
-    for (const TAlbumPart& part : AlbumParts(album)) {
+    for (const TAlbumPart& part : parts) {
         TAtomicFile out(dir + "/" + part.Name, 0644, &TInterruptCleanup::Instance());
         try {
             CopyAlbumPart(*file, part, [&out](const uint8_t* data, size_t size) { out.Write(data, size); });
