@@ -8,6 +8,11 @@
 
 #include "Bitmap.h"
 
+std::string AlbumDamage(const std::string& fileName, const std::string& what)
+{
+    return "Album file " + fileName + " is damaged: " + what;
+}
+
 TAlbumFile::TAlbumFile(const std::string& fileName) : m_fileName(fileName)
 {
     m_fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -46,20 +51,24 @@ size_t TAlbumFile::ReadZeroPadded(uint64_t offset, void* buffer, size_t size) co
     return done;
 }
 
-void TAlbumFile::ReadExact(uint64_t offset, void* buffer, size_t size, const char* what) const
+void TAlbumFile::CheckWithin(uint64_t offset, uint64_t size, const char* what) const
 {
     if (offset > m_size || size > m_size - offset)
-        throw EAlbumError("Album file " + m_fileName + " is damaged: " + what + " (" + std::to_string(size) +
-                          " bytes at offset " + std::to_string(offset) + ") lies past its end at " +
-                          std::to_string(m_size));
+        throw EAlbumError(AlbumDamage(m_fileName, what + (" (" + std::to_string(size) + " bytes at offset " +
+                                                          std::to_string(offset) + ") lies past its end at " +
+                                                          std::to_string(m_size))));
+}
+
+void TAlbumFile::ReadExact(uint64_t offset, void* buffer, size_t size, const char* what) const
+{
+    CheckWithin(offset, size, what);
     if (ReadZeroPadded(offset, buffer, size) != size)
-        throw EAlbumError("Album file " + m_fileName + " is damaged: " + what + " is cut short");
+        throw EAlbumError(AlbumDamage(m_fileName, what + std::string(" is cut short")));
 }
 
 std::vector<uint8_t> TAlbumFile::ReadExact(uint64_t offset, uint64_t size, const char* what) const
 {
-    if (offset > m_size || size > m_size - offset)
-        ReadExact(offset, nullptr, size_t(size), what); // throws with the message above
+    CheckWithin(offset, size, what);
     // A photo's data is megabytes: faulted in by one call before it is filled.
     std::vector<uint8_t> data;
     data.reserve(static_cast<size_t>(size));
@@ -71,8 +80,7 @@ std::vector<uint8_t> TAlbumFile::ReadExact(uint64_t offset, uint64_t size, const
 
 TJpegBytes TAlbumFile::JpegAt(uint64_t offset, uint64_t size, const char* what) const
 {
-    if (offset > m_size || size > m_size - offset)
-        ReadExact(offset, nullptr, size_t(size), what); // throws with its message
+    CheckWithin(offset, size, what);
     return TJpegBytes(size_t(size), [this, offset, what](uint64_t at, uint8_t* buffer, size_t n) {
         ReadExact(offset + at, buffer, n, what);
     });

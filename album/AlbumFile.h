@@ -12,6 +12,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The message of a damaged album: "Album file NAME is damaged: " and what is wrong.
+std::string AlbumDamage(const std::string& fileName, const std::string& what);
+
 // The album's file, opened read-only. Every read names its position (pread), so the
 // UI, slide-show and thumbnail threads may read at the same time without a lock.
 class TAlbumFile {
@@ -28,6 +31,9 @@ public:
     // Reads up to size bytes at offset into buffer; what the end of the file cuts off
     // is left zero. Returns the number of bytes that arrived.
     size_t ReadZeroPadded(uint64_t offset, void* buffer, size_t size) const;
+
+    // Throws EAlbumError naming `what` when size bytes at offset reach past the file's end.
+    void CheckWithin(uint64_t offset, uint64_t size, const char* what) const;
 
     // Reads exactly size bytes at offset, or throws EAlbumError naming `what` when the
     // file ends first. Checked against the file size before anything is allocated, so

@@ -14,11 +14,14 @@ struct TAlbumContents {
     std::vector<TPhotoEntry> Photos;
 };
 
-// Reads the trailer, header, title, description and photo table. No album (wrong
-// magic, file shorter than a trailer) gives Opened false and nothing else. The header
+// Reads the trailer, header, title, description and photo table. No album gives Opened
+// false and nothing else: a player with nothing behind it, or a file that is no player
+// and lacks the trailer's magic. A player followed by anything but a whole album's tail
+// (a download cut short) throws EAlbumError saying the file is incomplete. The header
 // and the table are read with whatever arrives, the end of the file leaving the rest
 // zero; a title or description cut short, or a header too close to the end for their
-// length fields, throws EAlbumError.
+// length fields, throws EAlbumError, as does a photo lying outside the bytes between
+// the program and the header or sharing bytes with another (PhotoPlacement.h).
 TAlbumContents ReadAlbum(const TAlbumFile& file);
 
 // The music extension as stored: up to the first NUL, at most 10 characters.

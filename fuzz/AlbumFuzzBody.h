@@ -4,7 +4,9 @@
 // it as the player does — photos fitted to a screen, thumbnails at their own size and
 // shrunk to a cell, the moves, the transition picks. Errors the browser reports
 // (EAlbumError, EJpegError) are the expected outcome for damaged input; anything else
-// escaping is a fault and aborts.
+// escaping is a fault and aborts. Then take it apart as extract does, which must never
+// hand out more bytes of photos than the file holds, from photos that lie inside the
+// file and share no byte (checked pair by pair here, against the reader's sorted check).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "AlbumExtract.h"
 #include "AlbumFile.h"
 #include "Bitmap.h"
 #include "JpegDecoder.h"
@@ -30,6 +33,38 @@ inline void Expecting(F&& f)
         std::fprintf(stderr, "unexpected error: %s\n", e.what());
         std::abort();
     }
+}
+
+inline void Fail(const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+inline void ExtractAlbum(const std::string& path, size_t size)
+{
+    Expecting([&] {
+        const TAlbumFile file(path);
+        const TAlbumContents album = ReadAlbum(file);
+        if (!album.Opened)
+            return;
+        const std::vector<TAlbumPart> parts = AlbumParts(file, album);
+        for (size_t i = 0; i < album.Photos.size(); ++i) {
+            const TPhotoEntry& a = album.Photos[i];
+            if (a.Size && uint64_t(a.Offset) + a.Size > size)
+                Fail("a photo of an opened album reaches past the file's end");
+            for (size_t j = 0; j < i; ++j) {
+                const TPhotoEntry& b = album.Photos[j];
+                if (a.Size && b.Size && a.Offset < uint64_t(b.Offset) + b.Size && b.Offset < uint64_t(a.Offset) + a.Size)
+                    Fail("two photos of an opened album share bytes");
+            }
+        }
+        uint64_t photoBytes = 0, musicBytes = 0;
+        for (const TAlbumPart& part : parts)
+            CopyAlbumPart(file, part, [&](const uint8_t*, size_t n) { (part.Music ? musicBytes : photoBytes) += n; });
+        if (photoBytes > size || musicBytes > size)
+            Fail("extract handed out more bytes than the album file holds");
+    });
 }
 
 inline void ExerciseAlbum(const uint8_t* data, size_t size)
@@ -76,6 +111,7 @@ inline void ExerciseAlbum(const uint8_t* data, size_t size)
         TBitmap copy;
         browser.CopyCurrentTo(&copy);
     });
+    ExtractAlbum(path, size);
     close(fd);
 }
 

@@ -1,6 +1,7 @@
 // Writes the fuzzer's seed corpus: small albums made with the album writer, covering
 // what the reader and decoder meet — colour, grayscale, CMYK and progressive photos,
-// an empty photo entry, music, long and empty texts, every play order.
+// an empty photo entry, music, long and empty texts, every play order, behind a plain
+// player, a portable one and a program the reader cannot measure.
 // Usage: make-fuzz-seeds DIR
 #include <cstdio>
 #include <fstream>
@@ -38,7 +39,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string dir = argv[1];
-    const std::vector<uint8_t> program = {0x7F, 'E', 'L', 'F', 2, 1, 1, 0};
+    // The smallest player the reader can measure: a 64-bit little-endian ELF header
+    // with no tables, so its image ends after 64 bytes.
+    std::vector<uint8_t> program(64, 0);
+    for (size_t i = 0; i < 7; ++i)
+        program[i] = "\x7F" "ELF\2\1\1"[i];
+    program[52] = 64; // e_ehsize
 
     TAlbumParts basic;
     basic.Program = program;
@@ -68,5 +74,18 @@ int main(int argc, char** argv)
     empty.Header = MakeHeader(100, {1});
     empty.Title = "Empty";
     Write(dir, "empty.album", empty);
+
+    // A portable player: the launcher's ELF image, then a bundle's header and its bytes.
+    TAlbumParts portable = single;
+    portable.Program = program;
+    const char bundleHeader[] = "QLBUNDL1\x10";
+    portable.Program.insert(portable.Program.end(), bundleHeader, bundleHeader + 9);
+    portable.Program.resize(64 + 32 + 16, 0);
+    Write(dir, "portable.album", portable);
+
+    // A program the reader cannot measure: only the trailer's magic tells the album.
+    TAlbumParts unknown = basic;
+    unknown.Program.assign(40, 0x90);
+    Write(dir, "unknown-program.album", unknown);
     return 0;
 }

@@ -2,7 +2,16 @@
 
 #include "VideoError.h"
 
-TMidiMusic::TMidiMusic(const std::vector<uint8_t>& bytes, bool loop, int32_t sampleRate) : m_loop(loop)
+namespace {
+
+// A piece shorter than this plays once even where MIDI loops: repeated ten or more
+// times a second it is a buzz, not a tune, and every pass costs a new fluidsynth
+// player (a piece of one sample would start 48,000 of them for each second of video).
+constexpr uint64_t ShortestLoopMs = 100;
+
+} // namespace
+
+TMidiMusic::TMidiMusic(const std::vector<uint8_t>& bytes, bool loop, int32_t sampleRate)
 {
     try {
         m_synth = std::make_unique<TSynthesizer>(bytes, sampleRate);
@@ -11,6 +20,7 @@ TMidiMusic::TMidiMusic(const std::vector<uint8_t>& bytes, bool loop, int32_t sam
     }
     if (!m_synth->Start())
         throw std::runtime_error("fluidsynth cannot play the MIDI music");
+    m_loop = loop && m_synth->LengthFrames() * 1000 >= ShortestLoopMs * uint64_t(sampleRate);
 }
 
 void TMidiMusic::Read(float* out, int32_t frames)
@@ -23,9 +33,8 @@ void TMidiMusic::Read(float* out, int32_t frames)
             return;
         }
         done += m_synth->RenderPiece(out + 2 * done, frames - done);
-        // Over at its last track's end, as in the player; an empty piece does not loop.
-        if (!m_synth->Playing() && m_loop && m_synth->LengthFrames() > 0 &&
-            !(m_synth->Rewind() && m_synth->Start()))
+        // Over at its last track's end, as in the player.
+        if (!m_synth->Playing() && m_loop && !(m_synth->Rewind() && m_synth->Start()))
             throw std::runtime_error("fluidsynth cannot play the MIDI music");
     }
 }

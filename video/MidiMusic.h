@@ -6,7 +6,7 @@
 
 // A MIDI piece rendered offline by the player's synthesizer as the player's media device
 // plays it: the piece ending at its last track's end and, when it loops, starting again
-// at once while the last notes ring out.
+// at once while the last notes ring out. A piece under a tenth of a second plays once.
 class TMidiMusic : public TMusicSource {
 public:
     // EVideoInputError for a malformed file, or when fluidsynth or a sound font is not
@@ -16,5 +16,5 @@ public:
 
 private:
     std::unique_ptr<TSynthesizer> m_synth;
-    bool m_loop;
+    bool m_loop = false;
 };

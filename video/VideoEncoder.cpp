@@ -5,12 +5,14 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 
@@ -38,6 +40,15 @@ const AVCodec* Encoder(const char* name)
 }
 
 } // namespace
+
+bool EncoderTakesSize(int32_t width, int32_t height)
+{
+    // As avcodec_open2 asks it, with the codec context's default pixel limit; the log
+    // level is raised past any in use, so that only our own message is shown.
+    return width > 0 && height > 0 &&
+           av_image_check_size2(unsigned(width), unsigned(height), INT_MAX, AV_PIX_FMT_NONE,
+                                AV_LOG_TRACE - AV_LOG_ERROR + 8, nullptr) >= 0;
+}
 
 TVideoEncoder::TVideoEncoder(const TEncoderSettings& settings) : m_settings(settings)
 {

@@ -33,6 +33,11 @@ struct TEncoderSettings {
     int32_t SampleRate = 48000;
 };
 
+// Whether the encoders take pictures of width x height: FFmpeg's own rule for any
+// picture, which every codec applies when it opens, refuses one where
+// 8 x (width + 128) x (height + 128) reaches 2^31.
+bool EncoderTakesSize(int32_t width, int32_t height);
+
 // Encodes screens and stereo float PCM into a file with FFmpeg's libraries. Video
 // frames come one per call at the frame rate; audio in any amounts, interleaved by the
 // caller. Errors are std::runtime_error with FFmpeg's message.

@@ -96,6 +96,10 @@ TVideoExport::TVideoExport(TVideoJob job) : m_job(std::move(job))
     if (m_job.Width % 2 != 0 || m_job.Height % 2 != 0)
         throw EVideoInputError("the size " + std::to_string(m_job.Width) + "x" + std::to_string(m_job.Height) +
                                " has an odd side: video codecs need even widths and heights");
+    if (m_job.Width != 0 && !EncoderTakesSize(m_job.Width, m_job.Height))
+        throw EVideoInputError("the size " + std::to_string(m_job.Width) + "x" + std::to_string(m_job.Height) +
+                               " is larger than the video encoders take: (width + 128) x (height + 128) must stay "
+                               "below 268435456, which allows 16254x16254 for a square video");
 
     std::unique_ptr<TAlbumFile> file;
     TAlbumContents album;

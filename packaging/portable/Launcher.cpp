@@ -106,7 +106,7 @@ int Launch(int argc, char** argv)
     uint8_t last8[8] = {};
     const uint64_t bundleEnd = offset + bundle::kHeaderSize + header.compressedSize;
     if (::fstat(fd, &st) != 0 || (uint64_t(st.st_size) >= 8 && !ReadAt(fd, uint64_t(st.st_size) - 8, last8, 8)) ||
-        portable::ClassifyAlbumTail(uint64_t(st.st_size), bundleEnd, last8) == portable::EAlbumTail::kIncomplete)
+        ClassifyAlbumTail(uint64_t(st.st_size), bundleEnd, last8) == TAlbumTail::kIncomplete)
         throw std::runtime_error("the album file is incomplete or damaged (cut short, as an interrupted download or "
                                  "copy leaves it): download or copy it again");
     const unsigned uid = ::getuid();

@@ -2,6 +2,7 @@
 
 #include "AlbumReader.h"
 #include "AlbumTestUtil.h"
+#include "BundleFormat.h"
 #include "AlbumText.h"
 #include "JpegDecoder.h"
 #include "uBrowser.h"
@@ -260,17 +261,172 @@ TEST(AlbumReader, DamagedSizesGiveClearErrorsBeforeAnyAllocation)
             EXPECT_NE(std::string(e.what()).find("a.exe"), std::string::npos) << e.what();
         }
     }
-    // A photo whose size reaches past the end fails when it is decoded, naming it.
+    // A photo whose size reaches past the end is refused when the album is opened.
     auto bytes = album;
     const size_t table = header + 284 + 4 + SmallAlbum().Title.size() + 4 + SmallAlbum().Description.size();
     StoreU32(bytes, table + 12, 0xFFFFFFF0u);
     WriteBytes(dir / "a.exe", bytes);
-    TAlbumBrowser browser(dir / "a.exe", 20, 10);
     try {
-        browser.GoTo(1);
-        ADD_FAILURE() << "decoded a photo past the end";
+        TAlbumBrowser browser(dir / "a.exe", 20, 10);
+        ADD_FAILURE() << "opened with a photo past the end";
     } catch (const EAlbumError& e) {
-        EXPECT_NE(std::string(e.what()).find("past its end"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("photo 1 (4294967280 bytes at offset"), std::string::npos) << e.what();
     }
     EXPECT_THROW(TAlbumBrowser(dir / "missing.exe", 20, 10), EAlbumError);
+}
+
+namespace {
+
+// What ReadAlbum makes of a file: opened, no album, or an error saying `message`.
+struct TReadOutcome {
+    bool opened = false;
+    std::string error;
+};
+
+TReadOutcome ReadOutcome(const TTempDir& dir, const std::vector<uint8_t>& bytes)
+{
+    WriteBytes(dir / "album.bin", bytes);
+    try {
+        return {ReadAlbum(TAlbumFile(dir / "album.bin")).Opened, {}};
+    } catch (const EAlbumError& e) {
+        return {false, e.what()};
+    }
+}
+
+// The small album behind a player of 1000 bytes.
+TAlbumParts SmallAlbumBehindAPlayer()
+{
+    TAlbumParts parts = SmallAlbum();
+    parts.Program = ElfProgram(1000);
+    return parts;
+}
+
+std::vector<uint8_t> Cut(const std::vector<uint8_t>& bytes, size_t size)
+{
+    return std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(size));
+}
+
+} // namespace
+
+// A player followed by anything but a whole album is an album cut short (a download or
+// copy that stopped), not a player without an album; a file that is no player keeps
+// telling "no album" by the trailer's magic alone.
+TEST(AlbumReader, AnAlbumCutShortBehindAPlayerIsIncomplete)
+{
+    TTempDir dir;
+    const TAlbumParts parts = SmallAlbumBehindAPlayer();
+    const std::vector<uint8_t> album = BuildAlbum(parts);
+    const size_t header = LoadU32(album, album.size() - 8);
+    std::vector<uint8_t> portable = ElfProgram(1000);
+    portable.resize(1000 + bundle::kHeaderSize + 700, 0x42);
+    bundle::THeader bundleHeader;
+    bundleHeader.compressedSize = 700;
+    bundle::WriteHeader(bundleHeader, portable.data() + 1000);
+    TAlbumParts portableParts = parts;
+    portableParts.Program = portable;
+    const std::vector<uint8_t> portableAlbum = BuildAlbum(portableParts);
+    auto withTrailer = [&](std::vector<uint8_t> b) {
+        b.insert(b.end(), album.end() - 8, album.end());
+        return b;
+    };
+    const char* incomplete = "is incomplete or damaged";
+    struct TCase {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool opened;
+        const char* error; // "" for none
+    };
+    const TCase cases[] = {
+        {"the whole album", album, true, ""},
+        {"the bare player", parts.Program, false, ""},
+        {"cut in the first photo", Cut(album, 1100), false, incomplete},
+        {"cut in the music", Cut(album, header - 4), false, incomplete},
+        {"cut in the header", Cut(album, header + 100), false, incomplete},
+        {"cut in the photo table", Cut(album, album.size() - 12), false, incomplete},
+        {"cut in the trailer", Cut(album, album.size() - 3), false, incomplete},
+        {"cut in the photos, trailer kept", withTrailer(Cut(album, 1100)), false, incomplete},
+        {"cut in the player", Cut(album, 900), false, incomplete},
+        {"a few bytes behind the player", Cut(album, 1004), false, incomplete},
+        {"the whole portable album", portableAlbum, true, ""},
+        {"the bare portable player", portable, false, ""},
+        {"a portable album cut in its photos", Cut(portableAlbum, portable.size() + 50), false, incomplete},
+        {"a portable album cut in its bundle", Cut(portableAlbum, 1200), false, incomplete},
+        {"no player, cut in the photos", Cut(BuildAlbum(SmallAlbum()), 150), false, ""},
+    };
+    for (const TCase& c : cases) {
+        const TReadOutcome r = ReadOutcome(dir, c.file);
+        EXPECT_EQ(r.opened, c.opened) << c.what;
+        if (*c.error == 0) {
+            EXPECT_EQ(r.error, "") << c.what;
+            continue;
+        }
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << c.what << ": " << r.error;
+        EXPECT_NE(r.error.find(dir / "album.bin"), std::string::npos) << c.what << ": " << r.error;
+    }
+}
+
+// Photos that reach outside the bytes between the program and the header, or share
+// bytes, are refused on opening. The crafted album of 65535 photos
+// that each span the whole file is refused at its first photo.
+TEST(AlbumReader, PhotosOutsideTheirPlaceOrSharingBytesAreRefused)
+{
+    TTempDir dir;
+    const TAlbumParts parts = SmallAlbumBehindAPlayer();
+    const std::vector<uint8_t> album = BuildAlbum(parts);
+    const size_t header = LoadU32(album, album.size() - 8);
+    const size_t table = album.size() - 8 - 2 * 8;
+    const uint32_t photo0 = LoadU32(album, table), photo1 = LoadU32(album, table + 8);
+    auto entry = [&](size_t at, uint32_t offset, uint32_t size) {
+        std::vector<uint8_t> b = album;
+        StoreU32(b, at, offset);
+        StoreU32(b, at + 4, size);
+        return b;
+    };
+    // The largest album a 16-bit count allows, every photo spanning the whole file.
+    TAlbumParts crafted;
+    crafted.Program = ElfProgram(1000);
+    crafted.Photos.assign(65535, std::vector<uint8_t>{});
+    std::vector<uint8_t> spanning = BuildAlbum(crafted);
+    for (size_t i = 0; i < 65535; ++i) {
+        StoreU32(spanning, spanning.size() - 8 - 65535 * 8 + i * 8, 0);
+        StoreU32(spanning, spanning.size() - 8 - 65535 * 8 + i * 8 + 4, uint32_t(spanning.size()));
+    }
+    struct TCase {
+        const char* what;
+        std::vector<uint8_t> file;
+        std::string error;
+    };
+    const TCase cases[] = {
+        {"as written", album, ""},
+        {"photo 1 over photo 0", entry(table + 8, photo0 + 10, 30), "photo 1 (30 bytes at offset " + std::to_string(photo0 + 10) + ") shares bytes with photo 0"},
+        {"photo 0 given twice", entry(table + 8, photo0, photo1 - photo0), "photo 1 (" + std::to_string(photo1 - photo0) + " bytes at offset " + std::to_string(photo0) + ") shares bytes with photo 0"},
+        {"photo 1 into the header", entry(table + 8, uint32_t(header - 10), 20), "photo 1 (20 bytes at offset " + std::to_string(header - 10) + ") lies outside"},
+        {"photo 1 into the table", entry(table + 8, uint32_t(table), 8), "photo 1 (8 bytes at offset " + std::to_string(table) + ") lies outside"},
+        {"photo 0 in the player", entry(table, 500, 100), "photo 0 (100 bytes at offset 500) lies outside"},
+        // The music is read as it is: damage to it leaves the photos playing.
+        {"the music over photo 1", entry(header + 4, photo1, 10), ""},
+        {"65535 photos spanning the file", spanning, "photo 0 (" + std::to_string(spanning.size()) + " bytes at offset 0) lies outside"},
+    };
+    for (const TCase& c : cases) {
+        const TReadOutcome r = ReadOutcome(dir, c.file);
+        EXPECT_EQ(r.opened, c.error.empty()) << c.what;
+        if (c.error.empty())
+            EXPECT_EQ(r.error, "") << c.what;
+        else
+            EXPECT_NE(r.error.find(c.error), std::string::npos) << c.what << ": " << r.error;
+    }
+}
+
+// A negative title length stands for an empty title with nothing after its length; when
+// the rest then makes no sense, the error names the title's length, not the description.
+TEST(AlbumReader, ANegativeTitleLengthThatBreaksTheRestIsNamed)
+{
+    TTempDir dir;
+    const std::vector<uint8_t> album = BuildAlbum(SmallAlbum());
+    const size_t title = LoadU32(album, album.size() - 8) + 284;
+    std::vector<uint8_t> bytes = album;
+    StoreU32(bytes, title, uint32_t(-1));
+    const TReadOutcome r = ReadOutcome(dir, bytes);
+    EXPECT_FALSE(r.opened);
+    EXPECT_NE(r.error.find("damaged: the title's length is negative (-1)"), std::string::npos) << r.error;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Small albums written with the project's own writer into a private temporary folder.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,4 +66,32 @@ inline uint32_t LoadU32(const std::vector<uint8_t>& b, size_t at)
 inline void StoreU32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 {
     b[at] = uint8_t(v), b[at + 1] = uint8_t(v >> 8), b[at + 2] = uint8_t(v >> 16), b[at + 3] = uint8_t(v >> 24);
+}
+
+// A player program as the album reader measures it: a 64-bit little-endian ELF file of
+// `size` bytes (at least 400), laid out as a linker does: the ELF header, a program
+// header for the code, the code, then the section header table last. Its sections are
+// the code and a .bss that takes no room in the file however large it claims to be.
+inline std::vector<uint8_t> ElfProgram(size_t size = 1000)
+{
+    std::vector<uint8_t> p = FakeProgram(size);
+    auto put = [&p](size_t at, uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            p[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    const size_t shoff = size - 3 * 64, code = 64 + 56;
+    std::fill(p.begin(), p.begin() + long(code), 0);
+    std::fill(p.begin() + long(shoff), p.end(), 0);
+    p[0] = 0x7F, p[1] = 'E', p[2] = 'L', p[3] = 'F', p[4] = 2, p[5] = 1, p[6] = 1;
+    put(16, 2, 2);     // e_type: an executable
+    put(32, 64, 8);    // e_phoff
+    put(40, shoff, 8); // e_shoff
+    put(52, 64, 2), put(54, 56, 2), put(56, 1, 2), put(58, 64, 2), put(60, 3, 2);
+    put(64, 1, 4);             // PT_LOAD
+    put(64 + 8, 0, 8);         // p_offset
+    put(64 + 32, shoff, 8);    // p_filesz: all but the section table
+    const size_t text = shoff + 64, bss = shoff + 128; // the first entry stays empty
+    put(text + 4, 1, 4), put(text + 24, code, 8), put(text + 32, shoff - code, 8);
+    put(bss + 4, 8, 4), put(bss + 24, shoff, 8), put(bss + 32, 1u << 30, 8);
+    return p;
 }

@@ -2,7 +2,7 @@
 """Damaged albums run by the whole player on a real X server: cut in every part of
 the album (with and without the trailer kept) and header fields set to extreme
 values. The player must either end as "no album" or keep running (showing the error box
-where the album cannot be read) — never crash, never report a sanitizer fault, never
+where the album cannot be read; an album cut short always shows it) — never crash, never report a sanitizer fault, never
 make one allocation beyond ASAN's cap (far above anything a sound album needs).
 
 usage: robust_player.py --tool quillane-album --player quillane-player --work DIR"""
@@ -119,6 +119,11 @@ def main():
                     outcome = f"ended with status {rc}"
                     if rc != 1 or "no album" not in p.output():
                         failures.append(f"{name}: ended with status {rc}:\n{p.output()[-2000:]}")
+                # The player followed by no whole album: an interrupted download, which the
+                # error box names; never "no album".
+                if name.startswith("cut ") and not name.endswith("trailer kept") and \
+                        outcome != "runs, error box shown":
+                    failures.append(f"{name}: a cut-short album must show the error box, not: {outcome}")
                 p.stop()
                 p.check_clean()
             except Failure as e:

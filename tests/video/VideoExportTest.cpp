@@ -271,6 +271,9 @@ TEST(VideoExport, ToolRefusesBadInputWithStatus2BeforeWriting)
         {album + " " + out + ".avi", out + ".avi"},
         {album + " " + out + ".mp4 --size 95x64", out + ".mp4"},
         {album + " " + out + ".mp4 --fps 0", out + ".mp4"},
+        {album + " " + out + ".mp4 --size 16384x16384", out + ".mp4"},
+        {album + " " + out + ".webm --size 16384x16384", out + ".webm"},
+        {album + " " + out + ".mkv --lossless --size 16384x16384", out + ".mkv"},
         {f.dir / "broken " + out + ".mp4", out + ".mp4"},
         {album + " " + out + ".mp4 --lossless", out + ".mp4"},
         {album + " " + out + ".mkv", out + ".mkv"},
@@ -286,6 +289,40 @@ TEST(VideoExport, ToolRefusesBadInputWithStatus2BeforeWriting)
         ASSERT_TRUE(WIFEXITED(status)) << c.args;
         EXPECT_EQ(WEXITSTATUS(status), 2) << c.args;
         EXPECT_EQ(f.Files(), before) << c.args;
+    }
+}
+
+// A size the encoders refuse is an input error found before the plan: FFmpeg takes a
+// picture only while 8 x (width + 128) x (height + 128) stays below 2^31.
+TEST(VideoExport, SizesTheEncodersRefuseAreInputErrors)
+{
+    TFixture f;
+    const struct {
+        int32_t w, h;
+        bool taken;
+    } cases[] = {
+        {16384, 16384, false}, // 16512 x 16512 = 272646144
+        {16256, 16256, false}, // 16384 x 16384 = 268435456, not below
+        {16254, 16256, true},  // 16382 x 16384 = 268402688
+        {16384, 16128, true},  // 16512 x 16256 = 268419072
+        {16384, 16130, false}, // 16512 x 16258 = 268452096
+        {2, 16384, true},
+    };
+    for (const auto& c : cases) {
+        TVideoJob job = f.Job("show.mp4");
+        job.Width = c.w;
+        job.Height = c.h;
+        EXPECT_EQ(EncoderTakesSize(c.w, c.h), c.taken) << c.w << "x" << c.h;
+        if (c.taken) {
+            EXPECT_NO_THROW(TVideoExport{job}) << c.w << "x" << c.h;
+            continue;
+        }
+        try {
+            TVideoExport video(job);
+            ADD_FAILURE() << c.w << "x" << c.h << " passed the checks";
+        } catch (const EVideoInputError& e) {
+            EXPECT_NE(std::string(e.what()).find("is larger than the video encoders take"), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../album/AlbumTestUtil.h"
 #include "AlbumFile.h"
 #include "AlbumReader.h"
 #include "ErrorCapture.h"
@@ -144,6 +145,16 @@ protected:
             fm->CreatePanel();
             QuietPanel();
         }
+    }
+
+    // The window for a file as it is, with the real album browser.
+    void CreateFrom(const std::string& path)
+    {
+        TViewerStart start;
+        start.ExeFileName = path;
+        start.ScreenGeometry = QRect(0, 0, ScreenWidth, ScreenHeight);
+        start.ScreenPixels = QSize(ScreenWidth, ScreenHeight);
+        fm = std::make_unique<TfmMain>(std::move(start));
     }
 
     // These tests look at the panel's state, not its pixels. Its pictures are large
@@ -286,13 +297,28 @@ TEST_F(MainWindowTest, WithoutAnAlbumNothingIsMade)
 {
     const std::string path = (dir.path() + "/plain.bin").toStdString();
     std::ofstream(path) << "a program without an album behind it";
-    TViewerStart start;
-    start.ExeFileName = path;
-    start.ScreenGeometry = QRect(0, 0, ScreenWidth, ScreenHeight);
-    start.ScreenPixels = QSize(ScreenWidth, ScreenHeight);
-    fm = std::make_unique<TfmMain>(std::move(start));
+    CreateFrom(path);
     EXPECT_FALSE(fm->Opened());
     EXPECT_FALSE(fm->isVisible());
+}
+
+// A player followed by an album cut short, as an interrupted download leaves it: the
+// error box says the file is incomplete, naming it, as for other albums that cannot be
+// read, and nothing else is made.
+TEST_F(MainWindowTest, ACutShortAlbumSaysSoInTheErrorBox)
+{
+    TAlbumParts parts;
+    parts.Program = ElfProgram(2000);
+    parts.Photos = {SolidJpeg(0xFFFF0000), SolidJpeg(0xFF00FF00)};
+    const std::vector<uint8_t> album = BuildAlbum(parts);
+    const std::string path = (dir.path() + "/holiday").toStdString();
+    WriteBytes(path, std::vector<uint8_t>(album.begin(), album.begin() + 2100));
+    CreateFrom(path);
+    EXPECT_FALSE(fm->Opened());
+    EXPECT_FALSE(fm->isVisible());
+    ASSERT_EQ(errors.Errors().size(), 1u);
+    EXPECT_NE(errors.Errors()[0].find(path + " is incomplete or damaged"), std::string::npos) << errors.Errors()[0];
+    errors.Clear();
 }
 
 // Without music the panel's music controls go, yet F3 and the keypad keys still reach

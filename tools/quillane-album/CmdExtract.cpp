@@ -4,6 +4,7 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "AlbumExtract.h"
 #include "AlbumOpen.h"
 #include "AtomicFile.h"
 #include "Commands.h"
@@ -11,20 +12,22 @@
 
 namespace {
 
-void WriteOut(const std::string& path, const std::vector<uint8_t>& data)
-{
-    TAtomicFile file(path, 0644, &TInterruptCleanup::Instance());
-    file.Write(data.data(), data.size());
-    file.Commit();
-}
-
 int RunExtract(const std::vector<std::string>& args)
 {
     const TParsedArgs a = ParseArgs(args, {}, {});
     if (a.positional.size() != 2)
         throw EToolError("give an album and a folder");
+    // Every photo and the music are checked to lie within the file, the photos sharing
+    // no byte, before anything is written: the photos written add up to at most the
+    // album's own size.
     const std::unique_ptr<TAlbumFile> file(OpenAlbumFile(a.positional[0]));
     const TAlbumContents album = OpenAlbum(*file);
+    std::vector<TAlbumPart> parts;
+    try {
+        parts = AlbumParts(*file, album);
+    } catch (const EAlbumError& e) {
+        throw EToolError(e.what());
+    }
     const std::string dir = a.positional[1];
     if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
         throw EToolError("cannot create folder " + dir + ": " + std::strerror(errno));
@@ -32,32 +35,19 @@ int RunExtract(const std::vector<std::string>& args)
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw EToolError(dir + " is not a folder");
 
-    // Everything is read (and checked against the file's end) before anything is written.
-    std::vector<std::vector<uint8_t>> photos;
-    std::vector<uint8_t> music;
-    try {
-        for (const TPhotoEntry& e : album.Photos)
-            photos.push_back(file->ReadExact(e.Offset, e.Size, "a photo's data"));
-        if (album.Header.MusicSize)
-            music = file->ReadExact(album.Header.MusicOffset, album.Header.MusicSize, "the music");
-    } catch (const EAlbumError& e) {
-        throw EToolError(e.what());
-    }
-    for (size_t i = 0; i < photos.size(); ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/page-%03zu.jpg", i);
-        WriteOut(dir + name, photos[i]);
-    }
     std::string musicName;
-    if (album.Header.MusicSize) {
-        // The stored extension comes from the album: keep it inside the folder.
-        std::string ext = MusicExtOf(album.Header);
-        std::erase(ext, '/');
-        std::erase(ext, '\0');
-        musicName = "music" + ext;
-        WriteOut(dir + "/" + musicName, music);
+    for (const TAlbumPart& part : parts) {
+        TAtomicFile out(dir + "/" + part.Name, 0644, &TInterruptCleanup::Instance());
+        try {
+            CopyAlbumPart(*file, part, [&out](const uint8_t* data, size_t size) { out.Write(data, size); });
+        } catch (const EAlbumError& e) {
+            throw EToolError(e.what());
+        }
+        out.Commit();
+        if (part.Music)
+            musicName = part.Name;
     }
-    std::cout << dir << ": " << photos.size() << " photo" << (photos.size() == 1 ? "" : "s")
+    std::cout << dir << ": " << album.Photos.size() << " photo" << (album.Photos.size() == 1 ? "" : "s")
               << (musicName.empty() ? "" : " and " + musicName) << "\n";
     return 0;
 }
