@@ -13,7 +13,7 @@ struct TFixture {
     TAlbumPlan plan;
     TFixture()
     {
-        WriteBytes(dir / "player", FakeProgram(300));
+        WriteBytes(dir / "player", FakePlayer(300));
         for (int i = 0; i < 3; ++i) {
             const std::string name = dir / ("p" + std::to_string(i) + ".jpg");
             WriteBytes(name, SolidJpeg(0x102030u * uint32_t(i + 1)));

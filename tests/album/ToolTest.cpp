@@ -73,7 +73,7 @@ size_t PpmMismatches(const std::vector<uint8_t>& ppm, const std::string& head, c
 TEST(QuillaneAlbumTool, CreateThenInfoAndExtractReadBackWhatWasGiven)
 {
     TTempDir dir;
-    WriteBytes(dir / "player", FakeProgram(1000));
+    WriteBytes(dir / "player", FakePlayer(1000));
     const auto p0 = SolidJpeg(0xFF804020), p1 = SolidJpeg(0xFF204080, 40, 30);
     WriteBytes(dir / "a.jpg", p0);
     WriteBytes(dir / "b.jpg", p1);
@@ -109,13 +109,13 @@ TEST(QuillaneAlbumTool, CreateThenInfoAndExtractReadBackWhatWasGiven)
     EXPECT_EQ(ReadBytes(dir / "out/music.ogg"), ReadBytes(dir / "tune.ogg"));
     // The program part is the player byte for byte.
     const auto album = ReadBytes(dir / "album");
-    EXPECT_EQ(std::vector<uint8_t>(album.begin(), album.begin() + 1000), FakeProgram(1000));
+    EXPECT_EQ(std::vector<uint8_t>(album.begin(), album.begin() + 1000), FakePlayer(1000));
 }
 
 TEST(QuillaneAlbumTool, EveryBadInputIsRefusedAndNothingIsWritten)
 {
     TTempDir dir;
-    WriteBytes(dir / "player", FakeProgram(1000));
+    WriteBytes(dir / "player", FakePlayer(1000));
     WriteBytes(dir / "p.jpg", SolidJpeg(0xFF00FF00));
     WriteBytes(dir / "text.jpg", {'h', 'e', 'l', 'l', 'o'});
     WriteBytes(dir / "broken.jpg", {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x02, 0x01});
@@ -125,13 +125,15 @@ TEST(QuillaneAlbumTool, EveryBadInputIsRefusedAndNothingIsWritten)
     WriteBytes(dir / "existing", {'k', 'e', 'e', 'p'});
     {
         TAlbumParts parts;
-        parts.Program = FakeProgram();
+        parts.Program = FakePlayer();
         parts.Header = MakeHeader(1, {});
         WriteBytes(dir / "album-as-player", BuildAlbum(parts));
     }
     // A player so large that the album would pass 4 GiB (sparse, so it costs nothing).
     {
         std::ofstream big(dir / "huge-player", std::ios::binary);
+        const auto head = FakePlayer();
+        big.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
         big.seekp(std::streamoff((uint64_t(1) << 32) - 100));
         big.put('\0');
     }
@@ -176,7 +178,7 @@ TEST(QuillaneAlbumTool, EveryBadInputIsRefusedAndNothingIsWritten)
         {{"create", "-o", "out", "--player", "nowhere", "p.jpg"}, "player nowhere"},
         {{"create", "-o", "out", "--player", "album-as-player", "p.jpg"}, "already carries an album"},
         {{"create", "-o", "out", "--player", "huge-player", "p.jpg"}, "would pass 4 GiB"},
-        {{"create", "-o", "existing", "--player", "player", "text.jpg"}, "not a JPEG"},
+        {{"create", "-o", "existing", "--force", "--player", "player", "text.jpg"}, "not a JPEG"},
         {{"info", "p.jpg"}, "p.jpg holds no album"},
         {{"info"}, "give exactly one album"},
         {{"extract", "player", "x"}, "holds no album"},
@@ -220,7 +222,7 @@ TEST(QuillaneAlbumTool, TurnedPhotosAreStoredUpright)
     };
     for (const auto& c : cases) {
         TTempDir dir;
-        WriteBytes(dir / "player", FakeProgram(10));
+        WriteBytes(dir / "player", FakePlayer());
         const auto jpeg = testjpeg::Encode(HalfAndHalf(c.w, c.h), testjpeg::TKind::Rgb, 95, false,
                                            testjpeg::ExifOrientation(c.orientation, c.bigEndian));
         WriteBytes(dir / "p.jpg", jpeg);
@@ -258,7 +260,7 @@ TEST(QuillaneAlbumTool, FitReadsABigPhotoAsGoesAndATurnedOneUpright)
                                          testjpeg::ExifOrientation(6, false));
     WriteBytes(dir / "big.jpg", big);
     WriteBytes(dir / "turned.jpg", turned);
-    WriteBytes(dir / "player", FakeProgram(10));
+    WriteBytes(dir / "player", FakePlayer());
     ASSERT_EQ(Tool(dir, {"create", "-o", "album", "--player", "player", "turned.jpg"}).status, 0);
     ASSERT_EQ(Tool(dir, {"extract", "album", "x"}).status, 0);
     const auto upright = ReadBytes(dir / "x/page-000.jpg");
@@ -313,8 +315,12 @@ TEST(QuillaneAlbumTool, FitOnAFullDiskFailsAndKeepsTheOldFile)
 {
     TTempDir dir;
     WriteBytes(dir / "p.jpg", testjpeg::Encode(Noise(900, 600, 7), testjpeg::TKind::Rgb, 95));
+    // The pictures an earlier fit made, as far as the tool looks at them.
+    const std::vector<uint8_t> oldPpm = {'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 1, 2, 3};
+    const std::vector<uint8_t> oldPng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 'o', 'l', 'd'};
     for (const char* out : {"f.ppm", "f.png"}) {
-        WriteBytes(dir / out, {'o', 'l', 'd'});
+        const std::vector<uint8_t>& earlier = std::string(out) == "f.ppm" ? oldPpm : oldPng;
+        WriteBytes(dir / out, earlier);
         const auto before = Listing(dir);
         rlimit old{};
         getrlimit(RLIMIT_FSIZE, &old);
@@ -325,7 +331,7 @@ TEST(QuillaneAlbumTool, FitOnAFullDiskFailsAndKeepsTheOldFile)
         EXPECT_EQ(r.status, 1) << out; // a failure of the machine, not of the command line
         EXPECT_NE(r.err.find(std::string("cannot write ") + out), std::string::npos) << r.err;
         EXPECT_EQ(Listing(dir), before) << out;
-        EXPECT_EQ(ReadBytes(dir / out), (std::vector<uint8_t>{'o', 'l', 'd'})) << out;
+        EXPECT_EQ(ReadBytes(dir / out), earlier) << out;
     }
 }
 
@@ -339,7 +345,7 @@ TEST(QuillaneAlbumTool, InterruptedCreateLeavesNoFile)
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
         TTempDir dir;
-        WriteBytes(dir / "player", FakeProgram(1000));
+        WriteBytes(dir / "player", FakePlayer(1000));
         WriteBytes(dir / "p.jpg", SolidJpeg(0xFF00FF00));
         const auto before = Listing(dir);
         std::vector<std::string> argv = {QUILLANE_ALBUM_TOOL, "create", "-o", "album", "--player", "player"};

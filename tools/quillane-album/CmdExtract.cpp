@@ -8,6 +8,7 @@
 #include "AtomicFile.h"
 #include "Commands.h"
 #include "InterruptCleanup.h"
+#include "OutputCheck.h"
 
 namespace {
 
@@ -43,10 +44,11 @@ int RunExtract(const std::vector<std::string>& args)
     } catch (const EAlbumError& e) {
         throw EToolError(e.what());
     }
+    std::vector<std::string> names; // the photos', then the music's
     for (size_t i = 0; i < photos.size(); ++i) {
         char name[32];
-        std::snprintf(name, sizeof name, "/page-%03zu.jpg", i);
-        WriteOut(dir + name, photos[i]);
+        std::snprintf(name, sizeof name, "page-%03zu.jpg", i);
+        names.push_back(name);
     }
     std::string musicName;
     if (album.Header.MusicSize) {
@@ -55,8 +57,15 @@ int RunExtract(const std::vector<std::string>& args)
         std::erase(ext, '/');
         std::erase(ext, '\0');
         musicName = "music" + ext;
-        WriteOut(dir + "/" + musicName, music);
+        names.push_back(musicName);
     }
+    // The folder may hold the album itself under one of these names.
+    for (const std::string& name : names)
+        CheckOutputIsNoInput(dir + "/" + name, {{a.positional[0], "album"}});
+    for (size_t i = 0; i < photos.size(); ++i)
+        WriteOut(dir + "/" + names[i], photos[i]);
+    if (!musicName.empty())
+        WriteOut(dir + "/" + musicName, music);
     std::cout << dir << ": " << photos.size() << " photo" << (photos.size() == 1 ? "" : "s")
               << (musicName.empty() ? "" : " and " + musicName) << "\n";
     return 0;
@@ -69,6 +78,8 @@ const TCommand ExtractCommand = {
     "Usage: quillane-album extract ALBUM DIR\n"
     "\n"
     "Writes the album's photos as DIR/page-000.jpg, page-001.jpg, ... and its music as\n"
-    "DIR/music.EXT, byte for byte as stored. DIR is created when missing.\n",
+    "DIR/music.EXT, byte for byte as stored. DIR is created when missing. Files of those\n"
+    "names in DIR are replaced, but never the album itself (exit status 2, nothing\n"
+    "written). ALBUM is a regular file of at most 4 GiB.\n",
     RunExtract,
 };
