@@ -350,57 +350,18 @@ TEST(QuillaneAlbumTool, InterruptedCreateLeavesNoFile)
         const auto before = Listing(dir);
         std::vector<std::string> argv = {QUILLANE_ALBUM_TOOL, "create", "-o", "album", "--player", "player"};
         argv.insert(argv.end(), 20000, "p.jpg"); // a count far longer than a terminal holds
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-
-        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(terminal, 0);
-        ASSERT_EQ(::grantpt(terminal), 0);
-        ASSERT_EQ(::unlockpt(terminal), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, ::ptsname(terminal), O_RDWR | O_NOCTTY, 0);
-        // Started as from a terminal, with the signals' default dispositions, whatever
-        // this test inherited (a runner may ignore hang-ups).
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (const int s : {SIGINT, SIGTERM, SIGHUP})
-            sigaddset(&defaults, s);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, QUILLANE_ALBUM_TOOL, &actions, &attributes, args.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        TOnTerminal create = StartOnTerminal(argv, dir.Path());
+        ASSERT_GT(create.Pid, 0);
 
         // The first photo counted is in the part-file already.
-        std::string shown;
-        char buffer[256];
-        while (shown.find("Adding photos: 1 of") == std::string::npos) {
-            const ssize_t n = ::read(terminal, buffer, sizeof buffer);
-            if (n <= 0)
-                break; // the tool has ended
-            shown.append(buffer, size_t(n));
-        }
-        EXPECT_NE(shown.find("Adding photos: 1 of"), std::string::npos) << shown;
+        EXPECT_TRUE(create.ReadUntil("Adding photos: 1 of")) << create.Shown;
         bool writing = false;
         for (const std::string& name : Listing(dir))
             writing |= name.rfind(".album.part-", 0) == 0;
         EXPECT_TRUE(writing);
 
-        ::kill(pid, sig);
-        // Read on to the end, so that a tool the signal did not end runs to its end.
-        while (::read(terminal, buffer, sizeof buffer) > 0) {
-        }
-        ::close(terminal);
-        int raw = 0;
-        ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+        ::kill(create.Pid, sig);
+        const int raw = create.Finish();
         EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == sig) << raw;
         EXPECT_EQ(Listing(dir), before);
     }
