@@ -33,7 +33,7 @@ TBoundedResult Tool(const fs::path& dir, const std::vector<std::string>& args)
 {
     std::vector<std::string> argv = {QUILLANE_ALBUM_TOOL};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgramWithin(QUILLANE_ALBUM_TOOL, argv, dir, HangSeconds, MemoryBytes);
+    return RunProgramWithin(QUILLANE_ALBUM_TOOL, argv, dir, HangSeconds, {{RLIMIT_AS, MemoryBytes}});
 }
 
 // Every name in the folder (and its folders) with what it is: a link's target, a
@@ -141,8 +141,6 @@ struct TFixture {
 // in the folder is as it was and nothing was added.
 TEST(QuillaneAlbumToolFiles, HarmfulCommandLinesAreRefusedAndChangeNothing)
 {
-    TFixture f;
-    WriteBytes(f.dir / "keep.png", {'m', 'i', 'n', 'e'}); // not a picture, whatever its name
     // create with a player, frame on 8 x 8 pictures, each with the arguments after them.
     auto create = [](std::vector<std::string> more) {
         more.insert(more.begin(), {"create", "-o", "out", "--player", "player"});
@@ -212,12 +210,14 @@ TEST(QuillaneAlbumToolFiles, HarmfulCommandLinesAreRefusedAndChangeNothing)
          "cannot create the folder keep.txt/frames: Not a directory"},
     };
 
-    const auto before = Snapshot(f.dir.Path());
     for (const auto& c : cases) {
         std::string line;
         for (const std::string& a : c.args)
             line += " " + a.substr(0, 40);
         SCOPED_TRACE(line);
+        TFixture f; // each case its own, so that one that does harm harms no other
+        WriteBytes(f.dir / "keep.png", {'m', 'i', 'n', 'e'}); // not a picture, whatever its name
+        const auto before = Snapshot(f.dir.Path());
         const TBoundedResult r = Tool(f.dir.Path(), c.args);
         EXPECT_FALSE(r.hung) << "still running after " << HangSeconds << " s";
         EXPECT_EQ(r.status, c.status) << r.err;
@@ -359,7 +359,7 @@ TEST(QuillaneAlbumToolFiles, SignalsIgnoredAtTheStartStayIgnored)
         ::kill(run.Pid, sig);
         int raw = run.Finish();
         EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
-        EXPECT_EQ(ReadAlbum(TAlbumFile(f.dir / "album")).Photos.size(), 20000u);
+        EXPECT_TRUE(fs::exists(f.dir / "album") && ReadAlbum(TAlbumFile(f.dir / "album")).Photos.size() == 20000u);
 
         fs::remove(f.dir / "v.webm");
         run = StartOnTerminal({QUILLANE_ALBUM_TOOL, "video", "long", "v.webm", "--size", "64x64"}, f.dir.Path(), {sig});
@@ -428,7 +428,8 @@ TEST(QuillaneAlbumToolFiles, RunningOutOfMemoryIsSaidInWords)
         SCOPED_TRACE(args[0]);
         std::vector<std::string> argv = {QUILLANE_ALBUM_TOOL};
         argv.insert(argv.end(), args.begin(), args.end());
-        const TBoundedResult r = RunProgramWithin(QUILLANE_ALBUM_TOOL, argv, f.dir.Path(), HangSeconds, uint64_t(1) << 30);
+        const TBoundedResult r =
+            RunProgramWithin(QUILLANE_ALBUM_TOOL, argv, f.dir.Path(), HangSeconds, {{RLIMIT_AS, rlim_t(1) << 30}});
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find("quillane-album " + args[0] + ": not enough memory"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("bad_alloc"), std::string::npos) << r.err;

@@ -47,15 +47,16 @@ inline TToolResult RunProgram(const std::string& program, std::vector<std::strin
 }
 
 // RunProgram for a program that must end by itself: it runs with an alarm of `seconds`
-// (which outlives exec) and at most `memoryBytes` of address space, so that a program
-// that hangs (waiting on a named pipe) or would fill the memory is ended, and reported
-// as `hung` or by its own failure, instead of stopping the test or the machine. A
-// program that ends by itself never meets either.
+// (which outlives exec) and the given resource limits (like RLIMIT_AS: an address
+// space), so that a program that hangs (waiting on a named pipe) or would fill the
+// memory is ended, and reported as `hung` or by its own failure, instead of stopping the
+// test or the machine. A program that ends by itself within its limits meets neither.
 struct TBoundedResult : TToolResult {
     bool hung = false; // ended by the alarm
 };
 inline TBoundedResult RunProgramWithin(const std::string& program, std::vector<std::string> argv,
-                                       const std::filesystem::path& dir, unsigned seconds, uint64_t memoryBytes)
+                                       const std::filesystem::path& dir, unsigned seconds,
+                                       const std::vector<std::pair<int, rlim_t>>& limits)
 {
     std::vector<char*> args;
     for (auto& a : argv)
@@ -67,10 +68,13 @@ inline TBoundedResult RunProgramWithin(const std::string& program, std::vector<s
         // Only async-signal-safe calls between fork and exec.
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const rlimit memory{memoryBytes, memoryBytes};
-        if (out < 0 || err < 0 || ::chdir(dir.c_str()) != 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-            ::setrlimit(RLIMIT_AS, &memory) != 0)
+        if (out < 0 || err < 0 || ::chdir(dir.c_str()) != 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0)
             ::_exit(127);
+        for (const auto& [resource, value] : limits) {
+            const rlimit limit{value, value};
+            if (::setrlimit(static_cast<__rlimit_resource_t>(resource), &limit) != 0)
+                ::_exit(127);
+        }
         ::alarm(seconds);
         ::execv(program.c_str(), args.data());
         ::_exit(127);
