@@ -1,6 +1,5 @@
 #include "MusicCheck.h"
 
-#include <unistd.h>
 #include <vector>
 
 #include "AuthoringError.h"
@@ -25,16 +24,8 @@ TMusicFacts CheckMusic(const std::string& path)
 {
     TMusicFacts facts;
     facts.Extension = MusicExtension(path);
-    size_t size = 0;
-    const int fd = OpenRegularFile(path, "music file", MaxMusicBytes, size);
-    std::vector<uint8_t> head(std::min(size, kMusicHeadBytes));
-    try {
-        ReadFileAt(fd, 0, head.data(), head.size(), "music file", path);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    ::close(fd);
+    uint64_t size = 0;
+    const std::vector<uint8_t> head = ReadFileStart(path, "music file", MaxMusicBytes, kMusicHeadBytes, size);
     if (size == 0)
         throw EAuthoringError("music file " + path + " is empty");
     if (MusicKindOf(head) == TMusicKind::Unknown)

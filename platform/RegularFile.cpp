@@ -1,5 +1,6 @@
 #include "RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -93,6 +94,20 @@ void ReadFileInto(const std::string& path, const std::string& what, uint64_t max
         ~Closer() { ::close(fd); }
     } closer{OpenRegularFile(path, what, maxBytes, size)};
     ReadFileAt(closer.fd, 0, place(size), size, what, path);
+}
+
+std::vector<uint8_t> ReadFileStart(const std::string& path, const std::string& what, uint64_t maxBytes,
+                                   size_t headBytes, uint64_t& size)
+{
+    size_t fileSize = 0;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{OpenRegularFile(path, what, maxBytes, fileSize)};
+    std::vector<uint8_t> head(std::min(fileSize, headBytes));
+    ReadFileAt(closer.fd, 0, head.data(), head.size(), what, path);
+    size = fileSize;
+    return head;
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path, const std::string& what, uint64_t maxBytes)

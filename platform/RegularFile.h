@@ -24,6 +24,10 @@ void ReadFileAt(int fd, uint64_t offset, uint8_t* buffer, size_t n, const std::s
 void ReadFileInto(const std::string& path, const std::string& what, uint64_t maxBytes,
                   const std::function<uint8_t*(size_t)>& place);
 std::vector<uint8_t> ReadWholeFile(const std::string& path, const std::string& what, uint64_t maxBytes);
+// The first min(size, headBytes) bytes of a regular file, its size in `size`: enough to
+// tell what it holds without reading the rest.
+std::vector<uint8_t> ReadFileStart(const std::string& path, const std::string& what, uint64_t maxBytes,
+                                   size_t headBytes, uint64_t& size);
 // The size of a regular file, without opening it.
 uint64_t FileSize(const std::string& path, const std::string& what, uint64_t maxBytes);
 

@@ -16,6 +16,17 @@ struct TToolResult {
     std::string out, err;
 };
 
+// Reads back what a program wrote to the files its output and errors went to, and
+// removes them.
+inline void TakeOutput(TToolResult& r, const std::string& outPath, const std::string& errPath)
+{
+    const auto out = ReadBytes(outPath), err = ReadBytes(errPath);
+    r.out.assign(out.begin(), out.end());
+    r.err.assign(err.begin(), err.end());
+    std::filesystem::remove(outPath);
+    std::filesystem::remove(errPath);
+}
+
 // Runs `program` with the given argv (argv[0] included) in `dir`, without a shell, so a
 // command line of 65536 photos fits; its output and errors are read back whole.
 inline TToolResult RunProgram(const std::string& program, std::vector<std::string> argv,
@@ -38,11 +49,7 @@ inline TToolResult RunProgram(const std::string& program, std::vector<std::strin
     if (spawned != 0 || waitpid(pid, &raw, 0) != pid)
         return {-1, {}, "cannot start " + program};
     TToolResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {}, {}};
-    const auto out = ReadBytes(outPath), err = ReadBytes(errPath);
-    r.out.assign(out.begin(), out.end());
-    r.err.assign(err.begin(), err.end());
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
+    TakeOutput(r, outPath, errPath);
     return r;
 }
 
@@ -85,11 +92,7 @@ inline TBoundedResult RunProgramWithin(const std::string& program, std::vector<s
         return {{-1, {}, "cannot start " + program}, false};
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.hung = WIFSIGNALED(raw) && WTERMSIG(raw) == SIGALRM;
-    const auto out = ReadBytes(outPath), err = ReadBytes(errPath);
-    r.out.assign(out.begin(), out.end());
-    r.err.assign(err.begin(), err.end());
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
+    TakeOutput(r, outPath, errPath);
     return r;
 }
 

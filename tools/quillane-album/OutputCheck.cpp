@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "AlbumReader.h"
 #include "RegularFile.h"
@@ -16,16 +15,8 @@ namespace {
 std::vector<uint8_t> Head(const std::string& path, size_t bytes)
 {
     try {
-        size_t size = 0;
-        const int fd = OpenRegularFile(path, "output", UINT64_MAX, size);
-        std::vector<uint8_t> head(std::min(size, bytes));
-        try {
-            ReadFileAt(fd, 0, head.data(), head.size(), "output", path);
-        } catch (...) {
-            head.clear();
-        }
-        ::close(fd);
-        return head;
+        uint64_t size = 0;
+        return ReadFileStart(path, "output", UINT64_MAX, bytes, size);
     } catch (const std::exception&) {
         return {};
     }
