@@ -160,7 +160,7 @@ TEST(AuthoringChecks, OnlyAQuillanePlayerIsAPlayer)
         {std::filesystem::exists(portable) ? portable : dir / "fake", ""},
         {write("photo.jpg", SolidJpeg(0xFF000000)), "is not a program"},
         {"/proc/self/exe", "is a program but not a Quillane player"},
-        {write("arm", FakePlayer(), 18, 183 /* aarch64 */), "a program for another kind of computer"},
+        {write("arm", FakePlayer(), 18, 40 /* 32-bit ARM */), "a program for another kind of computer"},
         {write("32bit", FakePlayer(), 4, 1), "a program for another kind of computer"},
         {write("other-owner", FakePlayer(), 139, 'F'), "is a program but not a Quillane player"},
         {write("other-type", FakePlayer(), 128, 0xA2), "is a program but not a Quillane player"},

@@ -71,8 +71,12 @@ inline std::vector<uint8_t> FakePlayer(size_t size = 400)
     };
     const uint8_t ident[16] = {0x7F, 'E', 'L', 'F', 2 /*64-bit*/, 1 /*little-endian*/, 1 /*version*/};
     std::copy(ident, ident + 16, p.begin());
-    put(16, 3, 2);    // a position-independent executable
-    put(18, 62, 2);   // x86-64
+    put(16, 3, 2); // a position-independent executable
+#if defined(__aarch64__)
+    put(18, 183, 2);
+#else
+    put(18, 62, 2); // x86-64
+#endif
     put(20, 1, 4);    // version
     put(32, 64, 8);   // program headers right after this header
     put(52, 64, 2);   // header size
