@@ -25,15 +25,24 @@ namespace {
 
 // Far longer than any of these commands takes, only so that a tool that waits for ever
 // ends as a failure; and an address space that a tool reading a huge file whole would
-// pass, while a refusal stays far below it.
+// pass, while a refusal stays far below it. A sanitizer reserves terabytes of address
+// space for itself at the start, so its builds run without that limit.
 constexpr unsigned HangSeconds = 30;
-constexpr uint64_t MemoryBytes = uint64_t(2) << 30;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+std::vector<std::pair<int, rlim_t>> AddressSpace(rlim_t bytes)
+{
+    return Sanitized ? std::vector<std::pair<int, rlim_t>>{} : std::vector<std::pair<int, rlim_t>>{{RLIMIT_AS, bytes}};
+}
 
 TBoundedResult Tool(const fs::path& dir, const std::vector<std::string>& args)
 {
     std::vector<std::string> argv = {QUILLANE_ALBUM_TOOL};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgramWithin(QUILLANE_ALBUM_TOOL, argv, dir, HangSeconds, {{RLIMIT_AS, MemoryBytes}});
+    return RunProgramWithin(QUILLANE_ALBUM_TOOL, argv, dir, HangSeconds, AddressSpace(rlim_t(2) << 30));
 }
 
 // Every name in the folder (and its folders) with what it is: a link's target, a
@@ -416,9 +425,12 @@ TEST(QuillaneAlbumToolFiles, APartFileLeftByAKilledWriterGoesAtTheNextRun)
 
 // Memory that runs out is said in words, not as the name of an exception, and leaves
 // nothing behind. Music just under its size limit, read whole, does not fit in the
-// memory the tool is given here.
+// memory the tool is given here. (A sanitizer's allocator ends a program whose
+// allocation fails itself, before any exception: nothing of the tool's to see there.)
 TEST(QuillaneAlbumToolFiles, RunningOutOfMemoryIsSaidInWords)
 {
+    if (Sanitized)
+        GTEST_SKIP() << "a sanitizer's allocator ends the program on a failed allocation";
     TFixture f;
     Sparse(f.dir / "long.wav", (uint64_t(2) << 30) - 1, {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
     const auto before = Snapshot(f.dir.Path());
@@ -429,7 +441,7 @@ TEST(QuillaneAlbumToolFiles, RunningOutOfMemoryIsSaidInWords)
         std::vector<std::string> argv = {QUILLANE_ALBUM_TOOL};
         argv.insert(argv.end(), args.begin(), args.end());
         const TBoundedResult r =
-            RunProgramWithin(QUILLANE_ALBUM_TOOL, argv, f.dir.Path(), HangSeconds, {{RLIMIT_AS, rlim_t(1) << 30}});
+            RunProgramWithin(QUILLANE_ALBUM_TOOL, argv, f.dir.Path(), HangSeconds, AddressSpace(rlim_t(1) << 30));
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find("quillane-album " + args[0] + ": not enough memory"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("bad_alloc"), std::string::npos) << r.err;
