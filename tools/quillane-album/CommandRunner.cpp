@@ -1,8 +1,8 @@
 #include "CommandRunner.h"
 
 #include <exception>
-#include <new>
 #include <iostream>
+#include <new>
 
 #include "AuthoringError.h"
 #include "FileError.h"
