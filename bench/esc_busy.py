@@ -46,7 +46,9 @@ def make_album(tool, player, work, name, megapixels):
     return album
 
 
-def one_run(x, album, delay, work):
+def esc_after(x, album, work, before_esc, deadline=120):
+    """Starts the album, waits for its window, runs before_esc(), presses Esc and returns
+    the seconds until the process has ended (inf when it did not within the deadline)."""
     p = Player(x, album, log=os.path.join(work, "run.log"))
     try:
         end = time.monotonic() + 120
@@ -54,11 +56,11 @@ def one_run(x, album, delay, work):
             if time.monotonic() > end or not p.running():
                 raise RuntimeError("the player's window never came:\n" + p.output()[-2000:])
             time.sleep(0.02)
-        time.sleep(delay)
+        before_esc()
         pressed = time.monotonic()
         x.key("Escape")
         try:
-            p.proc.wait(120)
+            p.proc.wait(deadline)
         except subprocess.TimeoutExpired:
             return float("inf")  # reported as such: the player did not end
         return time.monotonic() - pressed
@@ -66,21 +68,27 @@ def one_run(x, album, delay, work):
         p.discard()
 
 
-def main():
+def albums_from_arguments(rounds, megapixels):
+    """The command line shared with the other Esc benchmarks: the parsed arguments and
+    the albums to run, ours and, with --reference, the other player's."""
     ap = argparse.ArgumentParser()
     ap.add_argument("--tool", required=True)
     ap.add_argument("--player", required=True)
     ap.add_argument("--reference")
     ap.add_argument("--work", required=True)
-    ap.add_argument("--rounds", type=int, default=3)
-    ap.add_argument("--megapixels", type=float, default=15)
+    ap.add_argument("--rounds", type=int, default=rounds)
+    ap.add_argument("--megapixels", type=float, default=megapixels)
     a = ap.parse_args()
     shutil.rmtree(a.work, ignore_errors=True)
     os.makedirs(a.work)
     players = {"ours": make_album(a.tool, a.player, a.work, "ours", a.megapixels)}
     if a.reference:
         players["reference"] = make_album(a.tool, a.reference, a.work, "reference", a.megapixels)
+    return a, players
 
+
+def main():
+    a, players = albums_from_arguments(rounds=3, megapixels=15)
     x = XServer()
     loops = [multiprocessing.Process(target=busy_loop, daemon=True) for _ in range(os.cpu_count() or 2)]
     for loop in loops:
@@ -90,7 +98,7 @@ def main():
         for _ in range(a.rounds):
             for delay in DELAYS:
                 for name, album in players.items():
-                    t = one_run(x, album, delay, a.work)
+                    t = esc_after(x, album, a.work, lambda: time.sleep(delay))
                     times[name].append(t)
                     print(f"{name:9s} Esc {delay:.1f} s after the window: ended after {t:.2f} s", flush=True)
     finally:

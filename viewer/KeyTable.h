@@ -32,5 +32,11 @@ struct TKeyCommand {
 };
 std::optional<TKeyCommand> KeyCommandOf(TVirtualKey key);
 
+// Home, End, Page Up and Page Down: the keys that move through the album.
+constexpr bool IsStepKey(TVirtualKey key)
+{
+    return key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME;
+}
+
 // The low byte of a command's argument decides: 0 is off/stop/down, anything else on.
 constexpr bool SwitchOn(intptr_t argument) { return (uintptr_t(argument) & 0xFF) != 0; }

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
+#include <utility>
 
 #include "ErrorBox.h"
 #include "Inbox.h"
@@ -330,6 +331,16 @@ void TfmMain::KeyDown(TVirtualKey key)
 {
     if (m_closed)
         return;
+    // Each step draws a photo on this thread, and the keys typed meanwhile wait in the
+    // window system's queue: carried out one by one they would keep Esc waiting behind
+    // them. They join a run that is drawn in one move; F2 among them joins it too, so
+    // that it still comes after the steps before it.
+    if (m_drawingSteps && (IsStepKey(key) || (key == VK_F2 && !m_queuedSteps.Empty()))) {
+        m_queuedSteps.Add(key);
+        return;
+    }
+    if (IsStepKey(key))
+        BeginDrawingSteps();
     switch (key) {
     case VK_ESCAPE:
         CloseAlbum();
@@ -353,6 +364,39 @@ void TfmMain::KeyDown(TVirtualKey key)
             SendToMain(WM_VIEWERCOMMAND, action->Command, action->Argument);
         return;
     }
+}
+
+void TfmMain::BeginDrawingSteps()
+{
+    if (m_drawingSteps)
+        return;
+    m_drawingSteps = true;
+    // Comes after whatever input is already queued: the loop delivers that first.
+    QTimer::singleShot(0, this, [this] { Guarded([this] { RunUnwound([this] { StepsDrawn(); }); }); });
+}
+
+void TfmMain::StepsDrawn()
+{
+    m_drawingSteps = false;
+    if (m_queuedSteps.Empty() || m_closing || m_closeDeferred) {
+        m_queuedSteps = {};
+        return;
+    }
+    // Keys that come while this run is drawn queue up for the next turn of the loop.
+    BeginDrawingSteps();
+    DrawQueuedSteps();
+}
+
+void TfmMain::DrawQueuedSteps()
+{
+    if (m_queuedSteps.Empty() || !m_browser)
+        return;
+    const TQueuedSteps run = std::exchange(m_queuedSteps, {});
+    const int32_t shown = m_browser->CurrentIndex();
+    const TQueuedSteps::TState end = run.Fold({shown, m_slideShowOn}, m_browser->PhotoCount());
+    if (end.Index != shown)
+        MoveByHand([&] { m_browser->GoTo(end.Index); });
+    SetSlideShow(end.SlideShowOn);
 }
 
 void TfmMain::WMGoToPhoto(uintptr_t index)
@@ -455,6 +499,11 @@ void TfmMain::Dispatch(uint32_t message, uintptr_t wParam, intptr_t lParam)
     // After shut-down nothing of the album is left to act on.
     if (m_closed || !m_browser)
         return;
+    // A move or a switch of the slide show from elsewhere (the panel, a thumbnail) comes
+    // after the page keys queued before it.
+    const bool step = wParam >= cmdFirst && wParam <= cmdLast;
+    if (message == WM_GOTOPHOTO || (message == WM_VIEWERCOMMAND && (step || wParam == cmdSlideShow)))
+        DrawQueuedSteps();
     switch (message) {
     case WM_GOTOPHOTO:
         WMGoToPhoto(wParam);

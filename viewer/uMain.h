@@ -12,6 +12,7 @@
 #include "Canvas.h"
 #include "KeyTable.h"
 #include "PanelHost.h"
+#include "QueuedSteps.h"
 
 class TAlbumBrowser;
 class TEffect;
@@ -37,7 +38,9 @@ struct TViewerStart {
 // transition engine, the music player and the two worker threads, carries out every
 // viewer command, keeps the control panel in step with the album and runs start-up and
 // shut-down. Every command reaches it as a private message sent synchronously
-// (SendToMain); nothing is ever posted.
+// (SendToMain); nothing is ever posted. Page keys typed while a photo is being drawn
+// are the exception: they are gathered and drawn as one move once the event loop has
+// delivered the input queued meanwhile, so Esc and a close never wait behind them.
 class TfmMain : public QWidget, public TPanelHost {
     Q_OBJECT
 public:
@@ -68,6 +71,9 @@ public:
     QTimer* TimerShowPanel() const { return m_timerShowPanel; }
     TSlideShowThread* SlideShowThread() const { return m_slideShowThread.get(); }
     TInitThread* ThumbnailThread() const { return m_thumbnailThread.get(); }
+    // A page key was drawn and the event loop has not come round since: page keys that
+    // come now were typed while it was being drawn.
+    bool DrawingSteps() const { return m_drawingSteps; }
 
     // The window's handlers.
     void FormCreate();
@@ -108,6 +114,11 @@ private:
     void HideMusicControls();
     void SlideShowStepFailed();
     void MoveByHand(const std::function<void()>& move);
+    // Page keys: the first is carried out at once; those that come before the event loop
+    // comes round again queue up, and each turn of the loop draws where they lead.
+    void BeginDrawingSteps();
+    void StepsDrawn();
+    void DrawQueuedSteps();
     void PresentCanvas();
     // Runs fn now, or once no served call, wait or error box is left on the stack.
     void RunUnwound(const std::function<void()>& fn);
@@ -135,6 +146,8 @@ private:
     bool m_exposed = false; // the system asked for a repaint: the next paint runs FormPaint
     bool m_clickStarted = false;
     bool m_startThumbnailsAfterPaint = false;
+    bool m_drawingSteps = false; // see DrawingSteps
+    TQueuedSteps m_queuedSteps;  // page keys (and F2) typed while a step was being drawn
     // Holds off the desktop's screen saver while the slide show runs.
     std::unique_ptr<TScreenSaverInhibitor> m_screenSaver;
 };

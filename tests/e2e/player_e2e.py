@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """One album run on a real X server, driven as a person would: what the screen shows
 at start, the panel appearing, hiding and coming back, the slide show advancing with
-transitions, the page keys, F2/F3/F4/F5, the keypad volume keys, dragging the panel to
-an edge, a click on a thumbnail, and Esc during a transition.
+transitions, the page keys (one at a time and in a burst), F2/F3/F4/F5, the keypad
+volume keys, dragging the panel to an edge, a click on a thumbnail, and Esc during a
+transition.
 
 usage: player_e2e.py --tool quillane-album --player quillane-player --work DIR"""
 import os
@@ -141,6 +142,16 @@ def main():
         for key, colour in [("Next", BLUE), ("Prior", LIME), ("End", YELLOW), ("Home", RED)]:
             x.key(key)
             x.wait(f"{key} to the {colour} photo", photo_is(colour))
+
+        r.step("a burst of page keys ends where the keys one at a time would")
+        # Photos 1, 2, 3, 3, 3, 2, 1, 0, 1, then End and one back: photo 2.
+        x.xdotool("key", "--delay", "0", *(["Next"] * 5 + ["Prior"] * 3 + ["Next", "End", "Prior"]))
+        x.wait("the burst to the blue photo", photo_is(BLUE))
+        time.sleep(1)  # nothing of the burst may still be on its way
+        if not photo_is(BLUE)(x.shot()):
+            raise Failure("the burst of page keys did not end on photo 2")
+        x.key("Home")
+        x.wait("Home to the red photo", photo_is(RED))
 
         r.step("the keypad volume keys change the volume number")
         volume = (49, 10, 24, 20)

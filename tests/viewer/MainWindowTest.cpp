@@ -1,4 +1,6 @@
+#include <QCloseEvent>
 #include <QExposeEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -173,10 +175,44 @@ protected:
     int Index() { return fm->Browser()->CurrentIndex(); }
     void Command(uint32_t code, intptr_t argument = 0) { fm->SendToMain(WM_VIEWERCOMMAND, code, argument); }
 
+    // A key typed on its own: the event loop comes round after it.
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
     {
         QTest::keyClick(fm->windowHandle(), key, modifiers);
     }
+
+    // Keys delivered one after another as they come out of a queue, with no turn of the
+    // event loop between them: they were typed while the window was busy.
+    void KeysBackToBack(const std::vector<Qt::Key>& keys)
+    {
+        for (Qt::Key key : keys)
+            QCoreApplication::postEvent(fm->windowHandle(), new QKeyEvent(QEvent::KeyPress, key, {}));
+        QCoreApplication::sendPostedEvents(fm->windowHandle(), QEvent::KeyPress);
+    }
+
+    // Turns the event loop until no step is being drawn.
+    void Settle()
+    {
+        do
+            QCoreApplication::processEvents();
+        while (fm && fm->DrawingSteps());
+    }
+
+    // Counts the changes of photo from now on (each one is drawn).
+    const int& CountChanges()
+    {
+        changes = 0;
+        if (countedBrowser != fm->Browser()) {
+            countedBrowser = fm->Browser();
+            countedBrowser->OnChange = [this, shown = countedBrowser->OnChange](TAlbumBrowser* sender) {
+                ++changes;
+                shown(sender);
+            };
+        }
+        return changes;
+    }
+    int changes = 0;
+    TAlbumBrowser* countedBrowser = nullptr;
 
     // A tick of the slide-show thread; a step it hands over is served here.
     void Tick()
@@ -438,6 +474,94 @@ TEST_F(MainWindowTest, EscapeStopsARunningTransitionThenCloses)
     Command(cmdNext);
     Key(Qt::Key_F2);
     fm->FormPaint();
+}
+
+// Page keys queued behind a draw (no turn of the event loop between them) do not each
+// draw their photo: the first key is drawn at once, the rest lead where they would one
+// by one and only where they end is drawn. F2 among them keeps its place in the order.
+TEST_F(MainWindowTest, PageKeysQueuedBehindADrawCollapseToTheLastOne)
+{
+    using enum Qt::Key;
+    std::vector<Qt::Key> byTurns;
+    for (int i = 0; i < 100; ++i)
+        byTurns.insert(byTurns.end(), {Key_PageDown, Key_PageUp});
+    struct TCase {
+        const char* name;
+        std::vector<Qt::Key> keys;
+        int index;
+        bool slideShow;
+        int drawn;
+    };
+    const TCase cases[] = {
+        {"seven PageDown in five photos", std::vector<Qt::Key>(7, Key_PageDown), 4, false, 2},
+        {"End, two PageUp", {Key_End, Key_PageUp, Key_PageUp}, 2, false, 2},
+        {"three PageDown, Home, two PageDown",
+         {Key_PageDown, Key_PageDown, Key_PageDown, Key_Home, Key_PageDown, Key_PageDown}, 2, false, 2},
+        {"200 PageDown and PageUp by turns", byTurns, 0, false, 2},
+        {"PageDown, PageUp: back where the run began", {Key_PageDown, Key_PageUp, Key_PageDown}, 1, false, 1},
+        {"PageUp on the cover", {Key_PageUp, Key_PageUp, Key_Home}, 0, false, 0},
+        {"F2 after the steps", {Key_PageDown, Key_PageDown, Key_F2}, 2, true, 2},
+        {"F2 between the steps", {Key_PageDown, Key_PageDown, Key_F2, Key_PageDown}, 3, false, 2},
+        {"F2 twice after the steps", {Key_PageDown, Key_PageDown, Key_F2, Key_F2}, 2, false, 2},
+    };
+    Start(Album(5));
+    for (const TCase& c : cases) {
+        fm->WMGoToPhoto(0);
+        Command(cmdSlideShow, 0);
+        Settle();
+        const int& drawn = CountChanges();
+        KeysBackToBack(c.keys);
+        Settle();
+        FinishTransition();
+        EXPECT_EQ(Index(), c.index) << c.name;
+        EXPECT_EQ(fm->SlideShowOn(), c.slideShow) << c.name;
+        EXPECT_EQ(Panel().State().SlideShow, c.slideShow) << c.name;
+        EXPECT_EQ(Panel().State().SelectedPhoto, c.index) << c.name;
+        EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[size_t(c.index)])) << c.name;
+        EXPECT_EQ(drawn, c.drawn) << c.name;
+    }
+}
+
+// A move from elsewhere (a thumbnail, a panel button) that comes among queued page keys
+// comes after those before it and before those after it.
+TEST_F(MainWindowTest, AMoveAmongQueuedPageKeysKeepsItsPlace)
+{
+    Start(Album(5));
+    Command(cmdSlideShow, 0);
+    KeysBackToBack({Qt::Key_PageDown, Qt::Key_PageDown});
+    fm->SendToMain(WM_GOTOPHOTO, 4, 0);
+    EXPECT_EQ(Index(), 4);
+    KeysBackToBack({Qt::Key_PageUp});
+    Command(cmdPrevious);
+    EXPECT_EQ(Index(), 2);
+    KeysBackToBack({Qt::Key_PageUp, Qt::Key_PageUp});
+    Settle();
+    EXPECT_EQ(Index(), 0);
+    EXPECT_TRUE(CanvasShows(fm->Canvas(), Colours[0]));
+}
+
+// Esc, or the window system closing the window, behind 2,000 queued page keys: the
+// program ends without drawing any of them but the first, which was drawn at once.
+TEST_F(MainWindowTest, EscapeOrCloseBehindABurstOfKeysEndsAtOnce)
+{
+    for (const bool byEscape : {true, false}) {
+        Start(Album(5));
+        Command(cmdSlideShow, 0);
+        Settle();
+        const int& drawn = CountChanges();
+        QWindow* window = fm->windowHandle();
+        for (int i = 0; i < 2000; ++i)
+            QCoreApplication::postEvent(
+                window, new QKeyEvent(QEvent::KeyPress, i % 2 ? Qt::Key_PageUp : Qt::Key_PageDown, {}));
+        if (byEscape)
+            QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
+        else
+            QCoreApplication::postEvent(window, new QCloseEvent);
+        ProcessEventsUntilClosed(*fm);
+        EXPECT_EQ(drawn, 1) << (byEscape ? "Esc" : "closed");
+        EXPECT_FALSE(fm->isVisible());
+        fm.reset();
+    }
 }
 
 TEST_F(MainWindowTest, PageButtonsFollowThePhoto)
