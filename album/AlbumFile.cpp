@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include "Bitmap.h"
+#include "FileError.h"
+#include "FileLimits.h"
+#include "RegularFile.h"
 
 std::string AlbumDamage(const std::string& fileName, const std::string& what)
 {
@@ -15,16 +18,13 @@ std::string AlbumDamage(const std::string& fileName, const std::string& what)
 
 TAlbumFile::TAlbumFile(const std::string& fileName) : m_fileName(fileName)
 {
-    m_fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0)
-        throw EAlbumError("Cannot open album file " + fileName + ": " + std::strerror(errno));
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0) {
-        const int e = errno;
-        ::close(m_fd);
-        throw EAlbumError("Cannot read album file " + fileName + ": " + std::strerror(e));
+    size_t size = 0;
+    try {
+        m_fd = OpenRegularFile(fileName, "album file", MaxAlbumBytes, size);
+    } catch (const EFileError& e) {
+        throw EAlbumError(e.what());
     }
-    m_size = uint64_t(st.st_size);
+    m_size = size;
 }
 
 TAlbumFile::~TAlbumFile()

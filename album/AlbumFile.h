@@ -19,7 +19,8 @@ std::string AlbumDamage(const std::string& fileName, const std::string& what);
 // UI, slide-show and thumbnail threads may read at the same time without a lock.
 class TAlbumFile {
 public:
-    // Throws EAlbumError when the file cannot be opened.
+    // Throws EAlbumError when the file cannot be opened, or is no regular file of at
+    // most MaxAlbumBytes (a named pipe is refused at once, not waited on).
     explicit TAlbumFile(const std::string& fileName);
     ~TAlbumFile();
     TAlbumFile(const TAlbumFile&) = delete;

@@ -1,11 +1,13 @@
 #include "AlbumCreator.h"
 
-#include "AlbumReader.h"
 #include "AlbumWriter.h"
 #include "AtomicFile.h"
 #include "AuthoringError.h"
+#include "FileLimits.h"
 #include "JpegDecoder.h"
+#include "MusicCheck.h"
 #include "Orientation.h"
+#include "PlayerCheck.h"
 #include "RegularFile.h"
 
 namespace {
@@ -25,19 +27,6 @@ void CheckCancel(const std::atomic<bool>* cancel)
 }
 
 } // namespace
-
-std::string MusicExtension(const std::string& musicPath)
-{
-    const std::string name = musicPath.substr(musicPath.find_last_of('/') + 1);
-    const size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
-        throw EAuthoringError("music file " + musicPath + " has no extension (the player needs it to know the format)");
-    std::string ext = name.substr(dot);
-    if (ext.size() > 10)
-        throw EAuthoringError("music file " + musicPath + " has the extension " + ext +
-                         ", longer than the 10 characters an album can store");
-    return ext;
-}
 
 TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const TCreateProgressFn& progress,
                           const std::atomic<bool>* cancel, IPartFileWatch* watch)
@@ -65,25 +54,14 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
         if (order != poRandom && order != poForward && order != poBackward)
             throw EAuthoringError("unknown order " + std::to_string(order) + " (use forward, backward or random)");
 
-    std::string musicExt;
-    uint64_t musicSize = 0;
-    if (!plan.MusicPath.empty()) {
-        musicExt = MusicExtension(plan.MusicPath);
-        musicSize = FileSize(plan.MusicPath, "music file");
-        if (musicSize == 0)
-            throw EAuthoringError("music file " + plan.MusicPath + " is empty");
-    }
+    TMusicFacts music;
+    if (!plan.MusicPath.empty())
+        music = CheckMusic(plan.MusicPath);
+    const std::string& musicExt = music.Extension;
+    const uint64_t musicSize = music.Size;
 
     const std::string& player = plan.Player;
-    const uint64_t playerSize = FileSize(player, "player");
-    // An album appended to an album would hide the first.
-    bool carriesAlbum = true;
-    try {
-        carriesAlbum = ReadAlbum(TAlbumFile(player)).Opened;
-    } catch (const EAlbumError&) {
-    }
-    if (carriesAlbum)
-        throw EAuthoringError("player " + player + " already carries an album; use the plain quillane-player");
+    const uint64_t playerSize = CheckPlayer(player);
 
     // Every photo is checked before a byte is written.
     std::vector<TPhoto> photos(plan.Photos.size());
@@ -92,14 +70,19 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
         CheckCancel(cancel);
         TPhoto& p = photos[i];
         p.path = plan.Photos[i];
-        const std::vector<uint8_t> data = ReadWholeFile(p.path, "photo");
+        const std::vector<uint8_t> data = ReadWholeFile(p.path, "photo", MaxPhotoBytes);
         if (!LooksLikeJpeg(data.data(), data.size()))
             throw EAuthoringError("photo " + p.path + " is not a JPEG file");
+        TJpegSize pixels;
         try {
-            ReadJpegSize(data.data(), data.size());
+            pixels = ReadJpegSize(data.data(), data.size());
         } catch (const EJpegError& e) {
             throw EAuthoringError("photo " + p.path + " cannot be used: " + e.what());
         }
+        if (int64_t(pixels.Width) * pixels.Height > MaxPhotoPixels)
+            throw EAuthoringError("photo " + p.path + " is " + std::to_string(pixels.Width) + " x " +
+                                  std::to_string(pixels.Height) + " pixels, more than the " +
+                                  std::to_string(MaxPhotoPixels / 1000000) + " megapixels an album's photo may have");
         p.upright = UprightJpeg(data.data(), data.size(), ("photo " + p.path).c_str());
         p.size = p.upright.empty() ? data.size() : p.upright.size();
         total += p.size;
@@ -112,10 +95,14 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
         throw EAuthoringError("the album would pass 4 GiB, the most its offsets can address");
 
     CheckCancel(cancel);
+    // What a writer killed before left there goes first, so that it does not pile up.
+    RemoveDeadPartFiles(FolderOf(out));
     TAtomicFile file(out, 0755, watch);
     TAlbumWriter writer([&file](const uint8_t* data, size_t size) { file.Write(data, size); });
     {
-        const std::vector<uint8_t> program = ReadWholeFile(player, "player");
+        const std::vector<uint8_t> program = ReadWholeFile(player, "player", MaxAlbumBytes);
+        if (program.size() != playerSize)
+            throw EAuthoringError("player " + player + " changed while the album was written");
         writer.AppendProgram(program.data(), program.size());
     }
     for (size_t i = 0; i < photos.size(); ++i) {
@@ -124,7 +111,7 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
         if (!p.upright.empty()) {
             writer.AddPhoto(p.upright.data(), p.upright.size());
         } else {
-            const std::vector<uint8_t> data = ReadWholeFile(p.path, "photo");
+            const std::vector<uint8_t> data = ReadWholeFile(p.path, "photo", MaxPhotoBytes);
             if (data.size() != p.size)
                 throw EAuthoringError("photo " + p.path + " changed while the album was written");
             writer.AddPhoto(data.data(), data.size());
@@ -132,7 +119,7 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
         report(TCreateProgress::Writing, i + 1);
     }
     if (!plan.MusicPath.empty()) {
-        const std::vector<uint8_t> music = ReadWholeFile(plan.MusicPath, "music file");
+        const std::vector<uint8_t> music = ReadWholeFile(plan.MusicPath, "music file", MaxMusicBytes);
         if (music.size() != musicSize)
             throw EAuthoringError("music file " + plan.MusicPath + " changed while the album was written");
         writer.AddMusic(music.data(), music.size());

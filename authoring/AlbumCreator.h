@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AlbumFormat.h"
+#include "FileLimits.h"
 
 class IPartFileWatch;
 
@@ -44,10 +45,13 @@ struct TCreateResult {
     std::string MusicExt; // with its dot, empty without music
 };
 
-// Checks every input of the plan before a byte is written, then writes the album to
-// `out` through a part-file in the same folder that is renamed over `out` at the end
-// (TAtomicFile), so `out` appears whole or not at all (mode 0755). A photo turned by its
-// EXIF orientation is stored upright; every other photo byte for byte.
+// Checks every input of the plan before a byte is written (the player by CheckPlayer,
+// the music by CheckMusic, each photo a JPEG of at most MaxPhotoBytes and
+// MaxPhotoPixels), then writes the album to `out` through a part-file in the same
+// folder that is renamed over `out` at the end (TAtomicFile), so `out` appears whole or
+// not at all (mode 0755 as the umask allows). Part-files that killed writers left in
+// that folder go first (RemoveDeadPartFiles). A photo turned by its EXIF orientation is
+// stored upright; every other photo byte for byte.
 //
 // Input the author can fix throws EAuthoringError, a file that cannot be read
 // EFileError, each naming the culprit; a cancel (the flag is looked at between photos)
@@ -57,9 +61,12 @@ struct TCreateResult {
 TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const TCreateProgressFn& progress = {},
                           const std::atomic<bool>* cancel = nullptr, IPartFileWatch* watch = nullptr);
 
-// The music file's extension as the album stores it (with the dot), or EAuthoringError.
-std::string MusicExtension(const std::string& musicPath);
-
-// What the format's 32-bit offsets and 16-bit photo count allow.
-constexpr uint64_t MaxAlbumBytes = uint64_t(1) << 32;
+// What the format's 16-bit photo count allows (and its 32-bit offsets, MaxAlbumBytes).
 constexpr size_t MaxAlbumPhotos = 65535;
+
+// The most pixels a photo may have. Above the largest cameras' photos with room to
+// spare (the 102 megapixels of medium format, 61 of full frame, the 48 to 50 a phone
+// takes by default), and below the 134 the player's decoder stops at. Turning a photo
+// upright holds it whole several times over: a 120-megapixel one takes about 750 MB.
+// (A phone's 200-megapixel mode makes photos no player here can show.)
+constexpr int64_t MaxPhotoPixels = 120'000'000;

@@ -32,6 +32,7 @@
 
 #include "AlbumReader.h"
 #include "DefaultPlayer.h"
+#include "MusicCheck.h"
 #include "FramePlan.h"
 #include "JpegDecoder.h"
 #include "MediaDevice.h"
@@ -772,7 +773,7 @@ void TMakerWindow::ChooseMusic()
         return;
     RememberFolder("musicFolder", path);
     try {
-        MusicExtension(path.toStdString());
+        CheckMusic(path.toStdString()); // what saving checks: refused now, not at the save
     } catch (const std::exception& e) {
         QMessageBox::warning(this, tr("Cannot use this music"), Sentence(QString::fromStdString(e.what())));
         return;

@@ -6,11 +6,15 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <csignal>
 
 #include "MakerWindow.h"
 
 int main(int argc, char** argv)
 {
+    // A save past a file size limit (ulimit -f) fails like one to a full disk, with a
+    // message, instead of the signal ending the maker with its window and the work in it.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Quillane");
     QApplication::setApplicationName("quillane-maker");

@@ -20,15 +20,14 @@ bool TMidiDevice::Open(const std::string& fileName, std::shared_ptr<TNotifySink>
     const TMusicLibraries& lib = m_output.Lib();
     std::vector<uint8_t> data;
     try {
-        data = ReadFileHead(fileName, "the music", kMaxMidiBytes + 1);
+        data = ReadWholeFile(fileName, "the music", kMaxMidiBytes);
     } catch (const EFileError&) {
         Close();
         return false;
     }
     int rate = TMusicOutput::kRate, channels = 2;
     Uint16 format = 0;
-    if (data.size() > kMaxMidiBytes ||
-        !lib.Mix_QuerySpec(&rate, &format, &channels) || format != AUDIO_S16SYS || channels != 2) {
+    if (!lib.Mix_QuerySpec(&rate, &format, &channels) || format != AUDIO_S16SYS || channels != 2) {
         Close();
         return false;
     }

@@ -13,7 +13,9 @@ bool TMusicFileDevice::Open(const std::string& fileName, std::shared_ptr<TNotify
     Close();
     std::vector<uint8_t> head;
     try {
-        head = ReadFileHead(fileName, "the music", kMusicHeadBytes);
+        uint64_t size = 0;
+        // Played as a stream: any size will do.
+        head = ReadFileStart(fileName, "the music", UINT64_MAX, kMusicHeadBytes, size);
     } catch (const EFileError&) {
         return false;
     }

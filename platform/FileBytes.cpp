@@ -6,8 +6,8 @@
 
 #include "RegularFile.h"
 
-TFileBytes::TFileBytes(const std::string& path, const std::string& what)
-    : m_path(path), m_what(what), m_fd(OpenRegularFile(path, what, m_size))
+TFileBytes::TFileBytes(const std::string& path, const std::string& what, uint64_t maxBytes)
+    : m_path(path), m_what(what), m_fd(OpenRegularFile(path, what, maxBytes, m_size))
 {
     try {
         m_head.resize(std::min(m_size, HeadBytes));

@@ -14,7 +14,7 @@ class TFileBytes {
 public:
     static constexpr size_t HeadBytes = 256 * 1024;
 
-    TFileBytes(const std::string& path, const std::string& what);
+    TFileBytes(const std::string& path, const std::string& what, uint64_t maxBytes);
     ~TFileBytes();
     TFileBytes(const TFileBytes&) = delete;
     TFileBytes& operator=(const TFileBytes&) = delete;

@@ -5,10 +5,10 @@
 
 #include "RegularFile.h"
 
-TWholeFile::TWholeFile(const std::string& path, const std::string& what)
+TWholeFile::TWholeFile(const std::string& path, const std::string& what, uint64_t maxBytes)
 {
     try {
-        Read(path, what);
+        Read(path, what, maxBytes);
     } catch (...) {
         if (m_map) // a constructor that throws gets no destructor
             ::munmap(m_map, m_mapBytes);
@@ -16,9 +16,9 @@ TWholeFile::TWholeFile(const std::string& path, const std::string& what)
     }
 }
 
-void TWholeFile::Read(const std::string& path, const std::string& what)
+void TWholeFile::Read(const std::string& path, const std::string& what, uint64_t maxBytes)
 {
-    ReadFileInto(path, what, [this](size_t size) {
+    ReadFileInto(path, what, maxBytes, [this](size_t size) {
         m_size = size;
         if (size == 0)
             return m_data;

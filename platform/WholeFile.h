@@ -9,7 +9,7 @@
 // Errors as ReadWholeFile.
 class TWholeFile {
 public:
-    TWholeFile(const std::string& path, const std::string& what);
+    TWholeFile(const std::string& path, const std::string& what, uint64_t maxBytes);
     ~TWholeFile();
     TWholeFile(const TWholeFile&) = delete;
     TWholeFile& operator=(const TWholeFile&) = delete;
@@ -17,7 +17,7 @@ public:
     size_t Size() const { return m_size; }
 
 private:
-    void Read(const std::string& path, const std::string& what);
+    void Read(const std::string& path, const std::string& what, uint64_t maxBytes);
     void* m_map = nullptr;
     size_t m_mapBytes = 0;
     uint8_t* m_data = nullptr;

@@ -4,13 +4,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 #include <thread>
 
 #include "AlbumFile.h"
 #include "AlbumReader.h"
 #include "AtomicFile.h"
 #include "FileError.h"
+#include "FileLimits.h"
 #include "FitRect.h"
 #include "FrameQueue.h"
 #include "JpegDecoder.h"
@@ -31,14 +31,6 @@ std::string Lower(std::string s)
 bool EndsWith(const std::string& s, const std::string& tail)
 {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// The mode a new file gets from open(2): what the umask leaves of 0666.
-unsigned UmaskedFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
 }
 
 } // namespace
@@ -138,7 +130,7 @@ TVideoExport::TVideoExport(TVideoJob job) : m_job(std::move(job))
 
     if (!m_job.Music.empty()) {
         try {
-            m_musicBytes = ReadWholeFile(m_job.Music, "the music file");
+            m_musicBytes = ReadWholeFile(m_job.Music, "the music file", MaxMusicBytes);
         } catch (const EFileError& e) {
             throw EVideoInputError(e.what());
         }
@@ -168,8 +160,10 @@ TVideoExport::~TVideoExport() = default;
 
 bool TVideoExport::Run(const std::function<void(const TVideoProgress&)>& progress, const std::atomic<bool>& cancel)
 {
-    // The encoder writes the part-file by its name; it takes the output's name at the end.
-    TAtomicFile part(m_job.Output, UmaskedFileMode());
+    // What an export killed before left there goes first. The encoder writes the
+    // part-file by its name; it takes the output's name at the end.
+    RemoveDeadPartFiles(FolderOf(m_job.Output));
+    TAtomicFile part(m_job.Output, 0666);
     std::unique_ptr<TMusicSource> music;
     if (!m_musicBytes.empty())
         music = OpenMusic(m_musicBytes, m_musicName, VideoSampleRate);

@@ -59,7 +59,9 @@ public:
     // Draws on one thread and encodes on this one. progress is called after every
     // frame on this thread; cancel is polled as often. Writes a temporary file beside
     // the output and renames it at the end: cancelled (returns false) or failed
-    // (throws), no output is left. Runs once.
+    // (throws), no output is left; what an export killed before left there is removed
+    // first (RemoveDeadPartFiles). The video gets the mode the umask leaves of 0666.
+    // Runs once.
     bool Run(const std::function<void(const TVideoProgress&)>& progress, const std::atomic<bool>& cancel);
 
 private:

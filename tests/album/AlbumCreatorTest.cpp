@@ -1,10 +1,14 @@
 // The shared album writer called as a library: progress, cancelling, failures mid-way.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "AlbumCreator.h"
 #include "AlbumReader.h"
 #include "AlbumTestUtil.h"
 #include "FileError.h"
+#include "MusicCheck.h"
+#include "PlayerCheck.h"
 
 namespace {
 
@@ -13,7 +17,7 @@ struct TFixture {
     TAlbumPlan plan;
     TFixture()
     {
-        WriteBytes(dir / "player", FakeProgram(300));
+        WriteBytes(dir / "player", FakePlayer(300));
         for (int i = 0; i < 3; ++i) {
             const std::string name = dir / ("p" + std::to_string(i) + ".jpg");
             WriteBytes(name, SolidJpeg(0x102030u * uint32_t(i + 1)));
@@ -80,6 +84,95 @@ TEST(AlbumCreator, PhotoGoneWhileWritingLeavesNoFile)
                  EFileError);
     EXPECT_EQ(f.Entries(), before - 1);
     EXPECT_FALSE(std::filesystem::exists(f.dir / "album"));
+}
+
+// What either program that makes albums (the tool, the maker) checks of an author's
+// choices, with what the message says.
+std::string Refusal(const std::function<void()>& check)
+{
+    try {
+        check();
+        return "";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+// Music is told by its first bytes, as the player tells it, whatever its name says.
+TEST(AuthoringChecks, MusicIsWhatThePlayerPlays)
+{
+    TTempDir dir;
+    const std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
+    const struct {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        std::string refusal; // empty: taken
+    } cases[] = {
+        {"song.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96}, ""},
+        {"song.wav", wav, ""},
+        {"song.ogg", {'O', 'g', 'g', 'S', 0, 2}, ""},
+        {"song.flac", {'f', 'L', 'a', 'C', 0}, ""},
+        {"song.mp3", {'I', 'D', '3', 4, 0}, ""},
+        {"named.mp3", wav, ""}, // a WAV by another name is still music
+        {"lyrics.mid", {'l', 'a', ' ', 'l', 'a', '\n'}, "holds no music the player can play"},
+        {"photo.mp3", SolidJpeg(0xFF000000), "holds no music the player can play"},
+        {"silence.mid", {}, "is empty"},
+        {"noextension", wav, "has no extension"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(dir / c.name, c.bytes);
+        const std::string refusal = Refusal([&] { CheckMusic(dir / c.name); });
+        EXPECT_NE(refusal.find(c.refusal), std::string::npos) << c.name << ": " << refusal;
+        EXPECT_EQ(refusal.empty(), c.refusal.empty()) << c.name << ": " << refusal;
+        if (!refusal.empty()) {
+            EXPECT_NE(refusal.find(c.name), std::string::npos) << refusal;
+        }
+    }
+    std::filesystem::create_directory(dir / "folder.mid");
+    EXPECT_NE(Refusal([&] { CheckMusic(dir / "folder.mid"); }).find("is a folder"), std::string::npos);
+}
+
+// A player is a program for this machine that carries the Quillane player's mark: the
+// players the build makes (the portable one too, where the build makes it) are, a
+// photo, another program, a program for another machine, a damaged mark, or a player
+// with an album already are not.
+TEST(AuthoringChecks, OnlyAQuillanePlayerIsAPlayer)
+{
+    TTempDir dir;
+    auto write = [&](const std::string& name, std::vector<uint8_t> bytes, size_t at = 0, uint8_t value = 0) {
+        if (at)
+            bytes[at] = value;
+        WriteBytes(dir / name, bytes);
+        return dir / name;
+    };
+    TAlbumParts parts;
+    parts.Program = FakePlayer();
+    parts.Header = MakeHeader(1, {});
+    const std::string portable = std::string(QUILLANE_BIN_DIR) + "/quillane-player-portable";
+    std::vector<uint8_t> cut = FakePlayer();
+    cut.resize(130);
+    const struct {
+        std::string path;
+        std::string refusal; // empty: taken
+    } cases[] = {
+        {write("fake", FakePlayer()), ""},
+        {std::string(QUILLANE_BIN_DIR) + "/quillane-player", ""},
+        {std::filesystem::exists(portable) ? portable : dir / "fake", ""},
+        {write("photo.jpg", SolidJpeg(0xFF000000)), "is not a program"},
+        {"/proc/self/exe", "is a program but not a Quillane player"},
+        {write("arm", FakePlayer(), 18, 40 /* 32-bit ARM */), "a program for another kind of computer"},
+        {write("32bit", FakePlayer(), 4, 1), "a program for another kind of computer"},
+        {write("other-owner", FakePlayer(), 139, 'F'), "is a program but not a Quillane player"},
+        {write("other-type", FakePlayer(), 128, 0xA2), "is a program but not a Quillane player"},
+        {write("cut", cut), "is a program but not a Quillane player"}, // its note lies past the end
+        {write("album", BuildAlbum(parts)), "already carries an album"},
+        {dir / "missing", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const std::string refusal = Refusal([&] { CheckPlayer(c.path); });
+        EXPECT_NE(refusal.find(c.refusal), std::string::npos) << c.path << ": " << refusal;
+        EXPECT_EQ(refusal.empty(), c.refusal.empty()) << c.path << ": " << refusal;
+    }
 }
 
 } // namespace

@@ -73,7 +73,7 @@ size_t PpmMismatches(const std::vector<uint8_t>& ppm, const std::string& head, c
 TEST(QuillaneAlbumTool, CreateThenInfoAndExtractReadBackWhatWasGiven)
 {
     TTempDir dir;
-    WriteBytes(dir / "player", FakeProgram(1000));
+    WriteBytes(dir / "player", FakePlayer(1000));
     const auto p0 = SolidJpeg(0xFF804020), p1 = SolidJpeg(0xFF204080, 40, 30);
     WriteBytes(dir / "a.jpg", p0);
     WriteBytes(dir / "b.jpg", p1);
@@ -109,13 +109,13 @@ TEST(QuillaneAlbumTool, CreateThenInfoAndExtractReadBackWhatWasGiven)
     EXPECT_EQ(ReadBytes(dir / "out/music.ogg"), ReadBytes(dir / "tune.ogg"));
     // The program part is the player byte for byte.
     const auto album = ReadBytes(dir / "album");
-    EXPECT_EQ(std::vector<uint8_t>(album.begin(), album.begin() + 1000), FakeProgram(1000));
+    EXPECT_EQ(std::vector<uint8_t>(album.begin(), album.begin() + 1000), FakePlayer(1000));
 }
 
 TEST(QuillaneAlbumTool, EveryBadInputIsRefusedAndNothingIsWritten)
 {
     TTempDir dir;
-    WriteBytes(dir / "player", FakeProgram(1000));
+    WriteBytes(dir / "player", FakePlayer(1000));
     WriteBytes(dir / "p.jpg", SolidJpeg(0xFF00FF00));
     WriteBytes(dir / "text.jpg", {'h', 'e', 'l', 'l', 'o'});
     WriteBytes(dir / "broken.jpg", {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x02, 0x01});
@@ -125,13 +125,15 @@ TEST(QuillaneAlbumTool, EveryBadInputIsRefusedAndNothingIsWritten)
     WriteBytes(dir / "existing", {'k', 'e', 'e', 'p'});
     {
         TAlbumParts parts;
-        parts.Program = FakeProgram();
+        parts.Program = FakePlayer();
         parts.Header = MakeHeader(1, {});
         WriteBytes(dir / "album-as-player", BuildAlbum(parts));
     }
     // A player so large that the album would pass 4 GiB (sparse, so it costs nothing).
     {
         std::ofstream big(dir / "huge-player", std::ios::binary);
+        const auto head = FakePlayer();
+        big.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
         big.seekp(std::streamoff((uint64_t(1) << 32) - 100));
         big.put('\0');
     }
@@ -176,7 +178,7 @@ TEST(QuillaneAlbumTool, EveryBadInputIsRefusedAndNothingIsWritten)
         {{"create", "-o", "out", "--player", "nowhere", "p.jpg"}, "player nowhere"},
         {{"create", "-o", "out", "--player", "album-as-player", "p.jpg"}, "already carries an album"},
         {{"create", "-o", "out", "--player", "huge-player", "p.jpg"}, "would pass 4 GiB"},
-        {{"create", "-o", "existing", "--player", "player", "text.jpg"}, "not a JPEG"},
+        {{"create", "-o", "existing", "--force", "--player", "player", "text.jpg"}, "not a JPEG"},
         {{"info", "p.jpg"}, "p.jpg holds no album"},
         {{"info"}, "give exactly one album"},
         {{"extract", "player", "x"}, "holds no album"},
@@ -220,7 +222,7 @@ TEST(QuillaneAlbumTool, TurnedPhotosAreStoredUpright)
     };
     for (const auto& c : cases) {
         TTempDir dir;
-        WriteBytes(dir / "player", FakeProgram(10));
+        WriteBytes(dir / "player", FakePlayer());
         const auto jpeg = testjpeg::Encode(HalfAndHalf(c.w, c.h), testjpeg::TKind::Rgb, 95, false,
                                            testjpeg::ExifOrientation(c.orientation, c.bigEndian));
         WriteBytes(dir / "p.jpg", jpeg);
@@ -258,7 +260,7 @@ TEST(QuillaneAlbumTool, FitReadsABigPhotoAsGoesAndATurnedOneUpright)
                                          testjpeg::ExifOrientation(6, false));
     WriteBytes(dir / "big.jpg", big);
     WriteBytes(dir / "turned.jpg", turned);
-    WriteBytes(dir / "player", FakeProgram(10));
+    WriteBytes(dir / "player", FakePlayer());
     ASSERT_EQ(Tool(dir, {"create", "-o", "album", "--player", "player", "turned.jpg"}).status, 0);
     ASSERT_EQ(Tool(dir, {"extract", "album", "x"}).status, 0);
     const auto upright = ReadBytes(dir / "x/page-000.jpg");
@@ -313,8 +315,12 @@ TEST(QuillaneAlbumTool, FitOnAFullDiskFailsAndKeepsTheOldFile)
 {
     TTempDir dir;
     WriteBytes(dir / "p.jpg", testjpeg::Encode(Noise(900, 600, 7), testjpeg::TKind::Rgb, 95));
+    // The pictures an earlier fit made, as far as the tool looks at them.
+    const std::vector<uint8_t> oldPpm = {'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 1, 2, 3};
+    const std::vector<uint8_t> oldPng = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 'o', 'l', 'd'};
     for (const char* out : {"f.ppm", "f.png"}) {
-        WriteBytes(dir / out, {'o', 'l', 'd'});
+        const std::vector<uint8_t>& earlier = std::string(out) == "f.ppm" ? oldPpm : oldPng;
+        WriteBytes(dir / out, earlier);
         const auto before = Listing(dir);
         rlimit old{};
         getrlimit(RLIMIT_FSIZE, &old);
@@ -325,7 +331,7 @@ TEST(QuillaneAlbumTool, FitOnAFullDiskFailsAndKeepsTheOldFile)
         EXPECT_EQ(r.status, 1) << out; // a failure of the machine, not of the command line
         EXPECT_NE(r.err.find(std::string("cannot write ") + out), std::string::npos) << r.err;
         EXPECT_EQ(Listing(dir), before) << out;
-        EXPECT_EQ(ReadBytes(dir / out), (std::vector<uint8_t>{'o', 'l', 'd'})) << out;
+        EXPECT_EQ(ReadBytes(dir / out), earlier) << out;
     }
 }
 
@@ -339,62 +345,23 @@ TEST(QuillaneAlbumTool, InterruptedCreateLeavesNoFile)
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
         TTempDir dir;
-        WriteBytes(dir / "player", FakeProgram(1000));
+        WriteBytes(dir / "player", FakePlayer(1000));
         WriteBytes(dir / "p.jpg", SolidJpeg(0xFF00FF00));
         const auto before = Listing(dir);
         std::vector<std::string> argv = {QUILLANE_ALBUM_TOOL, "create", "-o", "album", "--player", "player"};
         argv.insert(argv.end(), 20000, "p.jpg"); // a count far longer than a terminal holds
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-
-        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(terminal, 0);
-        ASSERT_EQ(::grantpt(terminal), 0);
-        ASSERT_EQ(::unlockpt(terminal), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, ::ptsname(terminal), O_RDWR | O_NOCTTY, 0);
-        // Started as from a terminal, with the signals' default dispositions, whatever
-        // this test inherited (a runner may ignore hang-ups).
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (const int s : {SIGINT, SIGTERM, SIGHUP})
-            sigaddset(&defaults, s);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, QUILLANE_ALBUM_TOOL, &actions, &attributes, args.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+        TOnTerminal create = StartOnTerminal(argv, dir.Path());
+        ASSERT_GT(create.Pid, 0);
 
         // The first photo counted is in the part-file already.
-        std::string shown;
-        char buffer[256];
-        while (shown.find("Adding photos: 1 of") == std::string::npos) {
-            const ssize_t n = ::read(terminal, buffer, sizeof buffer);
-            if (n <= 0)
-                break; // the tool has ended
-            shown.append(buffer, size_t(n));
-        }
-        EXPECT_NE(shown.find("Adding photos: 1 of"), std::string::npos) << shown;
+        EXPECT_TRUE(create.ReadUntil("Adding photos: 1 of")) << create.Shown;
         bool writing = false;
         for (const std::string& name : Listing(dir))
             writing |= name.rfind(".album.part-", 0) == 0;
         EXPECT_TRUE(writing);
 
-        ::kill(pid, sig);
-        // Read on to the end, so that a tool the signal did not end runs to its end.
-        while (::read(terminal, buffer, sizeof buffer) > 0) {
-        }
-        ::close(terminal);
-        int raw = 0;
-        ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+        ::kill(create.Pid, sig);
+        const int raw = create.Finish();
         EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == sig) << raw;
         EXPECT_EQ(Listing(dir), before);
     }

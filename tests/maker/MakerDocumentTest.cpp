@@ -223,7 +223,7 @@ TEST(MakerDocument, WritesWhatCreateWritesAndReadsItBack)
 {
     TPhotoFolder f;
     const QStringList photos = f.Make({"one.jpg", "two.jpg", "turned.jpg"}, {{}, {}, testjpeg::ExifOrientation(6)});
-    WriteBytes(f.dir / "player", FakeProgram(4096));
+    WriteBytes(f.dir / "player", FakePlayer(4096));
     WriteBytes(f.dir / "tune.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96});
     const std::string player = f.dir / "player";
 
@@ -309,7 +309,7 @@ TEST(MakerDocument, SavingAndOpeningLeaveSignalDispositionsAlone)
 
     TPhotoFolder f;
     const std::string player = f.dir / "player", album = f.dir / "album";
-    WriteBytes(player, FakeProgram(500));
+    WriteBytes(player, FakePlayer(500));
     TMakerDocument doc;
     doc.AddPhotos(f.Make({"a.jpg", "b.jpg"}));
     TSaveJob job(doc.Plan(player), Q(album));

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "../album/AlbumTestUtil.h"
+#include "../album/ToolRun.h"
 #include "AlbumReader.h"
 #include "MakerWindow.h"
 #include "TransitionPreview.h"
@@ -201,6 +202,19 @@ TEST(TransitionPreview, DrawsDuringAVideoExport)
     EXPECT_NE(preview->grab().toImage(), outgoing);
     ASSERT_TRUE(window->Saving());
     window.reset();
+}
+
+// A write past the file size limit (ulimit -f) fails like one to a full disk instead of
+// ending the maker by SIGXFSZ, its window and the work in it gone. Its help text, written
+// to a file under a limit of no bytes at all, is such a write, and made before any
+// window.
+TEST(MakerProcess, AWritePastTheFileSizeLimitDoesNotEndIt)
+{
+    TTempDir dir;
+    const TBoundedResult r = RunProgramWithin(QUILLANE_MAKER, {QUILLANE_MAKER, "--help"}, dir.Path(), 60,
+                                              {{RLIMIT_FSIZE, 0}});
+    EXPECT_FALSE(r.hung);
+    EXPECT_EQ(r.status, 0) << "ended by a signal, or failed: " << r.err;
 }
 
 } // namespace

@@ -59,7 +59,7 @@ struct TSaveFixture {
     TAlbumPlan plan;
     TSaveFixture()
     {
-        WriteBytes(dir / "player", FakeProgram(500));
+        WriteBytes(dir / "player", FakePlayer(500));
         plan.Player = dir / "player";
         plan.Effects = {1};
         for (int i = 0; i < 3; ++i) {

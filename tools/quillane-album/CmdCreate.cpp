@@ -7,6 +7,8 @@
 #include "Commands.h"
 #include "DefaultPlayer.h"
 #include "InterruptCleanup.h"
+#include "MusicCheck.h"
+#include "OutputCheck.h"
 #include "ToolSupport.h"
 
 namespace {
@@ -71,7 +73,7 @@ int RunCreate(const std::vector<std::string>& args)
     const TParsedArgs a = ParseArgs(args,
                                     {"-o", "--output", "--player", "--title", "--description", "--interval",
                                      "--photo-order", "--effects", "--effect-order", "--music"},
-                                    {});
+                                    {"--force"});
     const std::string out = a.Get("-o", a.Get("--output"));
     if (a.Has("-o") && a.Has("--output"))
         throw EToolError("give the output once, with -o");
@@ -92,6 +94,12 @@ int RunCreate(const std::vector<std::string>& args)
         if (plan.MusicPath.empty())
             MusicExtension(plan.MusicPath); // throws: an empty name has no extension
     }
+    std::vector<TCommandInput> inputs = {{plan.Player, "player"}};
+    if (!plan.MusicPath.empty())
+        inputs.push_back({plan.MusicPath, "music file"});
+    for (const std::string& photo : plan.Photos)
+        inputs.push_back({photo, "photo"});
+    CheckOutput(out, inputs, AlbumOutput, a.Has("--force"));
 
     // A count on the terminal for albums that take a while.
     const bool tty = ::isatty(STDERR_FILENO);
@@ -117,23 +125,34 @@ const TCommand CreateCommand = {
     "create", "write an album executable from photos (and music)",
     "Usage: quillane-album create -o OUT [options] PHOTO.jpg...\n"
     "\n"
-    "Writes OUT, an executable (mode 0755) that is the player with the album appended.\n"
-    "Every input is checked first; on any error nothing is written (exit status 2).\n"
+    "Writes OUT, an executable (mode 0755 as the umask allows) that is the player with the\n"
+    "album appended. Every input is checked first; on any error nothing is written (exit\n"
+    "status 2). OUT is never one of the inputs, and an existing OUT is replaced only when\n"
+    "it is an album (or empty), unless --force is given.\n"
     "\n"
     "Options:\n"
     "  -o OUT                   the album to write\n"
-    "  --player PATH            the player program (default: the portable player, quillane-player-portable)\n"
+    "  --force                  replace OUT even when it is not an album\n"
+    "  --player PATH            the Quillane player to append the album to (default: the\n"
+    "                           portable player, quillane-player-portable)\n"
     "  --title T                the album's title\n"
     "  --description D          the album's description\n"
     "  --interval MS            slide-show interval in milliseconds, 0-65535 (default 5000)\n"
     "  --photo-order ORDER      forward, backward or random (default forward)\n"
     "  --effects LIST           transition ids 1-35, like 1-35 or 3,5,12-20, or none (default 1-35)\n"
     "  --effect-order ORDER     forward, backward or random (default random)\n"
-    "  --music FILE             music to play (MIDI, WAV, OGG, MP3, FLAC); its extension\n"
-    "                           (at most 10 characters with the dot) is stored\n"
+    "  --music FILE             music to play (MIDI, WAV, OGG, MP3, FLAC), told by its\n"
+    "                           contents; its extension (at most 10 characters with the\n"
+    "                           dot) is stored; at most 2 GiB\n"
     "\n"
-    "Photos must be JPEG files; at most 65535 of them, and the album at most 4 GiB.\n"
+    "Photos must be JPEG files of at most 120 megapixels and 512 MiB; at most 65535 of\n"
+    "them, and the album at most 4 GiB. Every input is a regular file (a named pipe or a\n"
+    "device is refused).\n"
     "A photo whose EXIF orientation says it is turned is stored upright (losslessly\n"
-    "where its blocks allow); every other photo is stored byte for byte.\n",
+    "where its blocks allow); every other photo is stored byte for byte.\n"
+    "\n"
+    "The album is written to a hidden .OUT.part-XXXXXX beside OUT and renamed at the end;\n"
+    "Ctrl+C removes it, and part-files left in that folder by a writer that was killed are\n"
+    "removed by the next create or video there.\n",
     RunCreate,
 };

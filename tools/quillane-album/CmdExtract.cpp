@@ -9,6 +9,7 @@
 #include "AtomicFile.h"
 #include "Commands.h"
 #include "InterruptCleanup.h"
+#include "OutputCheck.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ int RunExtract(const std::vector<std::string>& args)
     if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         throw EToolError(dir + " is not a folder");
 
+    // The folder may hold the album itself under one of these names.
+    for (const TAlbumPart& part : parts)
+        CheckOutputIsNoInput(dir + "/" + part.Name, {{a.positional[0], "album"}});
     std::string musicName;
     for (const TAlbumPart& part : parts) {
         TAtomicFile out(dir + "/" + part.Name, 0644, &TInterruptCleanup::Instance());

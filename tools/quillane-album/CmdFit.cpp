@@ -3,11 +3,13 @@
 #include "AtomicFile.h"
 #include "Commands.h"
 #include "FileBytes.h"
+#include "FileLimits.h"
 #include "FitPhoto.h"
 #include "FrameFileWriter.h"
 #include "InterruptCleanup.h"
 #include "JpegPicture.h"
 #include "Orientation.h"
+#include "OutputCheck.h"
 #include "ToolSupport.h"
 #include "WholeFile.h"
 
@@ -20,7 +22,7 @@ bool EndsWith(const std::string& s, const std::string& tail)
 
 int RunFit(const std::vector<std::string>& args)
 {
-    const TParsedArgs a = ParseArgs(args, {}, {});
+    const TParsedArgs a = ParseArgs(args, {}, {"--force"});
     if (a.positional.size() != 4)
         throw EToolError("give PHOTO.jpg WIDTH HEIGHT OUT");
     const std::string& photoPath = a.positional[0];
@@ -30,8 +32,9 @@ int RunFit(const std::vector<std::string>& args)
     const bool png = EndsWith(out, ".png"), ppm = EndsWith(out, ".ppm");
     if (!png && !ppm)
         throw EToolError("OUT must end in .png or .ppm, not " + out);
+    CheckOutput(out, {{photoPath, "photo"}}, PictureOutput, a.Has("--force"));
 
-    const TFileBytes file(photoPath, "photo");
+    const TFileBytes file(photoPath, "photo", MaxPhotoBytes);
     if (!LooksLikeJpeg(file.Head().data(), file.Head().size()))
         throw EToolError("photo " + photoPath + " is not a JPEG file");
     // The frame goes into the file row by row as it is made, alongside the decode; a
@@ -47,7 +50,7 @@ int RunFit(const std::vector<std::string>& args)
         // orientation is among the first markers; only a turned photo is read whole.
         const int orientation = ExifOrientation(file.Head().data(), file.Head().size());
         if (orientation >= 2 && orientation <= 8) {
-            const TWholeFile whole(photoPath, "photo");
+            const TWholeFile whole(photoPath, "photo", MaxPhotoBytes);
             const std::vector<uint8_t> upright =
                 UprightJpeg(whole.Data(), whole.Size(), ("photo " + photoPath).c_str());
             if (upright.empty())
@@ -71,11 +74,13 @@ int RunFit(const std::vector<std::string>& args)
 
 const TCommand FitCommand = {
     "fit", "write the frame the player shows for a photo on a given screen",
-    "Usage: quillane-album fit PHOTO.jpg WIDTH HEIGHT OUT\n"
+    "Usage: quillane-album fit [--force] PHOTO.jpg WIDTH HEIGHT OUT\n"
     "\n"
     "Writes exactly the frame that the player shows for this photo on a WIDTH x HEIGHT\n"
     "screen (scaled with its aspect ratio kept, centred on black), as RGB. OUT ending in\n"
     ".png writes PNG, ending in .ppm a binary PPM (P6). A photo with an EXIF orientation\n"
-    "is shown upright, as an album stores it.\n",
+    "is shown upright, as an album stores it. OUT is never the photo itself, and an\n"
+    "existing OUT is replaced only when it is a PNG or PPM picture (or empty), unless\n"
+    "--force is given.\n",
     RunFit,
 };

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "Commands.h"
 #include "FramePlan.h"
@@ -59,8 +60,10 @@ int RunPreview(const std::vector<std::string>& args)
     ParseSize(a.Get("--size"), width, height);
     const std::vector<uint8_t> ids = ParseIdList(a.Get("--id", "1-35"));
     const QString dir = QString::fromStdString(a.positional[0]);
-    if (!QDir().mkpath(dir))
-        throw std::runtime_error("cannot create the folder " + a.positional[0]);
+    std::error_code error;
+    std::filesystem::create_directories(a.positional[0], error);
+    if (error)
+        throw std::runtime_error("cannot create the folder " + a.positional[0] + ": " + error.message());
 
     const TBitmap outgoing = SampleOutgoing(width, height);
     const TBitmap incoming = SampleIncoming(width, height);

@@ -8,6 +8,8 @@
 
 #include "Commands.h"
 #include "FileError.h"
+#include "InterruptCleanup.h"
+#include "OutputCheck.h"
 #include "ToolSupport.h"
 #include "TransitionSupport.h"
 #include "VideoExport.h"
@@ -80,7 +82,8 @@ private:
 
 int RunVideo(const std::vector<std::string>& args)
 {
-    const TParsedArgs a = ParseArgs(args, {"--size", "--fps", "--seed", "--quality", "--music"}, {"--lossless"});
+    const TParsedArgs a =
+        ParseArgs(args, {"--size", "--fps", "--seed", "--quality", "--music"}, {"--lossless", "--force"});
     if (a.positional.size() != 2)
         throw EToolError("give the album and the output video: ALBUM OUT.mp4|OUT.webm|OUT.mkv");
     TVideoJob job;
@@ -102,6 +105,10 @@ int RunVideo(const std::vector<std::string>& args)
     struct stat st{};
     if (::stat(job.Album.c_str(), &st) != 0)
         throw EToolError("no album " + job.Album);
+    std::vector<TCommandInput> inputs = {{job.Album, "album"}};
+    if (!job.Music.empty())
+        inputs.push_back({job.Music, "music file"});
+    CheckOutput(job.Output, inputs, VideoOutput, a.Has("--force"));
 
     std::unique_ptr<TVideoExport> video;
     try {
@@ -114,9 +121,8 @@ int RunVideo(const std::vector<std::string>& args)
               << " frames (" << Clock(double(t.DurationMs) / 1000) << "), " << KindName(video->Kind())
               << (video->HasMusic() ? "" : ", no music") << "; seed " << video->Seed() << std::endl;
 
-    std::signal(SIGINT, CancelOnSignal);
-    std::signal(SIGTERM, CancelOnSignal);
-    std::signal(SIGHUP, CancelOnSignal);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        CatchUnlessIgnored(sig, CancelOnSignal);
     TProgressBar bar;
     bool done = false;
     try {
@@ -146,7 +152,7 @@ int RunVideo(const std::vector<std::string>& args)
 const TCommand VideoCommand = {
     "video", "export the slide show as a video with its music",
     "Usage: quillane-album video ALBUM OUT [--size WxH] [--fps N] [--seed N] [--lossless]\n"
-    "                            [--quality CRF] [--music FILE]\n"
+    "                            [--quality CRF] [--music FILE] [--force]\n"
     "\n"
     "Writes the album's slide show as the player shows it, frame for frame, with its\n"
     "music: photo 0, then every photo in the album's photo order with the album's\n"
@@ -160,11 +166,15 @@ const TCommand VideoCommand = {
     "                 the seed used is printed, so a video can be made again)\n"
     "  --quality CRF  the encoder's constant quality, lower is better (default 20 for\n"
     "                 H.264, 32 for VP9)\n"
-    "  --music FILE   this music instead of the album's (MIDI, WAV, MP3, OGG, FLAC)\n"
+    "  --music FILE   this music instead of the album's (MIDI, WAV, MP3, OGG, FLAC; a\n"
+    "                 regular file of at most 2 GiB)\n"
+    "  --force        replace OUT even when it is not a video\n"
     "\n"
     "MIDI music starts again whenever it ends, other music plays once; the sound fades\n"
-    "out over the last second. Ctrl+C stops and leaves no output. Input errors (no\n"
-    "album, an unknown extension, an odd size, a photo that cannot be decoded, music\n"
-    "that cannot be read) exit with status 2 before anything is written.\n",
+    "out over the last second. Ctrl+C stops and leaves no output; part-files left in\n"
+    "OUT's folder by a writer that was killed are removed. Input errors (no album, an\n"
+    "unknown extension, an odd size, a photo that cannot be decoded, music that cannot\n"
+    "be read, an OUT that is the album or the music, or an existing OUT that is not a\n"
+    "video without --force) exit with status 2 before anything is written.\n",
     RunVideo,
 };

@@ -53,11 +53,19 @@ void TInterruptCleanup::InstallHandlers() noexcept
 {
     if (m_installed.exchange(true))
         return;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
+        CatchUnlessIgnored(sig, RemovePartFilesAndDie);
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+void CatchUnlessIgnored(int sig, void (*handler)(int)) noexcept
+{
+    struct sigaction before {};
+    if (::sigaction(sig, nullptr, &before) != 0 || before.sa_handler == SIG_IGN)
+        return;
     struct sigaction action {};
-    action.sa_handler = RemovePartFilesAndDie;
+    action.sa_handler = handler;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(sig, &action, nullptr);
-    ::signal(SIGXFSZ, SIG_IGN);
+    ::sigaction(sig, &action, nullptr);
 }

@@ -8,7 +8,8 @@
 // The part-files this process is writing, removed when Ctrl+C, SIGTERM or SIGHUP ends
 // it: quillane-album's own signal policy, which the libraries it calls leave to it. The
 // handlers go in with the first part-file registered, so a command that writes nothing
-// keeps the dispositions it was started with; with them goes ignoring SIGXFSZ, so a
+// keeps the dispositions it was started with, and a signal ignored at the start (nohup,
+// a script's background job) stays ignored; with them goes ignoring SIGXFSZ, so a
 // write past a file size limit (ulimit -f) fails like one to a full disk, with a
 // message, instead of the signal ending the tool with its part-file left.
 //
@@ -41,3 +42,7 @@ private:
     TSlot m_slots[SlotCount];
     std::atomic<bool> m_installed{false};
 };
+
+// Catches `sig` with `handler`, unless the program was started with it ignored: then it
+// stays ignored, as whoever started the tool asked.
+void CatchUnlessIgnored(int sig, void (*handler)(int)) noexcept;

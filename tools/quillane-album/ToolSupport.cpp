@@ -6,7 +6,12 @@ TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::
                       const std::set<std::string>& flags)
 {
     TParsedArgs parsed;
-    bool onlyPositional = false;
+    bool onlyPositional = false, help = false;
+    std::string firstError; // reported once the whole line is read, unless help was asked for
+    auto fail = [&](const std::string& message) {
+        if (firstError.empty())
+            firstError = message;
+    };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (onlyPositional || a.size() < 2 || a[0] != '-') {
@@ -24,23 +29,31 @@ TParsedArgs ParseArgs(const std::vector<std::string>& args, const std::set<std::
             value = a.substr(eq + 1);
             inlineValue = true;
         }
-        if (flags.count(name)) {
+        if (name == "-h" || name == "--help") {
+            help = true;
+        } else if (flags.count(name)) {
             if (inlineValue)
-                throw EToolError("option " + name + " takes no value");
+                fail("option " + name + " takes no value");
             parsed.flags.insert(name);
         } else if (withValue.count(name)) {
             if (!inlineValue) {
-                if (i + 1 >= args.size())
-                    throw EToolError("option " + name + " needs a value");
+                if (i + 1 >= args.size()) {
+                    fail("option " + name + " needs a value");
+                    continue;
+                }
                 value = args[++i];
             }
             if (parsed.values.count(name))
-                throw EToolError("option " + name + " given twice");
+                fail("option " + name + " given twice");
             parsed.values[name] = value;
         } else {
-            throw EToolError("unknown option " + a);
+            fail("unknown option " + a); // taken to have no value
         }
     }
+    if (help)
+        throw THelpWanted{};
+    if (!firstError.empty())
+        throw EToolError(firstError);
     return parsed;
 }
 

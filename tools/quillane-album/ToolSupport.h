@@ -15,8 +15,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Asked for by -h or --help where an option may stand: the command's usage, nothing else.
+struct THelpWanted {};
+
 // Options of one subcommand: "--name value", "--name=value" and "-o value"; flags take
-// no value; everything else (and all after "--") is positional.
+// no value; everything else (and all after "--") is positional. -h or --help where an
+// option may stand throws THelpWanted, whatever else is wrong; the same words as an
+// option's value ("--title -h") or after "--" are that value or a file name.
 struct TParsedArgs {
     std::map<std::string, std::string> values;
     std::set<std::string> flags;

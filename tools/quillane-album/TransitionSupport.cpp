@@ -7,6 +7,7 @@
 #include "QtBitmap.h"
 #include "AtomicFile.h"
 #include "InterruptCleanup.h"
+#include "RegularFile.h"
 #include "ToolSupport.h"
 
 void ParseSize(const std::string& text, int32_t& width, int32_t& height)
@@ -47,7 +48,13 @@ std::vector<uint8_t> ParseIdList(const std::string& text)
 
 TBitmap ReadFramePicture(const std::string& path, int32_t width, int32_t height, const std::string& what)
 {
-    QImageReader reader(QString::fromStdString(path));
+    // Read here, not by Qt from the name, so that only a regular file is read (Qt would
+    // wait on a named pipe) and a folder or device is named as what it is. The largest
+    // frame, 16384 x 16384 as a PPM, is 768 MiB.
+    const std::vector<uint8_t> bytes = ReadWholeFile(path, what, uint64_t(1) << 30);
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
     const QImage image = reader.read();
     if (image.isNull())
         throw EToolError(what + " " + path + " cannot be read: " + reader.errorString().toStdString());
