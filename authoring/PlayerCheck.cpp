@@ -5,10 +5,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "AlbumReader.h"
+#include "AlbumTail.h"
 #include "AuthoringError.h"
 #include "FileLimits.h"
 #include "PlayerNote.h"
+#include "ProgramPart.h"
 #include "RegularFile.h"
 
 namespace {
@@ -85,13 +86,26 @@ uint64_t CheckPlayer(const std::string& path)
     if (!marked)
         throw EAuthoringError("player " + path + " is a program but not a Quillane player" + hint);
 
-    // An album appended to an album would hide the first.
-    bool carriesAlbum = true;
-    try {
-        carriesAlbum = ReadAlbum(TAlbumFile(path)).Opened;
-    } catch (const EAlbumError&) {
-    }
-    if (carriesAlbum)
+    // An album appended to an album would hide the first; bytes after the program that
+    // are no whole album (a cut-short album, a damaged copy) would make one that never
+    // opens.
+    const TProgramPart program = FindProgramPart([&](uint64_t offset, void* buffer, size_t n) {
+        if (offset > size || n > size - offset)
+            return false;
+        read(offset, buffer, n);
+        return true;
+    });
+    uint8_t trailer[8] = {};
+    if (size >= sizeof trailer)
+        read(size - sizeof trailer, trailer, sizeof trailer);
+    switch (ClassifyAlbumTail(size, program.End, trailer)) {
+    case TAlbumTail::kNone: break;
+    case TAlbumTail::kAlbum:
         throw EAuthoringError("player " + path + " already carries an album; use the plain quillane-player");
+    case TAlbumTail::kIncomplete:
+        throw EAuthoringError("player " + path +
+                              " is cut short or has bytes after its program (an album cut short, or a damaged "
+                              "copy)" + hint);
+    }
     return size;
 }

@@ -162,9 +162,10 @@ TEST(AuthoringChecks, OnlyAQuillanePlayerIsAPlayer)
         {"/proc/self/exe", "is a program but not a Quillane player"},
         {write("arm", FakePlayer(), 18, 40 /* 32-bit ARM */), "a program for another kind of computer"},
         {write("32bit", FakePlayer(), 4, 1), "a program for another kind of computer"},
-        {write("other-owner", FakePlayer(), 139, 'F'), "is a program but not a Quillane player"},
-        {write("other-type", FakePlayer(), 128, 0xA2), "is a program but not a Quillane player"},
+        {write("other-owner", FakePlayer(), 195, 'F'), "is a program but not a Quillane player"},
+        {write("other-type", FakePlayer(), 184, 0xA2), "is a program but not a Quillane player"},
         {write("cut", cut), "is a program but not a Quillane player"}, // its note lies past the end
+        {write("trailing", [] { auto p = FakePlayer(); p.resize(p.size() + 50, 7); return p; }()), "is cut short or has bytes after its program"},
         {write("album", BuildAlbum(parts)), "already carries an album"},
         {dir / "missing", "No such file or directory"},
     };

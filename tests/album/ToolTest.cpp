@@ -130,13 +130,7 @@ TEST(QuillaneAlbumTool, EveryBadInputIsRefusedAndNothingIsWritten)
         WriteBytes(dir / "album-as-player", BuildAlbum(parts));
     }
     // A player so large that the album would pass 4 GiB (sparse, so it costs nothing).
-    {
-        std::ofstream big(dir / "huge-player", std::ios::binary);
-        const auto head = FakePlayer();
-        big.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
-        big.seekp(std::streamoff((uint64_t(1) << 32) - 100));
-        big.put('\0');
-    }
+    WriteSparseFakePlayer(dir / "huge-player", (uint64_t(1) << 32) - 99);
     const std::vector<std::string> base = {"create", "-o", "out", "--player", "player"};
     struct Case {
         std::vector<std::string> args;
