@@ -8,6 +8,7 @@
 #include <string>
 
 #include "FitReference.h"
+#include "ProcessorHasAvx2.h"
 #include "StretchJob.h"
 #include "TBitmap32.h"
 
@@ -15,15 +16,6 @@ namespace {
 
 // Read before any test sets a kernel: what the environment asked for.
 const TStretchKernel g_atStart = FastestStretchKernel();
-
-bool CpuHasAvx2()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
 
 std::vector<uint32_t> Noise(int32_t w, int32_t h, uint32_t seed)
 {
@@ -119,7 +111,7 @@ TEST(StretchKernel, EveryKernelGivesThePlainFormulasInsideTheClipAndNothingOutsi
                 EXPECT_EQ(drawn, clip) << what;
                 if (c.resample) {
                     const bool avx2 = kernel <= TStretchKernel::Avx2Flat;
-                    EXPECT_EQ(job->Kernel(), avx2 && !CpuHasAvx2() ? TStretchKernel::Plain16 : kernel) << what;
+                    EXPECT_EQ(job->Kernel(), avx2 && !ProcessorHasAvx2() ? TStretchKernel::Plain16 : kernel) << what;
                 } else {
                     EXPECT_EQ(job->Kernel(), std::nullopt) << what;
                 }
