@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -222,14 +224,36 @@ __attribute__((target("avx2"))) void HorizontalRunsAvx2(TColor32* out, const int
     }
 }
 
-std::atomic<bool> g_simd{true};
-
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has && g_simd.load();
-}
 #endif
+
+bool CpuHasAvx2()
+{
+#ifdef QUILLANE_X86
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+// The fastest kernel stretches may use: QUILLANE_SIMD's, read once, until a test or a
+// benchmark sets another. Each plan reads it once, so a stretch never mixes kernels.
+std::atomic<TStretchKernel>& AllowedKernel()
+{
+    static std::atomic<TStretchKernel> allowed{[] {
+        const char* text = std::getenv("QUILLANE_SIMD");
+        if (!text || !*text)
+            return TStretchKernel::Avx2Runs;
+        if (const auto k = ParseStretchKernel(text))
+            return *k;
+        std::fprintf(stderr,
+                     "QUILLANE_SIMD=%s is not understood (use on, off, avx2-runs, avx2-flat, plain16 or plain32); "
+                     "the fastest kernel is used\n",
+                     text);
+        return TStretchKernel::Avx2Runs;
+    }()};
+    return allowed;
+}
 
 
 class TBlockCopyJob : public TStretchJob {
@@ -314,6 +338,22 @@ private:
     std::vector<TLinearMapEntry> m_colMap, m_rowMap;
 };
 
+// The kernel a plan runs: the one allowed, or the next plainer one that the processor
+// and the tables suit.
+TStretchKernel KernelFor(TStretchKernel allowed, const TFlatTable& mx, const TFlatTable& my)
+{
+    // Only the 32-bit sums hold weights outside 0..256 (the tent kernel gives none, but
+    // the tables' format allows them).
+    if (!mx.plainWeights || !my.plainWeights)
+        return TStretchKernel::Plain32;
+    if (allowed <= TStretchKernel::Avx2Flat && !CpuHasAvx2())
+        return TStretchKernel::Plain16;
+    // The runs take the bias off as 256 * 32768: right only for clusters that add up to 256.
+    if (allowed == TStretchKernel::Avx2Runs && !mx.sums256)
+        return TStretchKernel::Avx2Flat;
+    return allowed;
+}
+
 // Everything a resampling needs besides the pixels. An album's photos mostly share one
 // size and the screen one size, so the last plan is kept and used again.
 struct TResamplePlan {
@@ -321,7 +361,7 @@ struct TResamplePlan {
     std::vector<int32_t> need, lowest;
     int32_t span = 0;
     int maxTaps = 0;
-    bool avx2 = false, runs = false;
+    TStretchKernel kernel = TStretchKernel::Plain32;
 #ifdef QUILLANE_X86
     TRunTable runTable;
 #endif
@@ -334,18 +374,15 @@ std::shared_ptr<const TResamplePlan> MakeResamplePlan(const TRect& destRect, con
     struct TKept {
         std::shared_ptr<const TResamplePlan> plan;
         TRect dest, clip, source;
-        bool avx2 = false;
+        TStretchKernel allowed = TStretchKernel::Avx2Runs;
     };
     static std::mutex mutex;
     static TKept kept[2];
-    bool avx2 = false;
-#ifdef QUILLANE_X86
-    avx2 = HasAvx2();
-#endif
+    const TStretchKernel allowed = AllowedKernel().load();
     {
         std::lock_guard lock(mutex);
         for (const TKept& k : kept)
-            if (k.plan && k.dest == destRect && k.clip == clip && k.source == sourceRect && k.avx2 == avx2)
+            if (k.plan && k.dest == destRect && k.clip == clip && k.source == sourceRect && k.allowed == allowed)
                 return k.plan;
     }
     const TMappingTable mapX =
@@ -373,15 +410,14 @@ std::shared_ptr<const TResamplePlan> MakeResamplePlan(const TRect& destRect, con
         plan->need[j] = need;
         plan->lowest[j] = lowest == INT32_MAX ? need - 1 : lowest;
     }
-    plan->avx2 = avx2;
+    plan->kernel = KernelFor(allowed, plan->mx, plan->my);
 #ifdef QUILLANE_X86
-    plan->runs = avx2 && plan->mx.plainWeights && plan->my.plainWeights && plan->mx.sums256;
-    if (plan->runs)
+    if (plan->kernel == TStretchKernel::Avx2Runs)
         plan->runTable = MakeRunTable(plan->mx, clip.Width());
 #endif
     std::lock_guard lock(mutex);
     kept[1] = std::move(kept[0]);
-    kept[0] = TKept{plan, destRect, clip, sourceRect, avx2};
+    kept[0] = TKept{plan, destRect, clip, sourceRect, allowed};
     return plan;
 }
 
@@ -389,10 +425,10 @@ class TResampleJob : public TStretchJob {
 public:
     TResampleJob(TBitmap32& dst, const TRect& clip, TSourceRows src, std::shared_ptr<const TResamplePlan> plan)
         : TStretchJob(dst), m_clip(clip), m_plan(std::move(plan)), m_mx(m_plan->mx), m_my(m_plan->my),
-          m_span(m_plan->span), m_maxTaps(m_plan->maxTaps), m_avx2(m_plan->avx2)
+          m_span(m_plan->span), m_maxTaps(m_plan->maxTaps), m_kernel(m_plan->kernel)
 #ifdef QUILLANE_X86
           ,
-          m_runs(m_plan->runs), m_runTable(m_plan->runTable)
+          m_runTable(m_plan->runTable)
 #endif
     {
         m_src = src;
@@ -400,10 +436,11 @@ public:
         SetLowestRows(m_plan->lowest);
     }
     int64_t WorkPerRow() const override { return int64_t(m_span) * m_maxTaps + m_clip.Width(); }
+    std::optional<TStretchKernel> Kernel() const override { return m_kernel; }
     void RunRows(int32_t begin, int32_t end) const override
     {
-        if (!m_mx.plainWeights || !m_my.plainWeights) {
-            RunGeneric(begin, end);
+        if (m_kernel == TStretchKernel::Plain32) {
+            RunPlain32(begin, end);
             return;
         }
         // Slack behind the row for the last runs' whole-block loads; it stays zero.
@@ -422,13 +459,13 @@ public:
                     reinterpret_cast<const uint8_t*>(m_src.Row(m_my.pos[size_t(e0 + t)]) + m_mx.minPos);
             TColor32* out = DestRow(m_clip.Top + j) + m_clip.Left;
 #ifdef QUILLANE_X86
-            if (m_runs) {
+            if (m_kernel == TStretchKernel::Avx2Runs) {
                 auto* biased = reinterpret_cast<int16_t*>(acc.data());
                 VerticalAvx2<0x8000>(acc.data(), rows.data(), m_my.weight.data() + e0, taps, m_span);
                 HorizontalRunsAvx2(out, biased, m_runTable, cw);
                 continue;
             }
-            if (m_avx2) {
+            if (m_kernel == TStretchKernel::Avx2Flat) {
                 VerticalAvx2<0>(acc.data(), rows.data(), m_my.weight.data() + e0, taps, m_span);
                 HorizontalAvx2(out, acc.data(), m_mx, cw);
                 continue;
@@ -440,9 +477,9 @@ public:
     }
 
 private:
-    // The plain formulas in 32-bit sums, for tables with weights outside 0..256 (which
-    // the tent kernel does not produce, but the format of the sums allows).
-    void RunGeneric(int32_t begin, int32_t end) const
+    // The plain formulas in 32-bit sums: for tables with weights outside 0..256, and as
+    // the plainest kernel to compare the others with.
+    void RunPlain32(int32_t begin, int32_t end) const
     {
         const int32_t cw = m_clip.Width();
         std::vector<int32_t> acc(static_cast<size_t>(m_span) * 4);
@@ -475,9 +512,8 @@ private:
     const TFlatTable& m_my;
     int32_t m_span;
     int m_maxTaps;
-    bool m_avx2;
+    TStretchKernel m_kernel;
 #ifdef QUILLANE_X86
-    bool m_runs;
     const TRunTable& m_runTable;
 #endif
 };
@@ -515,15 +551,9 @@ std::unique_ptr<TStretchJob> MakeJob(TBitmap32& destination, const TRect& destRe
 } // namespace
 
 void SetStretchThreads(int threads) { g_threads = std::max(threads, 1); }
-void SetStretchSimd(bool enabled)
-{
-#ifdef QUILLANE_X86
-    g_simd = enabled;
-#else
-    (void)enabled;
-#endif
-}
 int StretchThreads() { return g_threads; }
+void SetFastestStretchKernel(TStretchKernel kernel) { AllowedKernel() = kernel; }
+TStretchKernel FastestStretchKernel() { return AllowedKernel().load(); }
 
 std::unique_ptr<TStretchJob> MakeStretchJob(TBitmap32& destination, const TRect& destRect, const TRect& clipRect,
                                             int32_t sourceWidth, int32_t sourceHeight, const TRect& sourceRect,

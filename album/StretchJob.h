@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Rect.h"
+#include "StretchKernel.h"
 #include "TBitmap32.h"
 
 // One stretch as a list of independent destination rows (the clip's rows, counted from
@@ -20,6 +22,9 @@ public:
     // below it may be dropped once every row before j has run.
     int32_t SourceRowsFrom(int32_t j) const { return m_from[size_t(j)]; }
     virtual int64_t WorkPerRow() const = 0;
+    // The resampling kernel the rows run; nothing for the block copy and the bilinear
+    // enlargement, which have one path each.
+    virtual std::optional<TStretchKernel> Kernel() const { return std::nullopt; }
     // Draws rows begin .. end-1; safe to call from several threads for distinct rows.
     virtual void RunRows(int32_t begin, int32_t end) const = 0;
     // Reads the source from a ring of `ringRows` rows of the source's width instead,

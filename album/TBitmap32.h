@@ -5,6 +5,7 @@
 
 #include "Bitmap.h"
 #include "Rect.h"
+#include "StretchKernel.h"
 
 // 0xAARRGGBB; bytes B, G, R, A in memory.
 using TColor32 = uint32_t;
@@ -122,5 +123,8 @@ void StretchCopy(TBitmap32& destination, const TRect& destRect, const TRect& cli
 // How many threads the stretch may use (1 disables threading; tests compare both).
 void SetStretchThreads(int threads);
 int StretchThreads();
-// Turns the SIMD kernels off (tests check the plain kernels give the same pixels).
-void SetStretchSimd(bool enabled);
+// The fastest resampling kernel a stretch may use (it runs a plainer one where the
+// processor or the weights call for it). Starts as QUILLANE_SIMD says, else the fastest;
+// tests and benchmarks set it to run each kernel. Stretches already made keep theirs.
+void SetFastestStretchKernel(TStretchKernel kernel);
+TStretchKernel FastestStretchKernel();

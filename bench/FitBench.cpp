@@ -1,11 +1,14 @@
 // Decode + fit of a 12-megapixel photo against the decode alone, the floor that no
-// fit can go below. Prints the medians and the ratio to the floor. Usage: fit_bench [ROUNDS [THREADS]]
+// fit can go below, with the fastest stretch kernel beside the plain one (what runs
+// without AVX2 and in WebAssembly). Prints the medians and the ratios to the floor.
+// Usage: fit_bench [ROUNDS [THREADS]]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "JpegDecoder.h"
 #include "JpegPicture.h"
 #include "CameraPicture.h"
+#include "ProcessorHasAvx2.h"
 #include "TestJpeg.h"
 
 namespace {
@@ -43,10 +47,9 @@ double CpuNow()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-
 } // namespace
 
-// The three measurements take turns, round after round, so a busy machine slows them
+// The measurements take turns, round after round, so a busy machine slows them
 // alike and the ratios stay fair.
 int main(int argc, char** argv)
 {
@@ -63,28 +66,50 @@ int main(int argc, char** argv)
     hd.SetSize(1920, 1080);
     uhd.SetSize(3840, 2160);
     auto decode = [&] { DecodeJpeg(jpeg.data(), jpeg.size(), [&](int32_t, int32_t) { return pixels; }); };
-    auto fitHd = [&] { FitPhoto(TJpegPicture(jpeg.data(), jpeg.size()), hd); };
-    auto fitUhd = [&] { FitPhoto(TJpegPicture(jpeg.data(), jpeg.size()), uhd); };
-    decode(), fitHd(), fitUhd(); // warm up caches and buffers
-    std::vector<double> tDecode, tHd, tUhd, cDecode, cHd, cUhd;
-    auto measure = [](auto& fn, std::vector<double>& wall, std::vector<double>& cpu) {
+    auto fitInto = [&](TBitmap& frame) { FitPhoto(TJpegPicture(jpeg.data(), jpeg.size()), frame); };
+    // Each kernel's fits, HD then UHD.
+    const TStretchKernel kernels[] = {TStretchKernel::Avx2Runs, TStretchKernel::Plain16};
+    constexpr size_t nKernels = std::size(kernels);
+    struct TSamples {
+        std::vector<double> wall, cpu;
+    };
+    TSamples floorSamples, fits[nKernels][2];
+    auto measure = [](auto&& fn, TSamples& s) {
         const double t0 = Now(), c0 = CpuNow();
         fn();
-        wall.push_back(Now() - t0);
-        cpu.push_back(CpuNow() - c0);
+        s.wall.push_back(Now() - t0);
+        s.cpu.push_back(CpuNow() - c0);
     };
-    for (int r = 0; r < rounds; ++r) {
-        measure(decode, tDecode, cDecode);
-        measure(fitHd, tHd, cHd);
-        measure(fitUhd, tUhd, cUhd);
+    decode(); // warm up caches and buffers
+    for (TStretchKernel k : kernels) {
+        SetFastestStretchKernel(k);
+        fitInto(hd), fitInto(uhd);
     }
-    const double floor = Median(tDecode), mHd = Median(tHd), mUhd = Median(tUhd);
-    std::printf("4000 x 3000 baseline JPEG (quality 90, %zu bytes), %d rounds, %d stretch threads\n", jpeg.size(),
-                rounds, StretchThreads());
-    std::printf("median decode alone (floor):       %7.2f ms            (CPU %6.2f ms)\n", floor, Median(cDecode));
-    std::printf("median decode + fit to 1920x1080:  %7.2f ms = %.3f x  (CPU %6.2f ms)\n", mHd, mHd / floor,
-                Median(cHd));
-    std::printf("median decode + fit to 3840x2160:  %7.2f ms = %.3f x  (CPU %6.2f ms)\n", mUhd, mUhd / floor,
-                Median(cUhd));
+    for (int r = 0; r < rounds; ++r) {
+        measure(decode, floorSamples);
+        for (size_t k = 0; k < nKernels; ++k) {
+            SetFastestStretchKernel(kernels[k]);
+            measure([&] { fitInto(hd); }, fits[k][0]);
+            measure([&] { fitInto(uhd); }, fits[k][1]);
+        }
+    }
+    const double floor = Median(floorSamples.wall);
+    std::printf("4000 x 3000 baseline JPEG (quality 90, %zu bytes), %d rounds, %d stretch threads%s\n", jpeg.size(),
+                rounds, StretchThreads(),
+                ProcessorHasAvx2() ? "" : " (no AVX2 here: every kernel runs plain16)");
+    std::printf("median decode alone (floor): %7.2f ms (CPU %7.2f ms)\n", floor, Median(floorSamples.cpu));
+    std::printf("median decode + fit to   ");
+    for (TStretchKernel k : kernels)
+        std::printf("  %-37.*s", int(StretchKernelName(k).size()), StretchKernelName(k).data());
+    std::printf("\n");
+    const char* sizes[] = {"1920x1080", "3840x2160"};
+    for (size_t size = 0; size < 2; ++size) {
+        std::printf("                %s", sizes[size]);
+        for (size_t k = 0; k < nKernels; ++k) {
+            const double m = Median(fits[k][size].wall);
+            std::printf("  %7.2f ms = %.3f x (CPU %7.2f ms)", m, m / floor, Median(fits[k][size].cpu));
+        }
+        std::printf("\n");
+    }
     return 0;
 }

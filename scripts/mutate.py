@@ -39,7 +39,8 @@ ROOT = Path(__file__).resolve().parent.parent
 SITES = {
     "album/FitPhoto.cpp": ["LetterboxRect", "ClearOutside"],
     "album/MappingTable.cpp": ["LinearKernel", "MakeMappingTable", "MakeLinearMap"],
-    "album/Stretch.cpp": ["Lerp2", "VerticalScalar16", "HorizontalScalar16", "RunRows", "MakeStretchJob"],
+    "album/Stretch.cpp": ["Lerp2", "VerticalScalar16", "HorizontalScalar16", "KernelFor", "RunRows", "RunPlain32",
+                          "MakeStretchJob"],
     "effects/FrameMetrics.cpp": ["Compute"],
     "effects/FrameMetrics.h": ["h"],
     "effects/FramePlan.cpp": ["FoldBand", "BuildFramePlan"],

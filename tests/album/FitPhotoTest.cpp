@@ -115,6 +115,7 @@ TEST(MappingTable, EnlargementColumnMapStartsAndEndsLikeTheWorkedValues)
 
 TEST(FitPhoto, EveryPathGivesExactlyThePlainFormulas)
 {
+    const TStretchKernel before = FastestStretchKernel();
     struct Case {
         int32_t sw, sh, tw, th;
         const char* path;
@@ -132,7 +133,7 @@ TEST(FitPhoto, EveryPathGivesExactlyThePlainFormulas)
     };
     for (int threads : {1, 2, 3}) {
         SetStretchThreads(threads);
-        SetStretchSimd(threads != 3); // the plain kernels must agree too
+        SetFastestStretchKernel(threads != 3 ? before : TStretchKernel::Plain16); // the plain kernels must agree too
         for (const auto& c : cases) {
             const TBitmap photo = Noise(c.sw, c.sh, uint32_t(c.sw * 7 + c.th));
             const TBitmap fitted = Fit(photo, c.tw, c.th);
@@ -148,7 +149,7 @@ TEST(FitPhoto, EveryPathGivesExactlyThePlainFormulas)
         }
     }
     SetStretchThreads(2);
-    SetStretchSimd(true);
+    SetFastestStretchKernel(before);
 }
 
 // A decoded JPEG is stretched while it is still decoding: rows must never be read
