@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -133,7 +135,11 @@ TMakerWindow::TMakerWindow(QWidget* parent)
         RefreshPreview();
     });
     connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { m_removeAction->setEnabled(!SelectedRows().isEmpty()); });
+            [this] {
+                const bool any = !SelectedRows().isEmpty();
+                for (QAction* a : QList<QAction*>{m_removeAction, m_cutAction} + m_moveActions)
+                    a->setEnabled(any);
+            });
 
     RefreshSettings();
     RefreshStatus();
@@ -371,6 +377,41 @@ void TMakerWindow::BuildActions()
     edit->addAction(m_removeAction);
     edit->addAction(action(tr("Select A&ll Photos"), QKeySequence::SelectAll, [this] { m_grid->selectAll(); }));
     edit->addSeparator();
+    m_cutAction = action(tr("Cu&t Photos"), QKeySequence::Cut, &TMakerWindow::CutPhotos);
+    m_cutAction->setEnabled(false);
+    edit->addAction(m_cutAction);
+    QAction* paste = action(tr("&Paste Photos"), QKeySequence::Paste, &TMakerWindow::PastePhotos);
+    edit->addAction(paste);
+    edit->addSeparator();
+    // Ctrl with the arrows, Home and End takes the selected photos along, together.
+    QMenu* move = edit->addMenu(tr("&Move Photos"));
+    struct TMove {
+        const char* text;
+        QKeySequence key;
+        int (*to)(int first, int columns, int count);
+    };
+    static const TMove moves[] = {
+        {QT_TR_NOOP("To the &Start"), QKeySequence(Qt::CTRL | Qt::Key_Home), [](int, int, int) { return 0; }},
+        {QT_TR_NOOP("One Row &Up"), QKeySequence(Qt::CTRL | Qt::Key_Up), [](int f, int c, int) { return f - c; }},
+        {QT_TR_NOOP("One Place &Earlier"), QKeySequence(Qt::CTRL | Qt::Key_Left), [](int f, int, int) { return f - 1; }},
+        {QT_TR_NOOP("One Place &Later"), QKeySequence(Qt::CTRL | Qt::Key_Right), [](int f, int, int) { return f + 1; }},
+        {QT_TR_NOOP("One Row &Down"), QKeySequence(Qt::CTRL | Qt::Key_Down), [](int f, int c, int) { return f + c; }},
+        {QT_TR_NOOP("To the E&nd"), QKeySequence(Qt::CTRL | Qt::Key_End), [](int, int, int n) { return n; }},
+    };
+    for (const TMove& m : moves) {
+        QAction* a = action(tr(m.text), m.key, [this, to = m.to] {
+            QList<int> rows = SelectedRows();
+            if (rows.isEmpty())
+                return;
+            std::sort(rows.begin(), rows.end());
+            const int first = m_doc->PlacePhotos(rows, to(rows.front(), m_grid->Columns(), m_doc->rowCount()));
+            SelectRows(first, int(rows.size()));
+        });
+        a->setEnabled(false);
+        move->addAction(a);
+        m_moveActions.append(a);
+    }
+    edit->addSeparator();
     edit->addAction(action(tr("Sort by File &Name"), QKeySequence(), [this] { m_doc->SortByName(); }));
     edit->addAction(action(tr("Sort by &Date Taken"), QKeySequence(), [this] { m_doc->SortByDateTaken(); }));
 
@@ -383,9 +424,11 @@ void TMakerWindow::BuildActions()
     tools->addAction(undo);
     tools->addAction(redo);
     tools->addAction(m_removeAction);
-    // The Del shortcut belongs to the grid; in a text field it deletes text.
-    m_removeAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_grid->addAction(m_removeAction);
+    // Del, Ctrl+X, Ctrl+V and the moves belong to the grid; in a text field they edit text.
+    for (QAction* a : QList<QAction*>{m_removeAction, m_cutAction, paste} + m_moveActions) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        m_grid->addAction(a);
+    }
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, this, [this] {
         if (m_job)
@@ -458,6 +501,61 @@ QList<int> TMakerWindow::SelectedRows() const
     for (const QModelIndex& i : m_grid->selectionModel()->selectedIndexes())
         rows.append(i.row());
     return rows;
+}
+
+void TMakerWindow::SelectRows(int first, int count)
+{
+    if (first < 0 || count <= 0)
+        return;
+    const QItemSelection rows(m_doc->index(first), m_doc->index(first + count - 1));
+    m_grid->selectionModel()->setCurrentIndex(m_doc->index(first), QItemSelectionModel::NoUpdate);
+    m_grid->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    m_grid->scrollTo(m_doc->index(first));
+}
+
+void TMakerWindow::CutPhotos()
+{
+    QList<int> rows = SelectedRows();
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    m_cut.clear();
+    QList<QUrl> urls;
+    for (int r : rows) {
+        m_cut.append(m_doc->Photos()[r]);
+        urls.append(QUrl::fromLocalFile(m_doc->Photos()[r].Path));
+    }
+    // On the clipboard too: pasted into another album, or into this one after a restart.
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    QGuiApplication::clipboard()->setMimeData(data);
+    m_cutUrls = urls;
+    m_doc->RemovePhotos(rows, rows.size() == 1 ? tr("Cut photo") : tr("Cut %n photos", nullptr, int(rows.size())));
+    if (m_doc->rowCount() > 0)
+        m_grid->setCurrentIndex(m_doc->index(std::min(rows.front(), m_doc->rowCount() - 1)));
+}
+
+void TMakerWindow::PastePhotos()
+{
+    // Before the current photo, as a drop on it would put them; else at the end.
+    const QModelIndex current = m_grid->currentIndex();
+    const int row = current.isValid() ? current.row() : m_doc->rowCount();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QList<QUrl> urls = data && data->hasUrls() ? data->urls() : QList<QUrl>();
+    if (!m_cut.isEmpty() && urls == m_cutUrls) {
+        const int count = int(m_cut.size());
+        ReportRefused(m_doc->InsertPhotos(m_cut, row));
+        m_cut.clear();
+        m_cutUrls.clear();
+        QGuiApplication::clipboard()->clear(); // pasted where they belong: once
+        SelectRows(row, std::min(count, m_doc->rowCount() - row));
+        return;
+    }
+    QStringList paths;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    AddPhotos(paths, row);
 }
 
 void TMakerWindow::ShowLarge()

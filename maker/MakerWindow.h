@@ -2,6 +2,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -78,6 +79,12 @@ private:
     void PlayMusic();
     void StopMusic();
     void ReportRefused(const QStringList& refused);
+    // Ctrl+X takes the selected photos out (one step) and keeps them; Ctrl+V puts them
+    // before the current photo (another step). Files a file manager copied are added.
+    void CutPhotos();
+    void PastePhotos();
+    // Selects `count` photos from `first` on, the first current and in view.
+    void SelectRows(int first, int count);
     QList<int> SelectedRows() const;
     QString RememberedFolder(const char* key) const;
     void RememberFolder(const char* key, const QString& fileOrFolder);
@@ -111,12 +118,17 @@ private:
     QPushButton* m_cancel = nullptr;
     TSaveJob* m_job = nullptr;
 
+    QList<TMakerPhoto> m_cut; // what Ctrl+X took out, until pasted
+    QList<QUrl> m_cutUrls;    // and how the clipboard names it
+
     std::unique_ptr<QTemporaryDir> m_playDir;
     std::unique_ptr<QTemporaryDir> m_videoDir; // the album a video is made from
     QPointer<QProcess> m_player;
 
     QAction* m_saveAction = nullptr;
     QAction* m_removeAction = nullptr;
+    QAction* m_cutAction = nullptr;
+    QList<QAction*> m_moveActions;
     QAction* m_playAction = nullptr;
     QAction* m_videoAction = nullptr;
 };

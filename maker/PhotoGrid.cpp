@@ -1,6 +1,14 @@
 #include "PhotoGrid.h"
 
+#include <QApplication>
+#include <QDragMoveEvent>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
+#include <QWheelEvent>
+
+namespace {
+constexpr int AutoScrollMs = 25;
+}
 
 TPhotoGrid::TPhotoGrid(QWidget* parent) : QListView(parent)
 {
@@ -17,6 +25,13 @@ TPhotoGrid::TPhotoGrid(QWidget* parent) : QListView(parent)
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
     setWordWrap(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel); // smooth, and what auto-scroll counts in
+    setAutoScroll(false); // ours below: a wider edge, and speed by depth
+    m_autoScroll.setInterval(AutoScrollMs);
+    connect(&m_autoScroll, &QTimer::timeout, this, [this] {
+        if (!AutoScrollStep())
+            m_autoScroll.stop();
+    });
 }
 
 void TPhotoGrid::initViewItemOption(QStyleOptionViewItem* option) const
@@ -25,4 +40,96 @@ void TPhotoGrid::initViewItemOption(QStyleOptionViewItem* option) const
     option->decorationPosition = QStyleOptionViewItem::Top;
     option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
     option->decorationAlignment = Qt::AlignHCenter;
+}
+
+int TPhotoGrid::Columns() const { return std::max(1, viewport()->width() / std::max(1, gridSize().width())); }
+
+bool TPhotoGrid::AutoScrollStep()
+{
+    if (!m_dragData)
+        return false;
+    const int height = viewport()->height();
+    const int fromTop = m_dragPos.y(), fromBottom = height - 1 - m_dragPos.y();
+    // Deeper into the zone, faster: from 2 pixels a step at its inner edge to 50 at the
+    // very edge, about a grid row every 80 ms there.
+    int delta = 0;
+    if (fromTop < EdgeZone && fromTop <= fromBottom)
+        delta = -(2 + EdgeZone - std::max(0, fromTop));
+    else if (fromBottom < EdgeZone)
+        delta = 2 + EdgeZone - std::max(0, fromBottom);
+    QScrollBar* bar = verticalScrollBar();
+    const int before = bar->value();
+    bar->setValue(before + delta);
+    if (bar->value() == before)
+        return false;
+    QDragMoveEvent again(m_dragPos, m_dragActions, m_dragData, m_dragButtons, m_dragModifiers);
+    QListView::dragMoveEvent(&again);
+    return true;
+}
+
+void TPhotoGrid::startDrag(Qt::DropActions supportedActions)
+{
+    // The drag filters the application's events while it runs and swallows the wheel;
+    // a filter installed after its own (from inside its loop) sees the wheel first.
+    QTimer::singleShot(0, this, [this] { qApp->installEventFilter(this); });
+    QListView::startDrag(supportedActions);
+    qApp->removeEventFilter(this);
+    EndDrag();
+}
+
+bool TPhotoGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel && watched != verticalScrollBar()) {
+        QCoreApplication::sendEvent(verticalScrollBar(), event);
+        if (m_dragData) {
+            QDragMoveEvent again(m_dragPos, m_dragActions, m_dragData, m_dragButtons, m_dragModifiers);
+            QListView::dragMoveEvent(&again);
+        }
+        return true;
+    }
+    return QListView::eventFilter(watched, event);
+}
+
+void TPhotoGrid::FollowDrag(const QDragMoveEvent& event)
+{
+    m_dragPos = event.position().toPoint();
+    m_dragData = event.mimeData();
+    m_dragActions = event.possibleActions();
+    m_dragButtons = event.buttons();
+    m_dragModifiers = event.modifiers();
+    const bool inZone = m_dragPos.y() < EdgeZone || m_dragPos.y() >= viewport()->height() - EdgeZone;
+    if (inZone && !m_autoScroll.isActive())
+        m_autoScroll.start();
+    else if (!inZone)
+        m_autoScroll.stop();
+}
+
+void TPhotoGrid::EndDrag()
+{
+    m_autoScroll.stop();
+    m_dragData = nullptr;
+}
+
+void TPhotoGrid::dragEnterEvent(QDragEnterEvent* event)
+{
+    QListView::dragEnterEvent(event);
+    FollowDrag(*event);
+}
+
+void TPhotoGrid::dragMoveEvent(QDragMoveEvent* event)
+{
+    QListView::dragMoveEvent(event);
+    FollowDrag(*event);
+}
+
+void TPhotoGrid::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    EndDrag();
+    QListView::dragLeaveEvent(event);
+}
+
+void TPhotoGrid::dropEvent(QDropEvent* event)
+{
+    EndDrag();
+    QListView::dropEvent(event);
 }

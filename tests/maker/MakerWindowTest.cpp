@@ -1,6 +1,7 @@
 // The maker's window offscreen: photos added from outside arrive through the worker,
 // Del and Ctrl+Z on the grid, a save that marks the album saved, and a video export
-// that leaves the album as it was and, stopped by closing, leaves no file.
+// that leaves the album as it was and, stopped by closing, leaves no file. The grid
+// scrolled by a drag held at its edge, and the keyboard's moves, cut and paste.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,8 @@
 
 #include <QApplication>
 #include <QListView>
+#include <QMimeData>
+#include <QScrollBar>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,6 +21,7 @@
 #include "../album/AlbumTestUtil.h"
 #include "AlbumReader.h"
 #include "MakerWindow.h"
+#include "PhotoGrid.h"
 #include "TransitionPreview.h"
 
 namespace {
@@ -201,6 +205,179 @@ TEST(TransitionPreview, DrawsDuringAVideoExport)
     EXPECT_NE(preview->grab().toImage(), outgoing);
     ASSERT_TRUE(window->Saving());
     window.reset();
+}
+
+// `count` small photos named "00", "01", ... in `dir`.
+QStringList NumberedPhotos(const TTempDir& dir, int count)
+{
+    QStringList photos;
+    for (int i = 0; i < count; ++i) {
+        const std::string path = dir / QString::asprintf("%02d", i).toStdString();
+        WriteBytes(path, SolidJpeg(0x102030u * uint32_t(i + 1)));
+        photos.append(QString::fromStdString(path));
+    }
+    return photos;
+}
+
+QStringList Names(const TMakerDocument& doc)
+{
+    QStringList names;
+    for (const TMakerPhoto& p : doc.Photos())
+        names.append(QFileInfo(p.Path).fileName());
+    return names;
+}
+
+// A photo dragged to the top or bottom edge of a long grid and held there: the grid
+// scrolls all the way, the faster the nearer the edge, and the drop lands there.
+TEST(PhotoGrid, ADragHeldAtAnEdgeScrollsToTheFarEndAndDropsThere)
+{
+    struct TCase {
+        int dragged;
+        bool toTop;
+    };
+    for (const TCase c : {TCase{39, true}, TCase{0, false}}) {
+        TTempDir dir;
+        TMakerDocument doc;
+        doc.AddPhotos(NumberedPhotos(dir, 40));
+        TPhotoGrid grid;
+        grid.setModel(&doc);
+        grid.setIconSize(TMakerDocument::ThumbnailBox());
+        grid.setGridSize(TMakerDocument::CellSize());
+        grid.resize(440, 360);
+        grid.show();
+        static_cast<QAbstractItemView&>(grid).doItemsLayout();
+        QScrollBar* bar = grid.verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 4 * TMakerDocument::CellSize().height()) << "a grid many rows taller than its view";
+        bar->setValue(c.toTop ? bar->maximum() : 0);
+        QWidget* view = grid.viewport();
+        const int h = view->height();
+
+        std::unique_ptr<QMimeData> data(doc.mimeData({doc.index(c.dragged)}));
+        auto send = [&](QEvent::Type type, int y) {
+            QDragMoveEvent e(QPoint(60, y), Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, {}, type);
+            QCoreApplication::sendEvent(view, &e);
+        };
+        send(QEvent::DragEnter, h / 2);
+        EXPECT_FALSE(grid.AutoScrollStep()) << "held mid-way: no scrolling";
+        // One step just inside the zone, then one at the very edge: that one goes further.
+        send(QEvent::DragMove, c.toTop ? TPhotoGrid::EdgeZone - 1 : h - TPhotoGrid::EdgeZone);
+        int before = bar->value();
+        ASSERT_TRUE(grid.AutoScrollStep());
+        const int slow = std::abs(bar->value() - before);
+        const int edge = c.toTop ? 1 : h - 2;
+        send(QEvent::DragMove, edge);
+        before = bar->value();
+        ASSERT_TRUE(grid.AutoScrollStep());
+        EXPECT_GT(std::abs(bar->value() - before), 4 * slow);
+        int steps = 0;
+        while (grid.AutoScrollStep())
+            ASSERT_LT(++steps, 10000) << "the scrolling never ends";
+        EXPECT_EQ(bar->value(), c.toTop ? 0 : bar->maximum());
+
+        const QModelIndex target = grid.indexAt(QPoint(60, edge));
+        ASSERT_TRUE(target.isValid());
+        const QString targetName = Names(doc)[target.row()];
+        QDropEvent drop(QPoint(60, edge), Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view, &drop);
+        // Before the photo it was dropped on.
+        const QStringList names = Names(doc);
+        const QString dragged = QString::asprintf("%02d", c.dragged);
+        EXPECT_EQ(names.indexOf(dragged) + 1, names.indexOf(targetName)) << names.join(' ').toStdString();
+        EXPECT_EQ(c.toTop, names.indexOf(dragged) == 0);
+        EXPECT_EQ(names.size(), 40);
+    }
+}
+
+// Ctrl with the arrows, Home and End moves the selected photos, each move one step
+// that Ctrl+Z takes back; the moved photos stay selected.
+TEST(MakerWindow, KeyboardMovesTakeTheSelectionAlong)
+{
+    TTempDir dir;
+    const QStringList photos = NumberedPhotos(dir, 12);
+    TMakerWindow window;
+    window.show();
+    window.AddPhotos(photos);
+    TMakerDocument* doc = window.Document();
+    ServeUntil([&] { return doc->rowCount() == 12; });
+    auto* grid = window.findChild<TPhotoGrid*>();
+    ASSERT_TRUE(grid);
+    grid->setFocus();
+    QCoreApplication::processEvents();
+    // Where the grid shows the photo above row 7, read off the screen.
+    const QRect cell = grid->visualRect(doc->index(7));
+    const int above = grid->indexAt(cell.center() - QPoint(0, TMakerDocument::CellSize().height())).row();
+    ASSERT_GE(above, 0);
+    ASSERT_LT(above, 7);
+    const int below = grid->indexAt(grid->visualRect(doc->index(1)).center() +
+                                    QPoint(0, TMakerDocument::CellSize().height())).row();
+    ASSERT_GT(below, 1);
+
+    struct TCase {
+        QList<int> selected;
+        Qt::Key key;
+        int first; // where the first selected photo lands
+    };
+    const std::vector<TCase> cases = {
+        {{7}, Qt::Key_Home, 0},     {{2, 5}, Qt::Key_End, 10}, {{4}, Qt::Key_Left, 3},
+        {{4}, Qt::Key_Right, 5},    {{7}, Qt::Key_Up, above},  {{1}, Qt::Key_Down, below},
+        {{0, 1}, Qt::Key_Left, 0}, // already first: nothing
+    };
+    const QStringList original = Names(*doc);
+    for (const TCase& c : cases) {
+        QItemSelection selection;
+        for (int r : c.selected)
+            selection.select(doc->index(r), doc->index(r));
+        grid->selectionModel()->setCurrentIndex(doc->index(c.selected.front()), QItemSelectionModel::NoUpdate);
+        grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        const int steps = doc->UndoStack()->index();
+        QTest::keyClick(grid, c.key, Qt::ControlModifier);
+        const QStringList names = Names(*doc);
+        for (qsizetype i = 0; i < c.selected.size(); ++i)
+            EXPECT_EQ(names.indexOf(original[c.selected[i]]), c.first + i) << "key " << c.key;
+        QList<int> nowSelected;
+        for (const QModelIndex& i : grid->selectionModel()->selectedIndexes())
+            nowSelected.append(i.row());
+        std::sort(nowSelected.begin(), nowSelected.end());
+        QList<int> expected;
+        for (qsizetype i = 0; i < c.selected.size(); ++i)
+            expected.append(c.first + int(i));
+        EXPECT_EQ(nowSelected, expected) << "key " << c.key;
+        if (names != original) {
+            EXPECT_EQ(doc->UndoStack()->index(), steps + 1);
+            QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+        }
+        EXPECT_EQ(Names(*doc), original);
+    }
+}
+
+// Ctrl+X takes the selected photos out, Ctrl+V puts them before the current photo;
+// each is a step of its own.
+TEST(MakerWindow, CutPhotosArePastedBeforeTheCurrentOne)
+{
+    TTempDir dir;
+    const QStringList photos = NumberedPhotos(dir, 5);
+    TMakerWindow window;
+    window.show();
+    window.AddPhotos(photos);
+    TMakerDocument* doc = window.Document();
+    ServeUntil([&] { return doc->rowCount() == 5; });
+    auto* grid = window.findChild<TPhotoGrid*>();
+    grid->setFocus();
+    QItemSelection selection(doc->index(2), doc->index(3));
+    grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(grid, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(Names(*doc), (QStringList{"00", "01", "04"}));
+    grid->setCurrentIndex(doc->index(0));
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Names(*doc), (QStringList{"02", "03", "00", "01", "04"}));
+    // Pasted once: a second Ctrl+V adds nothing more of them.
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doc->rowCount(), 5);
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Names(*doc), (QStringList{"00", "01", "04"}));
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Names(*doc), (QStringList{"00", "01", "02", "03", "04"}));
 }
 
 } // namespace
