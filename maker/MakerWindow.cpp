@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -122,7 +123,7 @@ TMakerWindow::TMakerWindow(QWidget* parent)
         RefreshStatus();
         RefreshTitle();
     });
-    connect(m_doc, &TMakerDocument::FilesDropped, this, &TMakerWindow::AddPhotos);
+    connect(m_doc, &TMakerDocument::FilesDropped, this, &TMakerWindow::TakeFiles);
     connect(m_intake, &TPhotoIntake::Examined, this, [this](const TMakerDocument::TIntake& intake, int row) {
         const int first = m_doc->rowCount();
         const QStringList left = m_doc->InsertPhotos(intake.Photos, row);
@@ -140,6 +141,12 @@ TMakerWindow::TMakerWindow(QWidget* parent)
                 for (QAction* a : QList<QAction*>{m_removeAction, m_cutAction} + m_moveActions)
                     a->setEnabled(any);
             });
+
+    // Text fields take dropped text; dropped files are the window's, wherever they land.
+    setAcceptDrops(true);
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->acceptDrops() && w != m_grid && w != m_grid->viewport())
+            w->installEventFilter(this);
 
     RefreshSettings();
     RefreshStatus();
@@ -628,6 +635,68 @@ bool TMakerWindow::OpenAlbum(const QString& path)
     return true;
 }
 
+bool TMakerWindow::AcceptFileDrag(QDropEvent* event) const
+{
+    if (!event->mimeData()->hasUrls())
+        return false;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) {
+            event->setDropAction(Qt::CopyAction);
+            event->accept();
+            return true;
+        }
+    return false;
+}
+
+void TMakerWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!AcceptFileDrag(event))
+        QMainWindow::dragEnterEvent(event);
+}
+
+void TMakerWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!AcceptFileDrag(event))
+        QMainWindow::dragMoveEvent(event);
+}
+
+void TMakerWindow::dropEvent(QDropEvent* event)
+{
+    if (!AcceptFileDrag(event))
+        return QMainWindow::dropEvent(event);
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    TakeFiles(paths, -1);
+}
+
+bool TMakerWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        return AcceptFileDrag(static_cast<QDropEvent*>(event));
+    case QEvent::Drop:
+        if (!AcceptFileDrag(static_cast<QDropEvent*>(event)))
+            return false;
+        dropEvent(static_cast<QDropEvent*>(event));
+        return true;
+    default: return QMainWindow::eventFilter(watched, event);
+    }
+}
+
+void TMakerWindow::TakeFiles(const QStringList& paths, int row)
+{
+    if (paths.size() == 1 && HoldsAlbum(paths.front())) {
+        const QString album = paths.front();
+        if (MaybeSave([this, album] { OpenAlbum(album); }))
+            OpenAlbum(album);
+        return;
+    }
+    AddPhotos(paths, row);
+}
+
 void TMakerWindow::OpenFiles()
 {
     const QStringList paths = QFileDialog::getOpenFileNames(
@@ -635,14 +704,9 @@ void TMakerWindow::OpenFiles()
         tr("Photos (*.jpg *.jpeg *.jpe *.JPG *.JPEG *.JPE);;Albums and all files (*)"));
     if (paths.isEmpty())
         return;
-    if (paths.size() == 1 && HoldsAlbum(paths.front())) {
-        const QString album = paths.front();
-        if (MaybeSave([this, album] { OpenAlbum(album); }))
-            OpenAlbum(album);
-        return;
-    }
-    RememberFolder("photoFolder", paths.front());
-    AddPhotos(paths);
+    if (paths.size() > 1 || !HoldsAlbum(paths.front()))
+        RememberFolder("photoFolder", paths.front());
+    TakeFiles(paths, -1);
 }
 
 void TMakerWindow::AddFolder()

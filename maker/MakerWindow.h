@@ -54,6 +54,12 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Files dropped anywhere in the window (the hint, the settings, the empty grid) are
+    // added, or opened when they are one album.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildActions();
@@ -68,6 +74,11 @@ private:
     // kept (false) as the user says. A save runs `then` once it has succeeded.
     bool MaybeSave(std::function<void()> then);
     void OpenFiles();
+    // What a drop or Open names: one album is opened (after asking about unsaved
+    // changes), anything else is added at `row` (-1: the end).
+    void TakeFiles(const QStringList& paths, int row);
+    // Whether a drag brings files, and which; for the window's own drop handling.
+    bool AcceptFileDrag(QDropEvent* event) const;
     void AddFolder();
     void Play();
     void ExportVideo();

@@ -1,7 +1,8 @@
 // The maker's window offscreen: photos added from outside arrive through the worker,
 // Del and Ctrl+Z on the grid, a save that marks the album saved, and a video export
 // that leaves the album as it was and, stopped by closing, leaves no file. The grid
-// scrolled by a drag held at its edge, and the keyboard's moves, cut and paste.
+// scrolled by a drag held at its edge, and the keyboard's moves, cut and paste. Files
+// dropped anywhere in the window.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QScrollBar>
@@ -378,6 +381,69 @@ TEST(MakerWindow, CutPhotosArePastedBeforeTheCurrentOne)
     EXPECT_EQ(Names(*doc), (QStringList{"00", "01", "04"}));
     QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Names(*doc), (QStringList{"00", "01", "02", "03", "04"}));
+}
+
+// Drops files at `at` (in the window) as a file manager's drag does, through the
+// window's own delivery to whatever widget is there; whether the window took them.
+bool DropFiles(TMakerWindow& window, QPoint at, const QStringList& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls.append(QUrl::fromLocalFile(p));
+    data.setUrls(urls);
+    data.setText(paths.join('\n')); // as file managers offer it, for text fields
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window.windowHandle(), &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window.windowHandle(), &drop);
+    return drop.isAccepted();
+}
+
+// Photos dropped on the hint beside the empty grid, or on a text field, are added (and
+// the field keeps its text); an album dropped there is opened.
+TEST(MakerWindow, FilesDroppedAnywhereAreAddedAndAnAlbumOpens)
+{
+    TTempDir dir;
+    const QStringList photos = NumberedPhotos(dir, 3);
+    const QString album = QString::fromStdString(dir / "album");
+    {
+        TMakerWindow maker;
+        maker.show();
+        maker.AddPhotos(photos.mid(0, 2));
+        ServeUntil([&] { return maker.Document()->rowCount() == 2; });
+        maker.SaveTo(album);
+        ServeUntil([&] { return !maker.Saving(); });
+        ASSERT_FALSE(maker.Document()->Modified());
+    }
+
+    TMakerWindow window;
+    window.show();
+    TMakerDocument* doc = window.Document();
+    QLabel* hint = nullptr;
+    for (QLabel* l : window.findChildren<QLabel*>())
+        if (l->text().contains("drop them here"))
+            hint = l;
+    ASSERT_TRUE(hint);
+    auto* title = window.findChild<QLineEdit*>();
+    ASSERT_TRUE(title);
+    auto centre = [&](QWidget* w) { return w->mapTo(&window, w->rect().center()); };
+
+    ASSERT_TRUE(DropFiles(window, centre(hint), {photos[0]})) << "the hint refused the drop";
+    ServeUntil([&] { return doc->rowCount() == 1; });
+    ASSERT_TRUE(DropFiles(window, centre(title), {photos[1], photos[2]}));
+    ServeUntil([&] { return doc->rowCount() == 3; });
+    EXPECT_EQ(Names(*doc), (QStringList{"00", "01", "02"}));
+    EXPECT_TRUE(title->text().isEmpty()) << title->text().toStdString();
+
+    QString asked;
+    AnswerNextBox(QMessageBox::Discard, &asked);
+    ASSERT_TRUE(DropFiles(window, centre(hint), {album}));
+    EXPECT_FALSE(asked.isEmpty()) << "unsaved changes are asked about first";
+    EXPECT_EQ(doc->FileName(), album);
+    EXPECT_EQ(doc->rowCount(), 2);
 }
 
 } // namespace
