@@ -124,23 +124,13 @@ TMakerWindow::TMakerWindow(QWidget* parent)
         RefreshTitle();
     });
     connect(m_doc, &TMakerDocument::FilesDropped, this, &TMakerWindow::TakeFiles);
-    connect(m_intake, &TPhotoIntake::Examined, this, [this](const TMakerDocument::TIntake& intake, int row) {
-        const int first = m_doc->rowCount();
-        const QStringList left = m_doc->InsertPhotos(intake.Photos, row);
-        if (m_doc->rowCount() > first && !m_grid->currentIndex().isValid())
-            m_grid->setCurrentIndex(m_doc->index(first));
-        ReportRefused(intake.Refused + left);
-    });
+    connect(m_intake, &TPhotoIntake::Examined, this, &TMakerWindow::TakeExamined);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         ShowLarge();
         RefreshPreview();
     });
     connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] {
-                const bool any = !SelectedRows().isEmpty();
-                for (QAction* a : QList<QAction*>{m_removeAction, m_cutAction} + m_moveActions)
-                    a->setEnabled(any);
-            });
+            &TMakerWindow::RefreshActions);
 
     // Text fields take dropped text; dropped files are the window's, wherever they land.
     setAcceptDrops(true);
@@ -353,10 +343,13 @@ void TMakerWindow::BuildActions()
     }));
     file->addAction(action(tr("&Open Photos or Album…"), QKeySequence::Open, &TMakerWindow::OpenFiles));
     file->addAction(action(tr("Add &Folder…"), QKeySequence(tr("Ctrl+Shift+O")), &TMakerWindow::AddFolder));
+    m_idleActions = file->actions();
     file->addSeparator();
     m_saveAction = action(tr("&Save"), QKeySequence::Save, &TMakerWindow::Save);
     file->addAction(m_saveAction);
-    file->addAction(action(tr("Save &As…"), QKeySequence::SaveAs, &TMakerWindow::SaveAs));
+    QAction* saveAs = action(tr("Save &As…"), QKeySequence::SaveAs, &TMakerWindow::SaveAs);
+    file->addAction(saveAs);
+    m_idleActions.append(saveAs);
     file->addSeparator();
     m_playAction = action(tr("&Play"), QKeySequence(tr("F5")), &TMakerWindow::Play);
     file->addAction(m_playAction);
@@ -366,9 +359,9 @@ void TMakerWindow::BuildActions()
     file->addAction(action(tr("&Quit"), QKeySequence::Quit, [this] { close(); }));
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    QAction* undo = m_doc->UndoStack()->createUndoAction(this, tr("&Undo"));
+    QAction* undo = m_undoAction = m_doc->UndoStack()->createUndoAction(this, tr("&Undo"));
     undo->setShortcuts(QKeySequence::Undo);
-    QAction* redo = m_doc->UndoStack()->createRedoAction(this, tr("&Redo"));
+    QAction* redo = m_redoAction = m_doc->UndoStack()->createRedoAction(this, tr("&Redo"));
     redo->setShortcuts({QKeySequence(tr("Ctrl+Shift+Z")), QKeySequence(tr("Ctrl+Y"))});
     edit->addAction(undo);
     edit->addAction(redo);
@@ -389,6 +382,7 @@ void TMakerWindow::BuildActions()
     edit->addAction(m_cutAction);
     QAction* paste = action(tr("&Paste Photos"), QKeySequence::Paste, &TMakerWindow::PastePhotos);
     edit->addAction(paste);
+    m_idleActions.append(paste);
     edit->addSeparator();
     // Ctrl with the arrows, Home and End takes the selected photos along, together.
     QMenu* move = edit->addMenu(tr("&Move Photos"));
@@ -419,8 +413,9 @@ void TMakerWindow::BuildActions()
         m_moveActions.append(a);
     }
     edit->addSeparator();
-    edit->addAction(action(tr("Sort by File &Name"), QKeySequence(), [this] { m_doc->SortByName(); }));
-    edit->addAction(action(tr("Sort by &Date Taken"), QKeySequence(), [this] { m_doc->SortByDateTaken(); }));
+    m_idleActions.append(action(tr("Sort by File &Name"), QKeySequence(), [this] { m_doc->SortByName(); }));
+    m_idleActions.append(action(tr("Sort by &Date Taken"), QKeySequence(), [this] { m_doc->SortByDateTaken(); }));
+    edit->addActions(m_idleActions.mid(m_idleActions.size() - 2));
 
     QToolBar* tools = addToolBar(tr("Album"));
     tools->setObjectName("album");
@@ -493,6 +488,19 @@ void TMakerWindow::RefreshStatus()
     m_saveAction->setEnabled(n > 0 && fits && !m_job);
     m_playAction->setEnabled(n > 0 && fits && !m_job);
     m_videoAction->setEnabled(n > 0 && fits && !m_job);
+}
+
+void TMakerWindow::RefreshActions()
+{
+    // While a job writes the album, nothing may change it: every edit waits.
+    const bool idle = !m_job;
+    const bool selected = idle && !SelectedRows().isEmpty();
+    for (QAction* a : QList<QAction*>{m_removeAction, m_cutAction} + m_moveActions)
+        a->setEnabled(selected);
+    for (QAction* a : m_idleActions)
+        a->setEnabled(idle);
+    m_undoAction->setEnabled(idle && m_doc->UndoStack()->canUndo());
+    m_redoAction->setEnabled(idle && m_doc->UndoStack()->canRedo());
 }
 
 void TMakerWindow::RefreshTitle()
@@ -597,6 +605,23 @@ void TMakerWindow::AddPhotos(const QStringList& paths, int row)
         m_intake->Examine(paths, row);
 }
 
+void TMakerWindow::TakeExamined(const TMakerDocument::TIntake& intake, int row)
+{
+    if (m_job) { // the job works on the album as it was: these wait for its end
+        m_waiting.append({intake, row});
+        qsizetype count = 0;
+        for (const auto& w : m_waiting)
+            count += w.first.Photos.size();
+        statusBar()->showMessage(tr("%n photo(s) will be added once this is done.", nullptr, int(count)));
+        return;
+    }
+    const int first = m_doc->rowCount();
+    const QStringList left = m_doc->InsertPhotos(intake.Photos, row);
+    if (m_doc->rowCount() > first && !m_grid->currentIndex().isValid())
+        m_grid->setCurrentIndex(m_doc->index(first));
+    ReportRefused(intake.Refused + left);
+}
+
 void TMakerWindow::ReportRefused(const QStringList& refused)
 {
     if (refused.isEmpty())
@@ -637,7 +662,7 @@ bool TMakerWindow::OpenAlbum(const QString& path)
 
 bool TMakerWindow::AcceptFileDrag(QDropEvent* event) const
 {
-    if (!event->mimeData()->hasUrls())
+    if (m_job || !event->mimeData()->hasUrls())
         return false;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile()) {
@@ -776,6 +801,8 @@ void TMakerWindow::RunJob(TSaveJob* job, const QString& format, const QString& f
     m_cancel->show();
     m_cancel->setFocus();
     RefreshStatus();
+    RefreshActions();
+    statusBar()->showMessage(tr("This works on the album as it stood when it began; editing waits until it is done."));
     connect(m_job, &TSaveJob::Progress, this, [this](int done, int total) {
         m_saveBar->setMaximum(total);
         m_saveBar->setValue(done);
@@ -788,8 +815,13 @@ void TMakerWindow::RunJob(TSaveJob* job, const QString& format, const QString& f
         m_saveBar->hide();
         m_cancel->hide();
         m_grid->setFocus();
+        statusBar()->clearMessage();
         RefreshStatus();
+        RefreshActions();
         end(ok);
+        if (!m_job) // what was dropped or examined meanwhile, now that the album may change
+            for (const auto& [intake, row] : std::exchange(m_waiting, {}))
+                TakeExamined(intake, row);
         if (!ok && !error.isEmpty())
             QMessageBox::critical(this, failure, Sentence(error));
         else if (!ok)

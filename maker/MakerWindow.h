@@ -67,6 +67,7 @@ private:
     void RefreshSettings();
     void RefreshStatus();
     void RefreshTitle();
+    void RefreshActions();
     void RefreshPreview();
     void ShowLarge();
     void Edit(const std::function<void(TMakerSettings&)>& change, TMakerDocument::TField field);
@@ -89,6 +90,8 @@ private:
     void ChooseMusic();
     void PlayMusic();
     void StopMusic();
+    // Inserts what the intake examined, or keeps it for the end of a job under way.
+    void TakeExamined(const TMakerDocument::TIntake& intake, int row);
     void ReportRefused(const QStringList& refused);
     // Ctrl+X takes the selected photos out (one step) and keeps them; Ctrl+V puts them
     // before the current photo (another step). Files a file manager copied are added.
@@ -128,6 +131,8 @@ private:
     QProgressBar* m_saveBar = nullptr;
     QPushButton* m_cancel = nullptr;
     TSaveJob* m_job = nullptr;
+    // Photos examined while a job ran, added once it is done.
+    QList<std::pair<TMakerDocument::TIntake, int>> m_waiting;
 
     QList<TMakerPhoto> m_cut; // what Ctrl+X took out, until pasted
     QList<QUrl> m_cutUrls;    // and how the clipboard names it
@@ -139,6 +144,9 @@ private:
     QAction* m_saveAction = nullptr;
     QAction* m_removeAction = nullptr;
     QAction* m_cutAction = nullptr;
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
+    QList<QAction*> m_idleActions; // enabled whenever no job runs
     QList<QAction*> m_moveActions;
     QAction* m_playAction = nullptr;
     QAction* m_videoAction = nullptr;

@@ -15,6 +15,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -444,6 +445,47 @@ TEST(MakerWindow, FilesDroppedAnywhereAreAddedAndAnAlbumOpens)
     EXPECT_FALSE(asked.isEmpty()) << "unsaved changes are asked about first";
     EXPECT_EQ(doc->FileName(), album);
     EXPECT_EQ(doc->rowCount(), 2);
+}
+
+// While a video is made, nothing changes the album: the edit keys do nothing, and
+// photos added meanwhile wait, with a word in the status bar, until the job is done.
+TEST(MakerWindow, EditsWaitWhileTheAlbumIsWritten)
+{
+    TTempDir dir;
+    auto window = WindowWithTwoPhotos(dir, 65.5);
+    TMakerDocument* doc = window->Document();
+    auto* grid = window->findChild<TPhotoGrid*>();
+    const QStringList before = Names(*doc);
+    const int steps = doc->UndoStack()->index();
+    StartLongExport(*window, QString::fromStdString(dir / "show.mkv"));
+    ASSERT_TRUE(window->Saving());
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains("as it stood")) << "the status bar says what is written";
+
+    grid->selectionModel()->select(doc->index(1), QItemSelectionModel::ClearAndSelect);
+    struct TKey {
+        QWidget* to;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    for (const TKey& k : {TKey{window.get(), Qt::Key_Z, Qt::ControlModifier},
+                          TKey{window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+                          TKey{grid, Qt::Key_Delete, {}}, TKey{grid, Qt::Key_X, Qt::ControlModifier},
+                          TKey{grid, Qt::Key_Home, Qt::ControlModifier}, TKey{window.get(), Qt::Key_N, Qt::ControlModifier}}) {
+        QTest::keyClick(k.to, k.key, k.modifiers);
+        EXPECT_EQ(Names(*doc), before) << "key " << k.key;
+        EXPECT_EQ(doc->UndoStack()->index(), steps) << "key " << k.key;
+    }
+    ASSERT_TRUE(window->Saving());
+
+    const QStringList more = NumberedPhotos(dir, 1);
+    window->AddPhotos(more);
+    ServeUntil([&] { return window->statusBar()->currentMessage().contains("will be added"); });
+    EXPECT_EQ(doc->rowCount(), 2);
+    QTest::keyClick(window.get(), Qt::Key_Escape); // cancels the export
+    ServeUntil([&] { return !window->Saving(); });
+    EXPECT_EQ(doc->rowCount(), 3) << "added once the job was done";
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Names(*doc), before) << "and Ctrl+Z works again";
 }
 
 } // namespace
