@@ -1,10 +1,8 @@
 #include "PhotoGrid.h"
 
-#include <QApplication>
 #include <QDragMoveEvent>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
-#include <QWheelEvent>
 
 namespace {
 constexpr int AutoScrollMs = 25;
@@ -26,7 +24,9 @@ TPhotoGrid::TPhotoGrid(QWidget* parent) : QListView(parent)
     setDefaultDropAction(Qt::MoveAction);
     setWordWrap(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel); // smooth, and what auto-scroll counts in
-    setAutoScroll(false); // ours below: a wider edge, and speed by depth
+    // Qt's own scrolling during a drag never starts (ours below: a wider edge, speed by
+    // depth); the view still follows the current photo.
+    setAutoScrollMargin(0);
     m_autoScroll.setInterval(AutoScrollMs);
     connect(&m_autoScroll, &QTimer::timeout, this, [this] {
         if (!AutoScrollStep())
@@ -65,29 +65,6 @@ bool TPhotoGrid::AutoScrollStep()
     QDragMoveEvent again(m_dragPos, m_dragActions, m_dragData, m_dragButtons, m_dragModifiers);
     QListView::dragMoveEvent(&again);
     return true;
-}
-
-void TPhotoGrid::startDrag(Qt::DropActions supportedActions)
-{
-    // The drag filters the application's events while it runs and swallows the wheel;
-    // a filter installed after its own (from inside its loop) sees the wheel first.
-    QTimer::singleShot(0, this, [this] { qApp->installEventFilter(this); });
-    QListView::startDrag(supportedActions);
-    qApp->removeEventFilter(this);
-    EndDrag();
-}
-
-bool TPhotoGrid::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Wheel && watched != verticalScrollBar()) {
-        QCoreApplication::sendEvent(verticalScrollBar(), event);
-        if (m_dragData) {
-            QDragMoveEvent again(m_dragPos, m_dragActions, m_dragData, m_dragButtons, m_dragModifiers);
-            QListView::dragMoveEvent(&again);
-        }
-        return true;
-    }
-    return QListView::eventFilter(watched, event);
 }
 
 void TPhotoGrid::FollowDrag(const QDragMoveEvent& event)

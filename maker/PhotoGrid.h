@@ -10,8 +10,7 @@
 // moving the icon on the screen; here every drop reaches the model as a reordering.
 //
 // A drag held near the top or bottom edge scrolls the grid, faster the nearer the
-// edge, and the wheel scrolls it during a drag too, so a photo can be taken to any
-// place however long the album.
+// edge, so a photo can be taken to any place however long the album.
 class TPhotoGrid : public QListView {
     Q_OBJECT
 public:
@@ -27,12 +26,10 @@ public:
 
 protected:
     void initViewItemOption(QStyleOptionViewItem* option) const override;
-    void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FollowDrag(const QDragMoveEvent& event);

@@ -488,4 +488,24 @@ TEST(MakerWindow, EditsWaitWhileTheAlbumIsWritten)
     EXPECT_EQ(Names(*doc), before) << "and Ctrl+Z works again";
 }
 
+// The grid follows the keyboard: End and Home bring the last and the first photo into
+// view, as a drag held at the edge does not change.
+TEST(MakerWindow, EndAndHomeBringThePhotoIntoView)
+{
+    TTempDir dir;
+    TMakerWindow window;
+    window.show();
+    window.AddPhotos(NumberedPhotos(dir, 30));
+    ServeUntil([&] { return window.Document()->rowCount() == 30; });
+    auto* grid = window.findChild<TPhotoGrid*>();
+    grid->setFocus();
+    ASSERT_GT(grid->verticalScrollBar()->maximum(), 0);
+    for (auto [key, row] : {std::pair{Qt::Key_End, 29}, std::pair{Qt::Key_Home, 0}}) {
+        QTest::keyClick(grid, key);
+        EXPECT_EQ(grid->currentIndex().row(), row);
+        EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(grid->currentIndex())))
+            << "photo " << row << " out of view";
+    }
+}
+
 } // namespace
