@@ -223,6 +223,17 @@ QStringList NumberedPhotos(const TTempDir& dir, int count)
     return photos;
 }
 
+// A shown window holding `count` numbered photos, its grid focused.
+std::unique_ptr<TMakerWindow> WindowWithNumberedPhotos(const TTempDir& dir, int count)
+{
+    auto window = std::make_unique<TMakerWindow>();
+    window->show();
+    window->AddPhotos(NumberedPhotos(dir, count));
+    ServeUntil([&] { return window->Document()->rowCount() == count; });
+    window->findChild<TPhotoGrid*>()->setFocus();
+    return window;
+}
+
 QStringList Names(const TMakerDocument& doc)
 {
     QStringList names;
@@ -297,15 +308,9 @@ TEST(PhotoGrid, ADragHeldAtAnEdgeScrollsToTheFarEndAndDropsThere)
 TEST(MakerWindow, KeyboardMovesTakeTheSelectionAlong)
 {
     TTempDir dir;
-    const QStringList photos = NumberedPhotos(dir, 12);
-    TMakerWindow window;
-    window.show();
-    window.AddPhotos(photos);
-    TMakerDocument* doc = window.Document();
-    ServeUntil([&] { return doc->rowCount() == 12; });
-    auto* grid = window.findChild<TPhotoGrid*>();
-    ASSERT_TRUE(grid);
-    grid->setFocus();
+    auto window = WindowWithNumberedPhotos(dir, 12);
+    TMakerDocument* doc = window->Document();
+    auto* grid = window->findChild<TPhotoGrid*>();
     QCoreApplication::processEvents();
     // Where the grid shows the photo above row 7, read off the screen.
     const QRect cell = grid->visualRect(doc->index(7));
@@ -359,14 +364,9 @@ TEST(MakerWindow, KeyboardMovesTakeTheSelectionAlong)
 TEST(MakerWindow, CutPhotosArePastedBeforeTheCurrentOne)
 {
     TTempDir dir;
-    const QStringList photos = NumberedPhotos(dir, 5);
-    TMakerWindow window;
-    window.show();
-    window.AddPhotos(photos);
-    TMakerDocument* doc = window.Document();
-    ServeUntil([&] { return doc->rowCount() == 5; });
-    auto* grid = window.findChild<TPhotoGrid*>();
-    grid->setFocus();
+    auto window = WindowWithNumberedPhotos(dir, 5);
+    TMakerDocument* doc = window->Document();
+    auto* grid = window->findChild<TPhotoGrid*>();
     QItemSelection selection(doc->index(2), doc->index(3));
     grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     QTest::keyClick(grid, Qt::Key_X, Qt::ControlModifier);
@@ -493,12 +493,8 @@ TEST(MakerWindow, EditsWaitWhileTheAlbumIsWritten)
 TEST(MakerWindow, EndAndHomeBringThePhotoIntoView)
 {
     TTempDir dir;
-    TMakerWindow window;
-    window.show();
-    window.AddPhotos(NumberedPhotos(dir, 30));
-    ServeUntil([&] { return window.Document()->rowCount() == 30; });
-    auto* grid = window.findChild<TPhotoGrid*>();
-    grid->setFocus();
+    auto window = WindowWithNumberedPhotos(dir, 30);
+    auto* grid = window->findChild<TPhotoGrid*>();
     ASSERT_GT(grid->verticalScrollBar()->maximum(), 0);
     for (auto [key, row] : {std::pair{Qt::Key_End, 29}, std::pair{Qt::Key_Home, 0}}) {
         QTest::keyClick(grid, key);
