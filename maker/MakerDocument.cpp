@@ -141,7 +141,7 @@ QStringList TMakerDocument::AddPhotos(const QStringList& paths, int row)
     return intake.Refused + InsertPhotos(std::move(intake.Photos), row);
 }
 
-void TMakerDocument::RemovePhotos(QList<int> rows)
+void TMakerDocument::RemovePhotos(QList<int> rows, const QString& text)
 {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -150,8 +150,9 @@ void TMakerDocument::RemovePhotos(QList<int> rows)
     if (rows.isEmpty())
         return;
     m_undo.push(new TRemovePhotosCommand(this, rows,
-                                         rows.size() == 1 ? tr("Remove photo")
-                                                          : tr("Remove %n photos", nullptr, int(rows.size()))));
+                                         !text.isEmpty()    ? text
+                                         : rows.size() == 1 ? tr("Remove photo")
+                                                            : tr("Remove %n photos", nullptr, int(rows.size()))));
 }
 
 void TMakerDocument::MovePhotos(QList<int> rows, int row)
@@ -179,6 +180,26 @@ void TMakerDocument::MovePhotos(QList<int> rows, int row)
     std::iota(identity.begin(), identity.end(), 0);
     if (order != identity)
         PushPermutation(order, rows.size() == 1 ? tr("Move photo") : tr("Move %n photos", nullptr, int(rows.size())));
+}
+
+int TMakerDocument::PlacePhotos(QList<int> rows, int first)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const int n = int(m_photos.size());
+    if (rows.isEmpty() || rows.front() < 0 || rows.back() >= n)
+        return -1;
+    first = std::clamp(first, 0, n - int(rows.size()));
+    QList<int> rest;
+    QList<bool> isMoved(n, false);
+    for (int r : rows)
+        isMoved[r] = true;
+    for (int r = 0; r < n; ++r)
+        if (!isMoved[r])
+            rest.append(r);
+    PushPermutation(rest.mid(0, first) + rows + rest.mid(first),
+                    rows.size() == 1 ? tr("Move photo") : tr("Move %n photos", nullptr, int(rows.size())));
+    return first;
 }
 
 void TMakerDocument::SortByName() { PushPermutation(NaturalOrder(m_photos), tr("Sort by name")); }

@@ -47,9 +47,14 @@ public:
     QStringList InsertPhotos(QList<TMakerPhoto> photos, int row = -1);
     // Examine, then InsertPhotos; returns every file refused.
     QStringList AddPhotos(const QStringList& paths, int row = -1);
-    void RemovePhotos(QList<int> rows);
+    // `text` names the step in the Edit menu; empty: "Remove photo(s)".
+    void RemovePhotos(QList<int> rows, const QString& text = {});
     // Moves the photos at `rows` (in their present order) to stand before `row`.
     void MovePhotos(QList<int> rows, int row);
+    // Moves the photos at `rows` together, in their present order, so that the first of
+    // them stands at row `first` (clamped: they stay within the album); returns where
+    // the first now stands. The keyboard's moves: one place, one grid row, either end.
+    int PlacePhotos(QList<int> rows, int first);
     void SortByName();
     void SortByDateTaken(); // photos without a date last, by name
     // `field` merges consecutive changes of one field (typing a title) into one step.

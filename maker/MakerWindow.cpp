@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +19,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -121,20 +124,20 @@ TMakerWindow::TMakerWindow(QWidget* parent)
         RefreshStatus();
         RefreshTitle();
     });
-    connect(m_doc, &TMakerDocument::FilesDropped, this, &TMakerWindow::AddPhotos);
-    connect(m_intake, &TPhotoIntake::Examined, this, [this](const TMakerDocument::TIntake& intake, int row) {
-        const int first = m_doc->rowCount();
-        const QStringList left = m_doc->InsertPhotos(intake.Photos, row);
-        if (m_doc->rowCount() > first && !m_grid->currentIndex().isValid())
-            m_grid->setCurrentIndex(m_doc->index(first));
-        ReportRefused(intake.Refused + left);
-    });
+    connect(m_doc, &TMakerDocument::FilesDropped, this, &TMakerWindow::TakeFiles);
+    connect(m_intake, &TPhotoIntake::Examined, this, &TMakerWindow::TakeExamined);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         ShowLarge();
         RefreshPreview();
     });
     connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { m_removeAction->setEnabled(!SelectedRows().isEmpty()); });
+            &TMakerWindow::RefreshActions);
+
+    // Text fields take dropped text; dropped files are the window's, wherever they land.
+    setAcceptDrops(true);
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->acceptDrops() && w != m_grid && w != m_grid->viewport())
+            w->installEventFilter(this);
 
     RefreshSettings();
     RefreshStatus();
@@ -341,10 +344,13 @@ void TMakerWindow::BuildActions()
     }));
     file->addAction(action(tr("&Open Photos or Album…"), QKeySequence::Open, &TMakerWindow::OpenFiles));
     file->addAction(action(tr("Add &Folder…"), QKeySequence(tr("Ctrl+Shift+O")), &TMakerWindow::AddFolder));
+    m_idleActions = file->actions();
     file->addSeparator();
     m_saveAction = action(tr("&Save"), QKeySequence::Save, &TMakerWindow::Save);
     file->addAction(m_saveAction);
-    file->addAction(action(tr("Save &As…"), QKeySequence::SaveAs, &TMakerWindow::SaveAs));
+    QAction* saveAs = action(tr("Save &As…"), QKeySequence::SaveAs, &TMakerWindow::SaveAs);
+    file->addAction(saveAs);
+    m_idleActions.append(saveAs);
     file->addSeparator();
     m_playAction = action(tr("&Play"), QKeySequence(tr("F5")), &TMakerWindow::Play);
     file->addAction(m_playAction);
@@ -354,9 +360,9 @@ void TMakerWindow::BuildActions()
     file->addAction(action(tr("&Quit"), QKeySequence::Quit, [this] { close(); }));
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    QAction* undo = m_doc->UndoStack()->createUndoAction(this, tr("&Undo"));
+    QAction* undo = m_undoAction = m_doc->UndoStack()->createUndoAction(this, tr("&Undo"));
     undo->setShortcuts(QKeySequence::Undo);
-    QAction* redo = m_doc->UndoStack()->createRedoAction(this, tr("&Redo"));
+    QAction* redo = m_redoAction = m_doc->UndoStack()->createRedoAction(this, tr("&Redo"));
     redo->setShortcuts({QKeySequence(tr("Ctrl+Shift+Z")), QKeySequence(tr("Ctrl+Y"))});
     edit->addAction(undo);
     edit->addAction(redo);
@@ -372,8 +378,45 @@ void TMakerWindow::BuildActions()
     edit->addAction(m_removeAction);
     edit->addAction(action(tr("Select A&ll Photos"), QKeySequence::SelectAll, [this] { m_grid->selectAll(); }));
     edit->addSeparator();
-    edit->addAction(action(tr("Sort by File &Name"), QKeySequence(), [this] { m_doc->SortByName(); }));
-    edit->addAction(action(tr("Sort by &Date Taken"), QKeySequence(), [this] { m_doc->SortByDateTaken(); }));
+    m_cutAction = action(tr("Cu&t Photos"), QKeySequence::Cut, &TMakerWindow::CutPhotos);
+    m_cutAction->setEnabled(false);
+    edit->addAction(m_cutAction);
+    QAction* paste = action(tr("&Paste Photos"), QKeySequence::Paste, &TMakerWindow::PastePhotos);
+    edit->addAction(paste);
+    m_idleActions.append(paste);
+    edit->addSeparator();
+    // Ctrl with the arrows, Home and End takes the selected photos along, together.
+    QMenu* move = edit->addMenu(tr("&Move Photos"));
+    struct TMove {
+        const char* text;
+        QKeySequence key;
+        int (*to)(int first, int columns, int count);
+    };
+    static const TMove moves[] = {
+        {QT_TR_NOOP("To the &Start"), QKeySequence(Qt::CTRL | Qt::Key_Home), [](int, int, int) { return 0; }},
+        {QT_TR_NOOP("One Row &Up"), QKeySequence(Qt::CTRL | Qt::Key_Up), [](int f, int c, int) { return f - c; }},
+        {QT_TR_NOOP("One Place &Earlier"), QKeySequence(Qt::CTRL | Qt::Key_Left), [](int f, int, int) { return f - 1; }},
+        {QT_TR_NOOP("One Place &Later"), QKeySequence(Qt::CTRL | Qt::Key_Right), [](int f, int, int) { return f + 1; }},
+        {QT_TR_NOOP("One Row &Down"), QKeySequence(Qt::CTRL | Qt::Key_Down), [](int f, int c, int) { return f + c; }},
+        {QT_TR_NOOP("To the E&nd"), QKeySequence(Qt::CTRL | Qt::Key_End), [](int, int, int n) { return n; }},
+    };
+    for (const TMove& m : moves) {
+        QAction* a = action(tr(m.text), m.key, [this, to = m.to] {
+            QList<int> rows = SelectedRows();
+            if (rows.isEmpty())
+                return;
+            std::sort(rows.begin(), rows.end());
+            const int first = m_doc->PlacePhotos(rows, to(rows.front(), m_grid->Columns(), m_doc->rowCount()));
+            SelectRows(first, int(rows.size()));
+        });
+        a->setEnabled(false);
+        move->addAction(a);
+        m_moveActions.append(a);
+    }
+    edit->addSeparator();
+    m_idleActions.append(action(tr("Sort by File &Name"), QKeySequence(), [this] { m_doc->SortByName(); }));
+    m_idleActions.append(action(tr("Sort by &Date Taken"), QKeySequence(), [this] { m_doc->SortByDateTaken(); }));
+    edit->addActions(m_idleActions.mid(m_idleActions.size() - 2));
 
     QToolBar* tools = addToolBar(tr("Album"));
     tools->setObjectName("album");
@@ -384,9 +427,11 @@ void TMakerWindow::BuildActions()
     tools->addAction(undo);
     tools->addAction(redo);
     tools->addAction(m_removeAction);
-    // The Del shortcut belongs to the grid; in a text field it deletes text.
-    m_removeAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_grid->addAction(m_removeAction);
+    // Del, Ctrl+X, Ctrl+V and the moves belong to the grid; in a text field they edit text.
+    for (QAction* a : QList<QAction*>{m_removeAction, m_cutAction, paste} + m_moveActions) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        m_grid->addAction(a);
+    }
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, this, [this] {
         if (m_job)
@@ -446,6 +491,19 @@ void TMakerWindow::RefreshStatus()
     m_videoAction->setEnabled(n > 0 && fits && !m_job);
 }
 
+void TMakerWindow::RefreshActions()
+{
+    // While a job writes the album, nothing may change it: every edit waits.
+    const bool idle = !m_job;
+    const bool selected = idle && !SelectedRows().isEmpty();
+    for (QAction* a : QList<QAction*>{m_removeAction, m_cutAction} + m_moveActions)
+        a->setEnabled(selected);
+    for (QAction* a : m_idleActions)
+        a->setEnabled(idle);
+    m_undoAction->setEnabled(idle && m_doc->UndoStack()->canUndo());
+    m_redoAction->setEnabled(idle && m_doc->UndoStack()->canRedo());
+}
+
 void TMakerWindow::RefreshTitle()
 {
     const QString name = m_doc->FileName().isEmpty() ? tr("New album") : QFileInfo(m_doc->FileName()).fileName();
@@ -459,6 +517,61 @@ QList<int> TMakerWindow::SelectedRows() const
     for (const QModelIndex& i : m_grid->selectionModel()->selectedIndexes())
         rows.append(i.row());
     return rows;
+}
+
+void TMakerWindow::SelectRows(int first, int count)
+{
+    if (first < 0 || count <= 0)
+        return;
+    const QItemSelection rows(m_doc->index(first), m_doc->index(first + count - 1));
+    m_grid->selectionModel()->setCurrentIndex(m_doc->index(first), QItemSelectionModel::NoUpdate);
+    m_grid->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    m_grid->scrollTo(m_doc->index(first));
+}
+
+void TMakerWindow::CutPhotos()
+{
+    QList<int> rows = SelectedRows();
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    m_cut.clear();
+    QList<QUrl> urls;
+    for (int r : rows) {
+        m_cut.append(m_doc->Photos()[r]);
+        urls.append(QUrl::fromLocalFile(m_doc->Photos()[r].Path));
+    }
+    // On the clipboard too: pasted into another album, or into this one after a restart.
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    QGuiApplication::clipboard()->setMimeData(data);
+    m_cutUrls = urls;
+    m_doc->RemovePhotos(rows, rows.size() == 1 ? tr("Cut photo") : tr("Cut %n photos", nullptr, int(rows.size())));
+    if (m_doc->rowCount() > 0)
+        m_grid->setCurrentIndex(m_doc->index(std::min(rows.front(), m_doc->rowCount() - 1)));
+}
+
+void TMakerWindow::PastePhotos()
+{
+    // Before the current photo, as a drop on it would put them; else at the end.
+    const QModelIndex current = m_grid->currentIndex();
+    const int row = current.isValid() ? current.row() : m_doc->rowCount();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QList<QUrl> urls = data && data->hasUrls() ? data->urls() : QList<QUrl>();
+    if (!m_cut.isEmpty() && urls == m_cutUrls) {
+        const int count = int(m_cut.size());
+        ReportRefused(m_doc->InsertPhotos(m_cut, row));
+        m_cut.clear();
+        m_cutUrls.clear();
+        QGuiApplication::clipboard()->clear(); // pasted where they belong: once
+        SelectRows(row, std::min(count, m_doc->rowCount() - row));
+        return;
+    }
+    QStringList paths;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    AddPhotos(paths, row);
 }
 
 void TMakerWindow::ShowLarge()
@@ -491,6 +604,23 @@ void TMakerWindow::AddPhotos(const QStringList& paths, int row)
 {
     if (!paths.isEmpty())
         m_intake->Examine(paths, row);
+}
+
+void TMakerWindow::TakeExamined(const TMakerDocument::TIntake& intake, int row)
+{
+    if (m_job) { // the job works on the album as it was: these wait for its end
+        m_waiting.append({intake, row});
+        qsizetype count = 0;
+        for (const auto& w : m_waiting)
+            count += w.first.Photos.size();
+        statusBar()->showMessage(tr("%n photo(s) will be added once this is done.", nullptr, int(count)));
+        return;
+    }
+    const int first = m_doc->rowCount();
+    const QStringList left = m_doc->InsertPhotos(intake.Photos, row);
+    if (m_doc->rowCount() > first && !m_grid->currentIndex().isValid())
+        m_grid->setCurrentIndex(m_doc->index(first));
+    ReportRefused(intake.Refused + left);
 }
 
 void TMakerWindow::ReportRefused(const QStringList& refused)
@@ -531,6 +661,68 @@ bool TMakerWindow::OpenAlbum(const QString& path)
     return true;
 }
 
+bool TMakerWindow::AcceptFileDrag(QDropEvent* event) const
+{
+    if (m_job || !event->mimeData()->hasUrls())
+        return false;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) {
+            event->setDropAction(Qt::CopyAction);
+            event->accept();
+            return true;
+        }
+    return false;
+}
+
+void TMakerWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!AcceptFileDrag(event))
+        QMainWindow::dragEnterEvent(event);
+}
+
+void TMakerWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!AcceptFileDrag(event))
+        QMainWindow::dragMoveEvent(event);
+}
+
+void TMakerWindow::dropEvent(QDropEvent* event)
+{
+    if (!AcceptFileDrag(event))
+        return QMainWindow::dropEvent(event);
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    TakeFiles(paths, -1);
+}
+
+bool TMakerWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        return AcceptFileDrag(static_cast<QDropEvent*>(event));
+    case QEvent::Drop:
+        if (!AcceptFileDrag(static_cast<QDropEvent*>(event)))
+            return false;
+        dropEvent(static_cast<QDropEvent*>(event));
+        return true;
+    default: return QMainWindow::eventFilter(watched, event);
+    }
+}
+
+void TMakerWindow::TakeFiles(const QStringList& paths, int row)
+{
+    if (paths.size() == 1 && HoldsAlbum(paths.front())) {
+        const QString album = paths.front();
+        if (MaybeSave([this, album] { OpenAlbum(album); }))
+            OpenAlbum(album);
+        return;
+    }
+    AddPhotos(paths, row);
+}
+
 void TMakerWindow::OpenFiles()
 {
     const QStringList paths = QFileDialog::getOpenFileNames(
@@ -538,14 +730,9 @@ void TMakerWindow::OpenFiles()
         tr("Photos (*.jpg *.jpeg *.jpe *.JPG *.JPEG *.JPE);;Albums and all files (*)"));
     if (paths.isEmpty())
         return;
-    if (paths.size() == 1 && HoldsAlbum(paths.front())) {
-        const QString album = paths.front();
-        if (MaybeSave([this, album] { OpenAlbum(album); }))
-            OpenAlbum(album);
-        return;
-    }
-    RememberFolder("photoFolder", paths.front());
-    AddPhotos(paths);
+    if (paths.size() > 1 || !HoldsAlbum(paths.front()))
+        RememberFolder("photoFolder", paths.front());
+    TakeFiles(paths, -1);
 }
 
 void TMakerWindow::AddFolder()
@@ -615,6 +802,8 @@ void TMakerWindow::RunJob(TSaveJob* job, const QString& format, const QString& f
     m_cancel->show();
     m_cancel->setFocus();
     RefreshStatus();
+    RefreshActions();
+    statusBar()->showMessage(tr("This works on the album as it stood when it began; editing waits until it is done."));
     connect(m_job, &TSaveJob::Progress, this, [this](int done, int total) {
         m_saveBar->setMaximum(total);
         m_saveBar->setValue(done);
@@ -627,8 +816,13 @@ void TMakerWindow::RunJob(TSaveJob* job, const QString& format, const QString& f
         m_saveBar->hide();
         m_cancel->hide();
         m_grid->setFocus();
+        statusBar()->clearMessage();
         RefreshStatus();
+        RefreshActions();
         end(ok);
+        if (!m_job) // what was dropped or examined meanwhile, now that the album may change
+            for (const auto& [intake, row] : std::exchange(m_waiting, {}))
+                TakeExamined(intake, row);
         if (!ok && !error.isEmpty())
             QMessageBox::critical(this, failure, Sentence(error));
         else if (!ok)

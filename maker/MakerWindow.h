@@ -2,6 +2,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -53,6 +54,12 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Files dropped anywhere in the window (the hint, the settings, the empty grid) are
+    // added, or opened when they are one album.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildActions();
@@ -60,6 +67,7 @@ private:
     void RefreshSettings();
     void RefreshStatus();
     void RefreshTitle();
+    void RefreshActions();
     void RefreshPreview();
     void ShowLarge();
     void Edit(const std::function<void(TMakerSettings&)>& change, TMakerDocument::TField field);
@@ -67,6 +75,11 @@ private:
     // kept (false) as the user says. A save runs `then` once it has succeeded.
     bool MaybeSave(std::function<void()> then);
     void OpenFiles();
+    // What a drop or Open names: one album is opened (after asking about unsaved
+    // changes), anything else is added at `row` (-1: the end).
+    void TakeFiles(const QStringList& paths, int row);
+    // Whether a drag brings files, and which; for the window's own drop handling.
+    bool AcceptFileDrag(QDropEvent* event) const;
     void AddFolder();
     void Play();
     void ExportVideo();
@@ -77,7 +90,15 @@ private:
     void ChooseMusic();
     void PlayMusic();
     void StopMusic();
+    // Inserts what the intake examined, or keeps it for the end of a job under way.
+    void TakeExamined(const TMakerDocument::TIntake& intake, int row);
     void ReportRefused(const QStringList& refused);
+    // Ctrl+X takes the selected photos out (one step) and keeps them; Ctrl+V puts them
+    // before the current photo (another step). Files a file manager copied are added.
+    void CutPhotos();
+    void PastePhotos();
+    // Selects `count` photos from `first` on, the first current and in view.
+    void SelectRows(int first, int count);
     QList<int> SelectedRows() const;
     QString RememberedFolder(const char* key) const;
     void RememberFolder(const char* key, const QString& fileOrFolder);
@@ -110,6 +131,11 @@ private:
     QProgressBar* m_saveBar = nullptr;
     QPushButton* m_cancel = nullptr;
     TSaveJob* m_job = nullptr;
+    // Photos examined while a job ran, added once it is done.
+    QList<std::pair<TMakerDocument::TIntake, int>> m_waiting;
+
+    QList<TMakerPhoto> m_cut; // what Ctrl+X took out, until pasted
+    QList<QUrl> m_cutUrls;    // and how the clipboard names it
 
     std::unique_ptr<QTemporaryDir> m_playDir;
     std::unique_ptr<QTemporaryDir> m_videoDir; // the album a video is made from
@@ -117,6 +143,11 @@ private:
 
     QAction* m_saveAction = nullptr;
     QAction* m_removeAction = nullptr;
+    QAction* m_cutAction = nullptr;
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
+    QList<QAction*> m_idleActions; // enabled whenever no job runs
+    QList<QAction*> m_moveActions;
     QAction* m_playAction = nullptr;
     QAction* m_videoAction = nullptr;
 };

@@ -1,6 +1,12 @@
 #include "PhotoGrid.h"
 
+#include <QDragMoveEvent>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
+
+namespace {
+constexpr int AutoScrollMs = 25;
+}
 
 TPhotoGrid::TPhotoGrid(QWidget* parent) : QListView(parent)
 {
@@ -17,6 +23,15 @@ TPhotoGrid::TPhotoGrid(QWidget* parent) : QListView(parent)
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
     setWordWrap(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel); // smooth, and what auto-scroll counts in
+    // Qt's own scrolling during a drag never starts (ours below: a wider edge, speed by
+    // depth); the view still follows the current photo.
+    setAutoScrollMargin(0);
+    m_autoScroll.setInterval(AutoScrollMs);
+    connect(&m_autoScroll, &QTimer::timeout, this, [this] {
+        if (!AutoScrollStep())
+            m_autoScroll.stop();
+    });
 }
 
 void TPhotoGrid::initViewItemOption(QStyleOptionViewItem* option) const
@@ -25,4 +40,73 @@ void TPhotoGrid::initViewItemOption(QStyleOptionViewItem* option) const
     option->decorationPosition = QStyleOptionViewItem::Top;
     option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
     option->decorationAlignment = Qt::AlignHCenter;
+}
+
+int TPhotoGrid::Columns() const { return std::max(1, viewport()->width() / std::max(1, gridSize().width())); }
+
+bool TPhotoGrid::AutoScrollStep()
+{
+    if (!m_dragData)
+        return false;
+    const int height = viewport()->height();
+    const int fromTop = m_dragPos.y(), fromBottom = height - 1 - m_dragPos.y();
+    // Deeper into the zone, faster: from 2 pixels a step at its inner edge to 50 at the
+    // very edge, about a grid row every 80 ms there.
+    int delta = 0;
+    if (fromTop < EdgeZone && fromTop <= fromBottom)
+        delta = -(2 + EdgeZone - std::max(0, fromTop));
+    else if (fromBottom < EdgeZone)
+        delta = 2 + EdgeZone - std::max(0, fromBottom);
+    QScrollBar* bar = verticalScrollBar();
+    const int before = bar->value();
+    bar->setValue(before + delta);
+    if (bar->value() == before)
+        return false;
+    QDragMoveEvent again(m_dragPos, m_dragActions, m_dragData, m_dragButtons, m_dragModifiers);
+    QListView::dragMoveEvent(&again);
+    return true;
+}
+
+void TPhotoGrid::FollowDrag(const QDragMoveEvent& event)
+{
+    m_dragPos = event.position().toPoint();
+    m_dragData = event.mimeData();
+    m_dragActions = event.possibleActions();
+    m_dragButtons = event.buttons();
+    m_dragModifiers = event.modifiers();
+    const bool inZone = m_dragPos.y() < EdgeZone || m_dragPos.y() >= viewport()->height() - EdgeZone;
+    if (inZone && !m_autoScroll.isActive())
+        m_autoScroll.start();
+    else if (!inZone)
+        m_autoScroll.stop();
+}
+
+void TPhotoGrid::EndDrag()
+{
+    m_autoScroll.stop();
+    m_dragData = nullptr;
+}
+
+void TPhotoGrid::dragEnterEvent(QDragEnterEvent* event)
+{
+    QListView::dragEnterEvent(event);
+    FollowDrag(*event);
+}
+
+void TPhotoGrid::dragMoveEvent(QDragMoveEvent* event)
+{
+    QListView::dragMoveEvent(event);
+    FollowDrag(*event);
+}
+
+void TPhotoGrid::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    EndDrag();
+    QListView::dragLeaveEvent(event);
+}
+
+void TPhotoGrid::dropEvent(QDropEvent* event)
+{
+    EndDrag();
+    QListView::dropEvent(event);
 }

@@ -1,17 +1,21 @@
 #include "uPhotoIndex.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <tuple>
 
 #include "ErrorBox.h"
 #include "Messages.h"
+#include "TitleStrip.h"
 
 // Outside any namespace, as Q_INIT_RESOURCE requires.
 static void InitPanelResources() { Q_INIT_RESOURCE(assets); }
 
 namespace {
 constexpr int Label2RightEdge = 424;
+constexpr int TitleGap = 8; // between the title and the description when they must share
 constexpr int ThumbSize = 100;
 constexpr int HideAfterMs = 5000;
 static_assert(ThumbSize - 11 == PanelThumbnailBox, "the thumbnail thread decodes for this cell size");
@@ -130,8 +134,10 @@ TdlgPhotoIndex::TdlgPhotoIndex(TPanelHost& host, QWidget* parent) : TMagneticFor
     btnPhotoIndex->SetChecked(false);
     LoadButton(btnPhotoIndex, "thumbview",
                {bmpNormal, bmpActive, bmpDown, bmpNormalChecked, bmpActiveChecked, bmpDownChecked});
-    Label1 = MakeLabel(this, 48, 33, 35, 20, QStringLiteral("Title"), PanelFont(16, true), clWhite);
-    Label2 = MakeLabel(this, 399, 40, 25, 13, QStringLiteral("Desc"), PanelFont(11), clWhite);
+    m_title = QStringLiteral("Title");
+    m_description = QStringLiteral("Desc");
+    Label1 = MakeLabel(this, 48, 33, 35, 20, m_title, PanelFont(16, true), clWhite);
+    Label2 = MakeLabel(this, 399, 40, 25, 13, m_description, PanelFont(11), clWhite);
     Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // A press on a text is not one on the background: it must not drag the panel.
     for (QLabel* label : {LabelVolume, Label1, Label2})
@@ -186,16 +192,31 @@ void TdlgPhotoIndex::SetClientHeight(int height) { resize(PanelWidth, height); }
 
 void TdlgPhotoIndex::AutoSizeLabels()
 {
-    for (QLabel* label : {LabelVolume, Label1})
-        label->resize(label->sizeHint());
-    Label2->resize(Label2->sizeHint());
+    LabelVolume->resize(LabelVolume->sizeHint());
+    // One line each: a line break would take the text out of the strip.
+    QString title = m_title, description = m_description;
+    for (QString* text : {&title, &description})
+        text->replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+    Label1->setText(title);
+    Label2->setText(description);
+    const TTitleStrip fit = FitTitleStrip(Label2RightEdge - Label1->x(), TitleGap,
+                                          title.isEmpty() ? 0 : Label1->sizeHint().width(),
+                                          description.isEmpty() ? 0 : Label2->sizeHint().width());
+    for (auto [label, text, width] : {std::tuple{Label1, title, fit.Title}, std::tuple{Label2, description, fit.Description}}) {
+        const bool cut = width < label->sizeHint().width();
+        if (cut)
+            label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, width));
+        // The whole text where it had to be cut; as it is, never as markup.
+        label->setToolTip(cut ? QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()) : QString());
+        label->resize(cut ? width : label->sizeHint().width(), label->sizeHint().height());
+    }
     Label2->move(Label2RightEdge - Label2->width(), Label2->y());
 }
 
 void TdlgPhotoIndex::FormShow()
 {
-    Label1->setText(QString::fromStdString(m_host.AlbumTitle()));
-    Label2->setText(QString::fromStdString(m_host.AlbumDescription()));
+    m_title = QString::fromStdString(m_host.AlbumTitle());
+    m_description = QString::fromStdString(m_host.AlbumDescription());
     AutoSizeLabels();
 }
 

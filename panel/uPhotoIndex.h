@@ -76,7 +76,9 @@ private:
     void SetClientHeight(int height);
     std::array<QWidget*, 4> MusicControls() const;
     // Sizes the labels to their text on one line: Label1 and LabelVolume grow to the
-    // right, the right-aligned Label2 keeps its right edge.
+    // right, the right-aligned Label2 keeps its right edge. The title and description
+    // share the strip between them, elided where they must be (with the whole text in
+    // a tooltip), so they never overlap nor leave the panel.
     void AutoSizeLabels();
 
     void FormCreate();
@@ -127,4 +129,5 @@ private:
     int m_pressX = 0;
     int m_pressY = 0;
     int m_wheelRemainder = 0;
+    QString m_title, m_description; // whole, as the album has them
 };

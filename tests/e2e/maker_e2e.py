@@ -3,7 +3,9 @@
 on its command line, the first dragged onto the third, Ctrl+S, a file name typed into the
 save dialog, Enter. The album must hold those three photos in the new order, byte for
 byte, and play. Play (F5) shows the
-album in the real player and removes its temporary album after Esc.
+album in the real player and removes its temporary album after Esc. Then, in an album
+of 30 photos scrolled to its end, the last photo is dragged to the first place by
+holding it at the grid's top edge.
 
 usage: maker_e2e.py --tool quillane-album --player quillane-player --maker quillane-maker --work DIR"""
 import json
@@ -19,6 +21,100 @@ RED, LIME, BLUE = (255, 0, 0), (0, 255, 0), (0, 0, 255)
 
 def reddish(c):
     return c[0] > 150 and c[1] < 100 and c[2] < 120
+
+
+# Roughly: the selected thumbnail is tinted with the selection colour.
+def YELLOW(c):
+    return c[0] > 150 and c[1] > 150 and c[2] < 120
+
+
+def MAGENTA(c):
+    return c[0] > 150 and c[1] < 100 and c[2] > 150
+
+
+def find(shot, colour, right=560):
+    """The bounding box (left, top, right, bottom) of pixels `colour` holds for, left of
+    x = `right`, or None."""
+    xs, ys = [], []
+    for y in range(0, shot.height, 4):
+        for x in range(0, right, 4):
+            if colour(shot.at(x, y)):
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+
+
+def far_drag(a, x, env, how="edge"):
+    """30 photos, the first yellow, the last magenta, the rest grey. End scrolls the grid
+    to the last; it is dragged up and held at the grid's top edge until the first photo
+    shows, and dropped on it. The saved album starts with the magenta photo."""
+    folder = os.path.join(a.work, how)
+    os.makedirs(folder)
+    photos = []
+    for i in range(30):
+        path = os.path.join(folder, f"f{i:02d}.jpg")
+        make_photo(path, "yellow" if i == 0 else "magenta" if i == 29 else f"gray{30 + i}", (160, 120))
+        photos.append(path)
+    log = open(os.path.join(a.work, f"maker-{how}.log"), "w")
+    maker = subprocess.Popen([a.maker, *photos], env=env, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        found = []
+        x.wait("the maker with 30 photos", lambda s: bool(found.extend(x.windows(r"^New album\*")) or found))
+        x.xdotool("windowfocus", "--sync", found[0])
+        first = x.wait("the first photo's thumbnail", lambda s: find(s, YELLOW) is not None)
+        top = find(first, YELLOW)
+        home = ((top[0] + top[2]) // 2, (top[1] + top[3]) // 2)
+        x.key("End")
+        shot = x.wait("the grid scrolled to the last photo", lambda s: find(s, MAGENTA) is not None
+                      and find(s, YELLOW) is None)
+        last = find(shot, MAGENTA)
+        start = ((last[0] + last[2]) // 2, (last[1] + last[3]) // 2)
+        x.xdotool("mousemove", "--sync", *start)
+        x.xdotool("mousedown", 1)
+        # The first thumbnail's top is a few pixels below the grid's top edge.
+        held = (home[0], top[1] + 8)
+        for step in range(1, 11):
+            x.xdotool("mousemove", "--sync", start[0] + (held[0] - start[0]) * step // 10,
+                      start[1] + (held[1] - start[1]) * step // 10)
+        # The dragged picture hides part of the first thumbnail: its lower edge is back.
+        def first_back(s):
+            box = find(s, YELLOW)
+            return box is not None and abs(box[3] - top[3]) <= 4
+        x.wait("the grid scrolled back to the first photo during the drag", first_back)
+        x.xdotool("mousemove", "--sync", home[0], top[1] + 8)
+        x.xdotool("mouseup", 1)
+        x.wait("the dragged photo first", lambda s: MAGENTA(s.at(*home)))
+        album = os.path.join(folder, "album")
+        x.key("ctrl+s")
+        dialog = []
+        x.wait("the save dialog", lambda s: bool(dialog.extend(x.windows("^Save album$")) or dialog))
+        x.xdotool("windowfocus", "--sync", dialog[0])
+        x.key("ctrl+a")
+        x.xdotool("type", "--delay", "5", album)
+        x.key("Return")
+        x.wait("the album saved", lambda s: bool(x.windows("^album — Quillane Album Maker$")))
+        info = json.loads(subprocess.run([a.tool, "info", album, "--json"], capture_output=True, text=True,
+                                         check=True).stdout)
+        data = open(album, "rb").read()
+        order = []
+        for entry in info["photos"]:
+            stored = data[entry["offset"]:entry["offset"] + entry["size"]]
+            order.append(next(i for i, p in enumerate(photos) if open(p, "rb").read() == stored))
+        if order != [29] + list(range(29)):
+            raise Failure(f"{how}: the album's photos are in the order {order}")
+        x.xdotool("windowfocus", "--sync", found[0])
+        x.key("ctrl+q")
+        try:
+            status = maker.wait(60)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{how}: the maker did not end within 60 s of Ctrl+Q")
+        if status != 0:
+            raise Failure(f"{how}: the maker ended with status {status}")
+    finally:
+        if maker.poll() is None:
+            maker.kill()
+            maker.wait()
+        log.close()
 
 
 def main():
@@ -115,6 +211,8 @@ def main():
         text = open(os.path.join(a.work, "maker.log"), errors="replace").read()
         if any(bad in text for bad in ("AddressSanitizer", "runtime error:", "ThreadSanitizer", "terminate called")):
             raise Failure("the maker reported a fault:\n" + text[-4000:])
+        maker = None
+        far_drag(a, x, env)
         print("maker e2e: passed")
     finally:
         # Only after a failure, which has been reported: what is left of the maker goes.

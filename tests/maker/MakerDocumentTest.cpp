@@ -146,6 +146,41 @@ TEST(MakerDocument, MovesLandBeforeTheDropTarget)
     }
 }
 
+// The keyboard's moves: the photos go together, in their order, with the first at the
+// row asked for, never past either end; one step, or none when nothing changes.
+TEST(MakerDocument, PlacedPhotosGoTogetherWithinTheAlbum)
+{
+    struct TCase {
+        QList<int> rows;
+        int first;
+        int placed;
+        QStringList expected;
+    };
+    const std::vector<TCase> cases = {
+        {{3}, 0, 0, {"3", "0", "1", "2", "4"}},
+        {{0}, 1, 1, {"1", "0", "2", "3", "4"}},
+        {{4, 1}, 1, 1, {"0", "1", "4", "2", "3"}},     // gathered, in album order
+        {{1, 3}, 99, 3, {"0", "2", "4", "1", "3"}},    // to the end
+        {{2, 3}, -4, 0, {"2", "3", "0", "1", "4"}},    // to the start
+        {{0}, -1, 0, {"0", "1", "2", "3", "4"}},       // already first
+        {{3, 4}, 7, 3, {"0", "1", "2", "3", "4"}},     // already last
+    };
+    for (const TCase& c : cases) {
+        TPhotoFolder f;
+        TMakerDocument doc;
+        doc.AddPhotos(f.Make({"0", "1", "2", "3", "4"}));
+        const int steps = doc.UndoStack()->count();
+        EXPECT_EQ(doc.PlacePhotos(c.rows, c.first), c.placed);
+        EXPECT_EQ(Names(doc), c.expected) << "placing at " << c.first;
+        const bool moved = c.expected != QStringList{"0", "1", "2", "3", "4"};
+        EXPECT_EQ(doc.UndoStack()->count(), steps + (moved ? 1 : 0));
+        if (moved) {
+            doc.UndoStack()->undo();
+            EXPECT_EQ(Names(doc), (QStringList{"0", "1", "2", "3", "4"}));
+        }
+    }
+}
+
 TEST(MakerDocument, SortsByDateTakenWithUndatedPhotosLast)
 {
     TPhotoFolder f;

@@ -1,6 +1,8 @@
 // The maker's window offscreen: photos added from outside arrive through the worker,
 // Del and Ctrl+Z on the grid, a save that marks the album saved, and a video export
-// that leaves the album as it was and, stopped by closing, leaves no file.
+// that leaves the album as it was and, stopped by closing, leaves no file. The grid
+// scrolled by a drag held at its edge, and the keyboard's moves, cut and paste. Files
+// dropped anywhere in the window.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,12 @@
 #include <QFileInfo>
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,6 +26,7 @@
 #include "../album/ToolRun.h"
 #include "AlbumReader.h"
 #include "MakerWindow.h"
+#include "PhotoGrid.h"
 #include "TransitionPreview.h"
 
 namespace {
@@ -215,6 +223,299 @@ TEST(MakerProcess, AWritePastTheFileSizeLimitDoesNotEndIt)
                                               {{RLIMIT_FSIZE, 0}});
     EXPECT_FALSE(r.hung);
     EXPECT_EQ(r.status, 0) << "ended by a signal, or failed: " << r.err;
+}
+
+// `count` small photos named "00", "01", ... in `dir`.
+QStringList NumberedPhotos(const TTempDir& dir, int count)
+{
+    QStringList photos;
+    for (int i = 0; i < count; ++i) {
+        const std::string path = dir / QString::asprintf("%02d", i).toStdString();
+        WriteBytes(path, SolidJpeg(0x102030u * uint32_t(i + 1)));
+        photos.append(QString::fromStdString(path));
+    }
+    return photos;
+}
+
+// A shown window holding `count` numbered photos, its grid focused.
+std::unique_ptr<TMakerWindow> WindowWithNumberedPhotos(const TTempDir& dir, int count)
+{
+    auto window = std::make_unique<TMakerWindow>();
+    window->show();
+    window->AddPhotos(NumberedPhotos(dir, count));
+    ServeUntil([&] { return window->Document()->rowCount() == count; });
+    window->findChild<TPhotoGrid*>()->setFocus();
+    return window;
+}
+
+QStringList Names(const TMakerDocument& doc)
+{
+    QStringList names;
+    for (const TMakerPhoto& p : doc.Photos())
+        names.append(QFileInfo(p.Path).fileName());
+    return names;
+}
+
+// A photo dragged to the top or bottom edge of a long grid and held there: the grid
+// scrolls all the way, the faster the nearer the edge, and the drop lands there.
+TEST(PhotoGrid, ADragHeldAtAnEdgeScrollsToTheFarEndAndDropsThere)
+{
+    struct TCase {
+        int dragged;
+        bool toTop;
+    };
+    for (const TCase c : {TCase{39, true}, TCase{0, false}}) {
+        TTempDir dir;
+        TMakerDocument doc;
+        doc.AddPhotos(NumberedPhotos(dir, 40));
+        TPhotoGrid grid;
+        grid.setModel(&doc);
+        grid.setIconSize(TMakerDocument::ThumbnailBox());
+        grid.setGridSize(TMakerDocument::CellSize());
+        grid.resize(440, 360);
+        grid.show();
+        static_cast<QAbstractItemView&>(grid).doItemsLayout();
+        QScrollBar* bar = grid.verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 4 * TMakerDocument::CellSize().height()) << "a grid many rows taller than its view";
+        bar->setValue(c.toTop ? bar->maximum() : 0);
+        QWidget* view = grid.viewport();
+        const int h = view->height();
+
+        std::unique_ptr<QMimeData> data(doc.mimeData({doc.index(c.dragged)}));
+        auto send = [&](QEvent::Type type, int y) {
+            QDragMoveEvent e(QPoint(60, y), Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, {}, type);
+            QCoreApplication::sendEvent(view, &e);
+        };
+        send(QEvent::DragEnter, h / 2);
+        EXPECT_FALSE(grid.AutoScrollStep()) << "held mid-way: no scrolling";
+        // One step just inside the zone, then one at the very edge: that one goes further.
+        send(QEvent::DragMove, c.toTop ? TPhotoGrid::EdgeZone - 1 : h - TPhotoGrid::EdgeZone);
+        int before = bar->value();
+        ASSERT_TRUE(grid.AutoScrollStep());
+        const int slow = std::abs(bar->value() - before);
+        const int edge = c.toTop ? 1 : h - 2;
+        send(QEvent::DragMove, edge);
+        before = bar->value();
+        ASSERT_TRUE(grid.AutoScrollStep());
+        EXPECT_GT(std::abs(bar->value() - before), 4 * slow);
+        int steps = 0;
+        while (grid.AutoScrollStep())
+            ASSERT_LT(++steps, 10000) << "the scrolling never ends";
+        EXPECT_EQ(bar->value(), c.toTop ? 0 : bar->maximum());
+
+        const QModelIndex target = grid.indexAt(QPoint(60, edge));
+        ASSERT_TRUE(target.isValid());
+        const QString targetName = Names(doc)[target.row()];
+        QDropEvent drop(QPoint(60, edge), Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(view, &drop);
+        // Before the photo it was dropped on.
+        const QStringList names = Names(doc);
+        const QString dragged = QString::asprintf("%02d", c.dragged);
+        EXPECT_EQ(names.indexOf(dragged) + 1, names.indexOf(targetName)) << names.join(' ').toStdString();
+        EXPECT_EQ(c.toTop, names.indexOf(dragged) == 0);
+        EXPECT_EQ(names.size(), 40);
+    }
+}
+
+// Ctrl with the arrows, Home and End moves the selected photos, each move one step
+// that Ctrl+Z takes back; the moved photos stay selected.
+TEST(MakerWindow, KeyboardMovesTakeTheSelectionAlong)
+{
+    TTempDir dir;
+    auto window = WindowWithNumberedPhotos(dir, 12);
+    TMakerDocument* doc = window->Document();
+    auto* grid = window->findChild<TPhotoGrid*>();
+    QCoreApplication::processEvents();
+    // Where the grid shows the photo above row 7, read off the screen.
+    const QRect cell = grid->visualRect(doc->index(7));
+    const int above = grid->indexAt(cell.center() - QPoint(0, TMakerDocument::CellSize().height())).row();
+    ASSERT_GE(above, 0);
+    ASSERT_LT(above, 7);
+    const int below = grid->indexAt(grid->visualRect(doc->index(1)).center() +
+                                    QPoint(0, TMakerDocument::CellSize().height())).row();
+    ASSERT_GT(below, 1);
+
+    struct TCase {
+        QList<int> selected;
+        Qt::Key key;
+        int first; // where the first selected photo lands
+    };
+    const std::vector<TCase> cases = {
+        {{7}, Qt::Key_Home, 0},     {{2, 5}, Qt::Key_End, 10}, {{4}, Qt::Key_Left, 3},
+        {{4}, Qt::Key_Right, 5},    {{7}, Qt::Key_Up, above},  {{1}, Qt::Key_Down, below},
+        {{0, 1}, Qt::Key_Left, 0}, // already first: nothing
+    };
+    const QStringList original = Names(*doc);
+    for (const TCase& c : cases) {
+        QItemSelection selection;
+        for (int r : c.selected)
+            selection.select(doc->index(r), doc->index(r));
+        grid->selectionModel()->setCurrentIndex(doc->index(c.selected.front()), QItemSelectionModel::NoUpdate);
+        grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        const int steps = doc->UndoStack()->index();
+        QTest::keyClick(grid, c.key, Qt::ControlModifier);
+        const QStringList names = Names(*doc);
+        for (qsizetype i = 0; i < c.selected.size(); ++i)
+            EXPECT_EQ(names.indexOf(original[c.selected[i]]), c.first + i) << "key " << c.key;
+        QList<int> nowSelected;
+        for (const QModelIndex& i : grid->selectionModel()->selectedIndexes())
+            nowSelected.append(i.row());
+        std::sort(nowSelected.begin(), nowSelected.end());
+        QList<int> expected;
+        for (qsizetype i = 0; i < c.selected.size(); ++i)
+            expected.append(c.first + int(i));
+        EXPECT_EQ(nowSelected, expected) << "key " << c.key;
+        if (names != original) {
+            EXPECT_EQ(doc->UndoStack()->index(), steps + 1);
+            QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+        }
+        EXPECT_EQ(Names(*doc), original);
+    }
+}
+
+// Ctrl+X takes the selected photos out, Ctrl+V puts them before the current photo;
+// each is a step of its own.
+TEST(MakerWindow, CutPhotosArePastedBeforeTheCurrentOne)
+{
+    TTempDir dir;
+    auto window = WindowWithNumberedPhotos(dir, 5);
+    TMakerDocument* doc = window->Document();
+    auto* grid = window->findChild<TPhotoGrid*>();
+    QItemSelection selection(doc->index(2), doc->index(3));
+    grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(grid, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(Names(*doc), (QStringList{"00", "01", "04"}));
+    grid->setCurrentIndex(doc->index(0));
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Names(*doc), (QStringList{"02", "03", "00", "01", "04"}));
+    // Pasted once: a second Ctrl+V adds nothing more of them.
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doc->rowCount(), 5);
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Names(*doc), (QStringList{"00", "01", "04"}));
+    QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Names(*doc), (QStringList{"00", "01", "02", "03", "04"}));
+}
+
+// Drops files at `at` (in the window) as a file manager's drag does, through the
+// window's own delivery to whatever widget is there; whether the window took them.
+bool DropFiles(TMakerWindow& window, QPoint at, const QStringList& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls.append(QUrl::fromLocalFile(p));
+    data.setUrls(urls);
+    data.setText(paths.join('\n')); // as file managers offer it, for text fields
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window.windowHandle(), &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window.windowHandle(), &drop);
+    return drop.isAccepted();
+}
+
+// Photos dropped on the hint beside the empty grid, or on a text field, are added (and
+// the field keeps its text); an album dropped there is opened.
+TEST(MakerWindow, FilesDroppedAnywhereAreAddedAndAnAlbumOpens)
+{
+    TTempDir dir;
+    const QStringList photos = NumberedPhotos(dir, 3);
+    const QString album = QString::fromStdString(dir / "album");
+    {
+        TMakerWindow maker;
+        maker.show();
+        maker.AddPhotos(photos.mid(0, 2));
+        ServeUntil([&] { return maker.Document()->rowCount() == 2; });
+        maker.SaveTo(album);
+        ServeUntil([&] { return !maker.Saving(); });
+        ASSERT_FALSE(maker.Document()->Modified());
+    }
+
+    TMakerWindow window;
+    window.show();
+    TMakerDocument* doc = window.Document();
+    QLabel* hint = nullptr;
+    for (QLabel* l : window.findChildren<QLabel*>())
+        if (l->text().contains("drop them here"))
+            hint = l;
+    ASSERT_TRUE(hint);
+    auto* title = window.findChild<QLineEdit*>();
+    ASSERT_TRUE(title);
+    auto centre = [&](QWidget* w) { return w->mapTo(&window, w->rect().center()); };
+
+    ASSERT_TRUE(DropFiles(window, centre(hint), {photos[0]})) << "the hint refused the drop";
+    ServeUntil([&] { return doc->rowCount() == 1; });
+    ASSERT_TRUE(DropFiles(window, centre(title), {photos[1], photos[2]}));
+    ServeUntil([&] { return doc->rowCount() == 3; });
+    EXPECT_EQ(Names(*doc), (QStringList{"00", "01", "02"}));
+    EXPECT_TRUE(title->text().isEmpty()) << title->text().toStdString();
+
+    QString asked;
+    AnswerNextBox(QMessageBox::Discard, &asked);
+    ASSERT_TRUE(DropFiles(window, centre(hint), {album}));
+    EXPECT_FALSE(asked.isEmpty()) << "unsaved changes are asked about first";
+    EXPECT_EQ(doc->FileName(), album);
+    EXPECT_EQ(doc->rowCount(), 2);
+}
+
+// While a video is made, nothing changes the album: the edit keys do nothing, and
+// photos added meanwhile wait, with a word in the status bar, until the job is done.
+TEST(MakerWindow, EditsWaitWhileTheAlbumIsWritten)
+{
+    TTempDir dir;
+    auto window = WindowWithTwoPhotos(dir, 65.5);
+    TMakerDocument* doc = window->Document();
+    auto* grid = window->findChild<TPhotoGrid*>();
+    const QStringList before = Names(*doc);
+    const int steps = doc->UndoStack()->index();
+    StartLongExport(*window, QString::fromStdString(dir / "show.mkv"));
+    ASSERT_TRUE(window->Saving());
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains("as it stood")) << "the status bar says what is written";
+
+    grid->selectionModel()->select(doc->index(1), QItemSelectionModel::ClearAndSelect);
+    struct TKey {
+        QWidget* to;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    for (const TKey& k : {TKey{window.get(), Qt::Key_Z, Qt::ControlModifier},
+                          TKey{window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+                          TKey{grid, Qt::Key_Delete, {}}, TKey{grid, Qt::Key_X, Qt::ControlModifier},
+                          TKey{grid, Qt::Key_Home, Qt::ControlModifier}, TKey{window.get(), Qt::Key_N, Qt::ControlModifier}}) {
+        QTest::keyClick(k.to, k.key, k.modifiers);
+        EXPECT_EQ(Names(*doc), before) << "key " << k.key;
+        EXPECT_EQ(doc->UndoStack()->index(), steps) << "key " << k.key;
+    }
+    ASSERT_TRUE(window->Saving());
+
+    const QStringList more = NumberedPhotos(dir, 1);
+    window->AddPhotos(more);
+    ServeUntil([&] { return window->statusBar()->currentMessage().contains("will be added"); });
+    EXPECT_EQ(doc->rowCount(), 2);
+    QTest::keyClick(window.get(), Qt::Key_Escape); // cancels the export
+    ServeUntil([&] { return !window->Saving(); });
+    EXPECT_EQ(doc->rowCount(), 3) << "added once the job was done";
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Names(*doc), before) << "and Ctrl+Z works again";
+}
+
+// The grid follows the keyboard: End and Home bring the last and the first photo into
+// view, as a drag held at the edge does not change.
+TEST(MakerWindow, EndAndHomeBringThePhotoIntoView)
+{
+    TTempDir dir;
+    auto window = WindowWithNumberedPhotos(dir, 30);
+    auto* grid = window->findChild<TPhotoGrid*>();
+    ASSERT_GT(grid->verticalScrollBar()->maximum(), 0);
+    for (auto [key, row] : {std::pair{Qt::Key_End, 29}, std::pair{Qt::Key_Home, 0}}) {
+        QTest::keyClick(grid, key);
+        EXPECT_EQ(grid->currentIndex().row(), row);
+        EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(grid->currentIndex())))
+            << "photo " << row << " out of view";
+    }
 }
 
 } // namespace

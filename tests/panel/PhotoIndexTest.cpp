@@ -1,5 +1,6 @@
 #include <QFontInfo>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "Messages.h"
 #include "PanelTestSupport.h"
+#include "TitleStrip.h"
 #include "uPhotoIndex.h"
 
 namespace {
@@ -481,6 +483,76 @@ TEST_F(PhotoIndexTest, ShowingFillsTitleAndDescriptionInTheirFont)
             brightest = std::max(brightest, qGray(shot.pixel(x, y)));
     EXPECT_EQ(brightest, 255);
     EXPECT_EQ(volume->palette().color(volume->foregroundRole()), QColor(0, 255, 0));
+}
+
+// The strip's width shared: worked by hand for a strip of 376 with a gap of 8.
+TEST(TitleStrip, TitleAndDescriptionShareTheStripWithoutOverlap)
+{
+    struct TCase {
+        int title, description;
+        TTitleStrip expected;
+    };
+    const std::vector<TCase> cases = {
+        {100, 80, {100, 80}},   // side by side: both whole
+        {300, 68, {300, 68}},   // exactly filling it
+        {0, 500, {0, 376}},     // alone, no gap: the whole strip
+        {500, 0, {376, 0}},
+        {330, 150, {243, 125}}, // both long: the description keeps a third
+        {100, 400, {100, 268}}, // a short title whole, the description the rest
+        {320, 60, {308, 60}},   // a short description whole, the title the rest
+    };
+    for (const TCase& c : cases) {
+        const TTitleStrip fit = FitTitleStrip(376, 8, c.title, c.description);
+        EXPECT_EQ(fit.Title, c.expected.Title) << c.title << " + " << c.description;
+        EXPECT_EQ(fit.Description, c.expected.Description) << c.title << " + " << c.description;
+    }
+}
+
+// A title too long for the strip beside its description: neither overlaps the other
+// nor leaves the strip, the cut one ends in an ellipsis and shows itself whole in a
+// tooltip. A description of several lines is shown on one.
+TEST_F(PhotoIndexTest, ALongTitleAndItsDescriptionNeverOverlap)
+{
+    QLabel* title = LabelAt(TitleAt);
+    QLabel* description = LabelAt(DescriptionAt);
+    ASSERT_TRUE(title && description);
+    struct TCase {
+        std::string title, description;
+    };
+    for (const TCase& c : {TCase{"Summer holiday in the garden 2024", "Photos from our holiday"},
+                           TCase{std::string(200, 'W'), "Photos from our holiday"},
+                           TCase{"Trip", "Photos from our holiday in the garden of the house by the sea, 2024"},
+                           TCase{"Trip & <b>more</b>", "First line\nsecond line\nthird"}}) {
+        host.Title = c.title;
+        host.Description = c.description;
+        panel->hide();
+        panel->show();
+        const QRect t = title->geometry(), d = description->geometry();
+        EXPECT_EQ(t.left(), 48);
+        EXPECT_LT(t.right(), d.left()) << c.title;
+        EXPECT_EQ(d.right() + 1, 424) << c.title;
+        EXPECT_LE(d.bottom(), 56) << "inside the strip above the thumbnails";
+        EXPECT_LE(t.bottom(), 56);
+        EXPECT_FALSE(description->text().contains('\n'));
+        for (auto [label, whole] : {std::pair{title, c.title}, std::pair{description, c.description}}) {
+            const bool cut = label->text() != QString::fromStdString(whole).replace('\n', ' ');
+            EXPECT_EQ(cut, label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+            // The whole text in the tooltip of a cut one (as text, escaped, never markup).
+            if (cut) {
+                QTextDocument tip;
+                tip.setHtml(label->toolTip());
+                EXPECT_EQ(tip.toPlainText().replace('\n', ' ').toStdString(), QString::fromStdString(whole).replace('\n', ' ').toStdString());
+            }
+        }
+    }
+    // Short texts fit whole and have no tooltip.
+    host.Title = "Trip";
+    host.Description = "Brittany";
+    panel->hide();
+    panel->show();
+    EXPECT_EQ(title->text(), QStringLiteral("Trip"));
+    EXPECT_TRUE(title->toolTip().isEmpty());
+    EXPECT_TRUE(description->toolTip().isEmpty());
 }
 
 } // namespace
