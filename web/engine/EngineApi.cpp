@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "ShowRules.h"
+#include "StretchKernel.h"
+#include "TBitmap32.h"
 #include "WebEngine.h"
 
 #ifdef __EMSCRIPTEN__
@@ -63,6 +66,17 @@ QE_EXPORT int32_t qe_set_photo(int32_t page, const uint8_t* rgba, int32_t width,
 }
 
 QE_EXPORT void qe_drop_photo(int32_t page) { Engine().DropPhoto(page); }
+
+QE_EXPORT int32_t qe_set_fit_kernel(const char* name)
+{
+    return Guarded([&] {
+        const std::optional<TStretchKernel> kernel = ParseStretchKernel(name ? name : "");
+        if (!kernel)
+            throw std::invalid_argument(std::string("no fit kernel is called '") + (name ? name : "") + "'");
+        SetFastestStretchKernel(*kernel);
+        return 0;
+    });
+}
 
 QE_EXPORT int32_t qe_set_canvas(int32_t width, int32_t height)
 {

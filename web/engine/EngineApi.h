@@ -16,6 +16,10 @@ const char* qe_error();
 int32_t qe_set_photo(int32_t page, const uint8_t* rgba, int32_t width, int32_t height);
 void qe_drop_photo(int32_t page);
 
+// The fastest resampling kernel the fit may use, by name (StretchKernel.h: "plain16",
+// "plain32"; the AVX2 ones fall back to plain16 here), for tests that run each.
+int32_t qe_set_fit_kernel(const char* name);
+
 int32_t qe_set_canvas(int32_t width, int32_t height);
 int32_t qe_paint_photo(int32_t page);
 int32_t qe_paint_transition(int32_t effectId, int32_t fromPage, int32_t toPage, int32_t progress, uint32_t seed);

@@ -22,6 +22,12 @@ void CheckSize(int32_t width, int32_t height, const char* what)
 
 } // namespace
 
+TWebEngine::TWebEngine()
+{
+    // A page has no threads to start (the fit would try, and fail, on a larger photo).
+    SetStretchThreads(1);
+}
+
 void TWebEngine::SetPhoto(int32_t page, const uint8_t* rgba, int32_t width, int32_t height)
 {
     CheckSize(width, height, "a photo");

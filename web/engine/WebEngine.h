@@ -15,6 +15,8 @@
 // Single-threaded: the page calls it from its one thread.
 class TWebEngine {
 public:
+    TWebEngine();
+
     // Keeps a copy of a decoded photo of width x height, `rgba` 4 bytes a pixel (R, G, B,
     // A; A is ignored). Replaces the page's earlier photo.
     void SetPhoto(int32_t page, const uint8_t* rgba, int32_t width, int32_t height);
