@@ -127,11 +127,22 @@ void TWebEngine::PaintShowFrame(uint8_t id, int32_t to, int32_t progress)
 
 const uint8_t* TWebEngine::Rgba()
 {
-    // 0xAARRGGBB lies in memory as B, G, R, A; ImageData wants R, G, B, A, opaque.
-    m_rgba.resize(m_canvas.Pixels.size());
-    for (size_t i = 0; i < m_rgba.size(); ++i) {
-        const uint32_t p = m_canvas.Pixels[i];
-        m_rgba[i] = 0xFF000000u | (p & 0x0000FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+    // 0xAARRGGBB lies in memory as B, G, R, A; ImageData wants R, G, B, A, opaque. Two
+    // pixels a step: WebAssembly has 64-bit integers, and no SIMD is asked of a browser.
+    const size_t n = m_canvas.Pixels.size();
+    m_rgba.resize(n);
+    const uint32_t* from = m_canvas.Pixels.data();
+    uint32_t* to = m_rgba.data();
+    constexpr uint64_t Green = 0x0000FF000000FF00u, Low = 0x000000FF000000FFu, Alpha = 0xFF000000FF000000u;
+    for (size_t i = 0; i + 1 < n; i += 2) {
+        uint64_t p, q;
+        std::memcpy(&p, from + i, 8);
+        q = Alpha | (p & Green) | (p >> 16 & Low) | (p & Low) << 16;
+        std::memcpy(to + i, &q, 8);
     }
-    return reinterpret_cast<const uint8_t*>(m_rgba.data());
+    if (n % 2) {
+        const uint32_t p = from[n - 1];
+        to[n - 1] = 0xFF000000u | (p & 0x0000FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+    }
+    return reinterpret_cast<const uint8_t*>(to);
 }
