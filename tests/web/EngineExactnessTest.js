@@ -90,7 +90,7 @@ require(engineJs)().then((engine) => {
   for (let id = 1; id <= 35; id++)
     table.push({ id, progress: progresses[id % progresses.length], size: sizes[id % sizes.length],
                  seed: seeds[id % seeds.length] });
-  for (const id of [8, 9, 10, 11, 16, 17, 18, 19, 32, 33, 34, 35])
+  for (const id of [13, 14, 16, 17, 27, 28, 31, 32, 33, 34, 35]) // the ones that draw random numbers
     table.push({ id, progress: 48, size: [120, 90], seed: 99 + id });
   // An id that draws nothing leaves the screen as it is.
   table.push({ id: 0, progress: 40, size: [120, 90], seed: 3 }, { id: 200, progress: 40, size: [64, 64], seed: 3 });
