@@ -3,10 +3,8 @@
 #include <algorithm>
 
 #include "AnimateThread.h"
-#include "Blit.h"
-#include "FrameMetrics.h"
-#include "FramePlan.h"
 #include "ShowRules.h"
+#include "TransitionFrame.h"
 
 TCustomEffect::TCustomEffect(TCanvas& canvas, int32_t width, int32_t height)
     : m_canvas(canvas), m_width(width), m_height(height), m_ownPicture(std::make_unique<TBitmap>())
@@ -129,47 +127,9 @@ void TCustomEffect::RenderFrame()
 {
     {
         TCanvasLock lock(m_canvas);
-        const int32_t p = m_progress.load();
-        const FrameMetrics metrics = FrameMetrics::Compute(m_width, m_height, p, ProgressStep);
-        const uint8_t id = EffectType;
-        if (id >= 1 && id <= 35 && m_picture) {
-            // Built at every progress, 0 and 100 included, even where its final element
-            // is not drawn: the random transitions draw their numbers in every frame.
-            const FramePlan plan = BuildFramePlan(id, metrics, *m_random);
-            DrawPlan(m_canvas.Image(), plan, p);
-        }
+        if (m_picture)
+            PaintTransitionFrame(m_canvas.Image(), *m_picture, EffectType, m_width, m_height, m_progress.load(),
+                                 *m_random);
     }
     m_canvas.Changed();
-}
-
-void TCustomEffect::DrawPlan(TBitmap& screen, const FramePlan& plan, int32_t p)
-{
-    const TBitmap& picture = *m_picture;
-    for (const TEarlyPiece& piece : plan.Early) {
-        if (const CopyPiece* copy = std::get_if<CopyPiece>(&piece)) {
-            StretchCopy(screen, copy->Dest, picture, copy->Source);
-        } else {
-            const MirrorPiece& mirror = std::get<MirrorPiece>(piece);
-            const TRect source = Intersect(mirror.Source, Rect(0, 0, picture.Width, picture.Height));
-            if (mirror.Dest.IsEmpty() || source.IsEmpty())
-                continue;
-            TRect dest = mirror.Dest;
-            if (mirror.Direction == TFlip::LeftToRight) {
-                --dest.Left;
-                ++dest.Right;
-            } else {
-                --dest.Top;
-                ++dest.Bottom;
-            }
-            StretchCopy(screen, dest, picture, source, mirror.Direction);
-        }
-    }
-    if (p >= 100) {
-        Draw(screen, 0, 0, picture);
-    } else if (p > 0) {
-        if (const CopyPiece* copy = std::get_if<CopyPiece>(&plan.Final))
-            StretchCopy(screen, copy->Dest, picture, copy->Source);
-        else if (const TRegion* region = std::get_if<TRegion>(&plan.Final))
-            Draw(screen, 0, 0, picture, region);
-    }
 }

@@ -8,7 +8,6 @@
 #include "Random.h"
 
 class TAnimateThread;
-struct FramePlan;
 
 // The transition engine: animates the change to a new picture on the window's canvas in
 // frames ProgressStep apart (Progress 4, 8, ..., 100) and at least TransitionFrameMs
@@ -85,7 +84,6 @@ protected:
     TRandom* m_random = &m_ownRandom; // m_ownRandom or the caller's
 
 private:
-    void DrawPlan(TBitmap& screen, const FramePlan& plan, int32_t p);
     // Joins a thread that has handed over its Finish and is ending.
     void ReapEndedThread();
 

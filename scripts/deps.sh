@@ -16,6 +16,9 @@ packages=(
   clang libclang-rt-14-dev
   dpkg-dev file binutils
   dbus-daemon man-db python3
+  # The web page's engine (WebAssembly) and its tests under node: about 40 s to install
+  # beside the clang that is here already.
+  emscripten nodejs
 )
 missing=()
 for p in "${packages[@]}"; do

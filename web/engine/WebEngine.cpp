@@ -1,0 +1,148 @@
+#include "WebEngine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "FitPhoto.h"
+#include "TBitmap32.h"
+#include "TransitionFrame.h"
+
+namespace {
+
+constexpr size_t KeptFits = 3;
+
+void CheckSize(int32_t width, int32_t height, const char* what)
+{
+    if (width < 1 || height < 1 || width > 16384 || height > 16384)
+        throw std::invalid_argument(std::string(what) + " must be 1 to 16384 pixels a side, not " +
+                                    std::to_string(width) + "x" + std::to_string(height));
+}
+
+} // namespace
+
+TWebEngine::TWebEngine()
+{
+    // A page has no threads to start (the fit would try, and fail, on a larger photo).
+    SetStretchThreads(1);
+}
+
+void TWebEngine::SetPhoto(int32_t page, const uint8_t* rgba, int32_t width, int32_t height)
+{
+    CheckSize(width, height, "a photo");
+    TBitmap photo;
+    photo.SetSize(width, height);
+    const size_t n = size_t(width) * size_t(height);
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* p = rgba + i * 4;
+        photo.Pixels[i] = 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    DropPhoto(page);
+    m_photos[page] = std::move(photo);
+}
+
+void TWebEngine::DropPhoto(int32_t page)
+{
+    m_photos.erase(page);
+    std::erase_if(m_fitted, [&](const auto& f) { return f.first == page; });
+}
+
+void TWebEngine::SetCanvas(int32_t width, int32_t height)
+{
+    CheckSize(width, height, "the canvas");
+    if (width == m_canvas.Width && height == m_canvas.Height)
+        return;
+    m_fitted.clear();
+    m_canvas.SetSize(width, height);
+}
+
+const TBitmap& TWebEngine::Photo(int32_t page) const
+{
+    const auto it = m_photos.find(page);
+    if (it == m_photos.end())
+        throw std::invalid_argument("photo " + std::to_string(page) + " is not loaded");
+    return it->second;
+}
+
+const TBitmap* TWebEngine::Kept(int32_t page) const
+{
+    for (const auto& [keptPage, fitted] : m_fitted)
+        if (keptPage == page)
+            return &fitted;
+    return nullptr;
+}
+
+void TWebEngine::Fit(int32_t page)
+{
+    const auto it = std::find_if(m_fitted.begin(), m_fitted.end(), [&](const auto& f) { return f.first == page; });
+    if (it != m_fitted.end()) {
+        std::rotate(it, it + 1, m_fitted.end()); // the newest now
+        return;
+    }
+    if (m_canvas.Empty())
+        throw std::invalid_argument("the canvas has no size yet");
+    TBitmap fitted = FitPhoto(TBitmapPicture(Photo(page)), m_canvas.Width, m_canvas.Height);
+    if (m_fitted.size() >= KeptFits)
+        m_fitted.erase(m_fitted.begin());
+    m_fitted.emplace_back(page, std::move(fitted));
+}
+
+void TWebEngine::PaintPhoto(int32_t page)
+{
+    Fit(page);
+    m_canvas.Pixels = Kept(page)->Pixels;
+}
+
+void TWebEngine::PaintTransition(uint8_t id, int32_t from, int32_t to, int32_t progress, uint32_t seed)
+{
+    Fit(from);
+    Fit(to); // both are kept now, the newest two
+    m_canvas.Pixels = Kept(from)->Pixels;
+    TRandom rng(seed);
+    PaintTransitionFrame(m_canvas, *Kept(to), id, m_canvas.Width, m_canvas.Height, std::clamp(progress, 0, 100), rng);
+}
+
+void TWebEngine::BeginShow(const TAlbumHeader& header, int32_t photoCount, uint32_t seed)
+{
+    m_header = header;
+    m_photoCount = std::max(photoCount, 0);
+    m_picker = TEffectPicker();
+    m_showRandom.SetSeed(seed);
+}
+
+int32_t TWebEngine::NextPhoto(int32_t current)
+{
+    return ::NextPhoto(m_header.PhotoOrder, current, m_photoCount, m_showRandom);
+}
+
+uint8_t TWebEngine::NextEffect() { return m_picker.Next(m_header, m_showRandom); }
+
+void TWebEngine::PaintShowFrame(uint8_t id, int32_t to, int32_t progress)
+{
+    Fit(to);
+    PaintTransitionFrame(m_canvas, *Kept(to), id, m_canvas.Width, m_canvas.Height, std::clamp(progress, 0, 100),
+                         m_showRandom);
+}
+
+const uint8_t* TWebEngine::Rgba()
+{
+    // 0xAARRGGBB lies in memory as B, G, R, A; ImageData wants R, G, B, A, opaque. Two
+    // pixels a step: WebAssembly has 64-bit integers, and no SIMD is asked of a browser.
+    const size_t n = m_canvas.Pixels.size();
+    m_rgba.resize(n);
+    const uint32_t* from = m_canvas.Pixels.data();
+    uint32_t* to = m_rgba.data();
+    constexpr uint64_t Green = 0x0000FF000000FF00u, Low = 0x000000FF000000FFu, Alpha = 0xFF000000FF000000u;
+    for (size_t i = 0; i + 1 < n; i += 2) {
+        uint64_t p, q;
+        std::memcpy(&p, from + i, 8);
+        q = Alpha | (p & Green) | (p >> 16 & Low) | (p & Low) << 16;
+        std::memcpy(to + i, &q, 8);
+    }
+    if (n % 2) {
+        const uint32_t p = from[n - 1];
+        to[n - 1] = 0xFF000000u | (p & 0x0000FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+    }
+    return reinterpret_cast<const uint8_t*>(to);
+}
