@@ -6,40 +6,46 @@
 
 namespace {
 
-// Whether text is well-formed UTF-8 with no control characters but, where allowed, '\n'.
+// The length of the well-formed UTF-8 character at p (before end) that is no control
+// character but, where allowed, '\n'; 0 where there is none.
+size_t CleanChar(const uint8_t* p, const uint8_t* end, bool newlines)
+{
+    const uint8_t c = *p;
+    if (c < 0x80)
+        return (c < 0x20 && !(newlines && c == '\n')) || c == 0x7F ? 0 : 1;
+    size_t more;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF)
+        more = 1, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF)
+        more = 2, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4)
+        more = 3, cp = c & 0x07;
+    else
+        return 0;
+    if (size_t(end - p) <= more)
+        return 0;
+    for (size_t i = 1; i <= more; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        cp = cp << 6 | (p[i] & 0x3F);
+    }
+    // Overlong forms, surrogates, past U+10FFFF; C1 controls.
+    if ((more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ||
+        (cp >= 0x80 && cp < 0xA0))
+        return 0;
+    return more + 1;
+}
+
 bool CleanUtf8(const std::string& text, bool newlines)
 {
     const auto* p = reinterpret_cast<const uint8_t*>(text.data());
     const auto* end = p + text.size();
     while (p < end) {
-        const uint8_t c = *p++;
-        if (c < 0x80) {
-            if ((c < 0x20 && !(newlines && c == '\n')) || c == 0x7F)
-                return false;
-            continue;
-        }
-        int more;
-        uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF)
-            more = 1, cp = c & 0x1F;
-        else if (c >= 0xE0 && c <= 0xEF)
-            more = 2, cp = c & 0x0F;
-        else if (c >= 0xF0 && c <= 0xF4)
-            more = 3, cp = c & 0x07;
-        else
+        const size_t n = CleanChar(p, end, newlines);
+        if (n == 0)
             return false;
-        if (end - p < more)
-            return false;
-        for (int i = 0; i < more; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-            cp = cp << 6 | (p[i] & 0x3F);
-        }
-        p += more;
-        // Overlong forms, surrogates, past U+10FFFF; C1 controls.
-        if ((more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF) || (cp >= 0x80 && cp < 0xA0))
-            return false;
+        p += n;
     }
     return true;
 }
@@ -163,12 +169,19 @@ std::string ShowSectionFault(const TShowSection& show)
 std::string ShownName(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.size() > MaxShownNameBytes) {
-        size_t cut = MaxShownNameBytes;
-        while (cut > 0 && (uint8_t(name[cut]) & 0xC0) == 0x80)
-            --cut;
-        name.resize(cut);
+    const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    // What a name may not hold becomes '?': it is only ever shown.
+    std::string name;
+    const auto* p = reinterpret_cast<const uint8_t*>(last.data());
+    const auto* end = p + last.size();
+    while (p < end) {
+        const size_t n = CleanChar(p, end, false);
+        if (name.size() + std::max<size_t>(n, 1) > MaxShownNameBytes)
+            break;
+        if (n == 0)
+            name += '?', ++p;
+        else
+            name.append(reinterpret_cast<const char*>(p), n), p += n;
     }
     return name;
 }

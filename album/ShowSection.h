@@ -98,7 +98,8 @@ std::string ShowSectionFault(const TShowSection& show);
 // One photo's fault without the "photo N: " in front.
 std::string ShowPhotoFault(const TShowPhoto& photo);
 // A name as it is kept: the last part of a path, at most MaxShownNameBytes bytes cut
-// at a character's start.
+// at a character's start, with '?' for each byte that is no clean UTF-8 (control
+// characters, other encodings).
 std::string ShownName(const std::string& path);
 
 // Payload then footer, ready to be written in front of the header. Throws

@@ -54,6 +54,24 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
         if (order != poRandom && order != poForward && order != poBackward)
             throw EAuthoringError("unknown order " + std::to_string(order) + " (use forward, backward or random)");
 
+    std::optional<TShowSection> show = plan.Show;
+    std::vector<uint8_t> section; // serialized only to learn its size; the writer checks it again
+    if (show) {
+        if (show->Photos.size() != plan.Photos.size())
+            throw EAuthoringError("the show settings name " + std::to_string(show->Photos.size()) +
+                                  " photos, and the album has " + std::to_string(plan.Photos.size()));
+        for (size_t i = 0; i < show->Photos.size(); ++i)
+            if (show->Photos[i].Name.empty())
+                show->Photos[i].Name = ShownName(plan.Photos[i]);
+        if (show->MusicName.empty() && !plan.MusicPath.empty())
+            show->MusicName = ShownName(plan.MusicPath);
+        try {
+            section = SerializeShowSection(*show);
+        } catch (const EShowSectionError& e) {
+            throw EAuthoringError(e.what());
+        }
+    }
+
     TMusicFacts music;
     if (!plan.MusicPath.empty())
         music = CheckMusic(plan.MusicPath);
@@ -65,7 +83,8 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
 
     // Every photo is checked before a byte is written.
     std::vector<TPhoto> photos(plan.Photos.size());
-    total = playerSize + musicSize + AlbumTailSize(photos.size(), plan.Title.size(), plan.Description.size());
+    total = playerSize + musicSize +
+            AlbumTailSize(photos.size(), plan.Title.size(), plan.Description.size(), section.size());
     for (size_t i = 0; i < photos.size(); ++i) {
         CheckCancel(cancel);
         TPhoto& p = photos[i];
@@ -125,7 +144,7 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
         writer.AddMusic(music.data(), music.size());
     }
     writer.Finish(MakeHeader(plan.Interval, plan.Effects, plan.PhotoOrder, plan.EffectOrder, musicExt), plan.Title,
-                  plan.Description);
+                  plan.Description, show ? &*show : nullptr);
     CheckCancel(cancel);
     file.Commit();
     return TCreateResult{photos.size(), writer.Position(), musicExt};

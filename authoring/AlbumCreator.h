@@ -2,12 +2,14 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "AlbumFormat.h"
 #include "FileLimits.h"
+#include "ShowSection.h"
 
 class IPartFileWatch;
 
@@ -22,6 +24,11 @@ struct TAlbumPlan {
     uint8_t EffectOrder = poRandom;
     std::vector<uint8_t> Effects; // transition ids 1..35, at most 255 entries
     std::string MusicPath;        // empty: no music
+    // The show section: one entry per photo. Without it the album is what it was
+    // before the section existed, byte for byte. With it, every name left empty (the
+    // photos' and the music's) is filled from the file's own name (ShownName), so an
+    // album that has the section always keeps its original names.
+    std::optional<TShowSection> Show;
 };
 
 // How far checking or writing has come; `Done` of `Total` photos.

@@ -262,7 +262,8 @@ TEST(ShowSection, EveryDamageIsNamed)
     }
 }
 
-// A file name is kept as the last part of its path, cut to 255 bytes at a character.
+// A file name is kept as the last part of its path, cut to 255 bytes at a character,
+// anything that could not be shown as it is replaced.
 TEST(ShowSection, ShownNames)
 {
     const std::string e = "\xC3\xA9";
@@ -272,6 +273,7 @@ TEST(ShowSection, ShownNames)
     const TCase cases[] = {
         {"/home/ann/Photos/IMG_1.JPG", "IMG_1.JPG"},
         {"plain.jpg", "plain.jpg"},
+        {"dir/caf\xE9\n1.jpg", "caf??1.jpg"},
         {std::string(300, 'a'), std::string(255, 'a')},
         {"x" + [&] { std::string s; for (int i = 0; i < 200; ++i) s += e; return s; }(), "x" + [&] { std::string s; for (int i = 0; i < 127; ++i) s += e; return s; }()},
     };
