@@ -133,10 +133,14 @@ TMakerWindow::TMakerWindow(QWidget* parent)
         ShowLarge();
         RefreshPreview();
     });
-    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { m_removeAction->setEnabled(!SelectedRows().isEmpty()); });
+    connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        m_removeAction->setEnabled(!SelectedRows().isEmpty());
+        RefreshPhotoHold();
+    });
+    connect(m_doc, &TMakerDocument::PhotoShowChanged, this, &TMakerWindow::RefreshPhotoHold);
 
     RefreshSettings();
+    RefreshPhotoHold();
     RefreshStatus();
     RefreshTitle();
     resize(1100, 720);
@@ -183,6 +187,14 @@ void TMakerWindow::BuildWidgets()
     m_interval->setDecimals(1);
     m_interval->setSingleStep(0.5);
     m_interval->setSuffix(tr(" s"));
+    m_photoHold = new QDoubleSpinBox;
+    m_photoHold->setRange(0, MaxHoldMs / 1000.0);
+    m_photoHold->setDecimals(1);
+    m_photoHold->setSingleStep(0.5);
+    m_photoHold->setSuffix(tr(" s"));
+    m_photoHold->setSpecialValueText(tr("As the interval"));
+    m_photoHold->setToolTip(tr("How long the selected photos stay, from 0.1 s to an hour; "
+                               "at 0 they stay for the album's interval."));
     m_photoOrder = new QComboBox;
     m_effectOrder = new QComboBox;
     for (QComboBox* box : {m_photoOrder, m_effectOrder}) {
@@ -198,6 +210,7 @@ void TMakerWindow::BuildWidgets()
     addRow(tr("&Title:"), m_title);
     addRow(tr("&Description:"), m_description);
     addRow(tr("&Interval:"), m_interval);
+    addRow(tr("Selected p&hotos' time:"), m_photoHold);
     addRow(tr("Photo &order:"), m_photoOrder);
 
     m_effects = new QListWidget;
@@ -289,6 +302,10 @@ void TMakerWindow::BuildWidgets()
     });
     connect(m_interval, &QDoubleSpinBox::valueChanged, this, [this](double seconds) {
         Edit([&](TMakerSettings& s) { s.IntervalMs = int(std::lround(seconds * 1000)); }, TMakerDocument::fInterval);
+    });
+    connect(m_photoHold, &QDoubleSpinBox::valueChanged, this, [this](double seconds) {
+        if (!m_refreshing)
+            m_doc->SetPhotoHold(SelectedRows(), uint32_t(std::lround(seconds * 1000)));
     });
     connect(m_photoOrder, &QComboBox::activated, this, [this] {
         Edit([&](TMakerSettings& s) { s.PhotoOrder = uint8_t(m_photoOrder->currentData().toInt()); },
@@ -423,11 +440,24 @@ void TMakerWindow::RefreshSettings()
         const bool on = s.Effects.contains(uint8_t(item->data(Qt::UserRole).toInt()));
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
-    m_music->setText(s.MusicPath.isEmpty() ? tr("No music") : QFileInfo(s.MusicPath).fileName());
+    m_music->setText(s.MusicPath.isEmpty() ? tr("No music") : m_doc->MusicName());
     m_musicPlay->setEnabled(!s.MusicPath.isEmpty());
     m_musicStop->setEnabled(!s.MusicPath.isEmpty());
     m_musicRemove->setEnabled(!s.MusicPath.isEmpty());
     m_refreshing = false;
+}
+
+void TMakerWindow::RefreshPhotoHold()
+{
+    QList<int> rows = SelectedRows();
+    std::sort(rows.begin(), rows.end());
+    m_photoHold->setEnabled(!rows.isEmpty());
+    const uint32_t ms = rows.isEmpty() || rows.front() >= m_doc->Photos().size()
+                            ? 0
+                            : m_doc->Photos()[rows.front()].Show.HoldMs;
+    const QSignalBlocker block(m_photoHold);
+    if (std::lround(m_photoHold->value() * 1000) != long(ms))
+        m_photoHold->setValue(ms / 1000.0);
 }
 
 void TMakerWindow::RefreshStatus()
