@@ -26,6 +26,19 @@ void CheckCancel(const std::atomic<bool>* cancel)
         throw ECreateCancelled();
 }
 
+// A motion's rectangles lie in the photo as it is shown: upright.
+void CheckMotionFits(const TPhotoMotion& motion, const TJpegSize& upright, const std::string& path, size_t page)
+{
+    if (motion.Kind != TMotionKind::Custom)
+        return;
+    for (const auto& [r, which] : {std::pair{motion.From, "from"}, std::pair{motion.To, "to"}})
+        if (uint64_t(r.X) + r.W > uint64_t(upright.Width) || uint64_t(r.Y) + r.H > uint64_t(upright.Height))
+            throw EAuthoringError("photo " + path + " (page " + std::to_string(page) + "): the motion's " + which +
+                                  " rectangle [" + std::to_string(r.X) + ", " + std::to_string(r.Y) + ", " +
+                                  std::to_string(r.W) + ", " + std::to_string(r.H) + "] reaches past the photo's " +
+                                  std::to_string(upright.Width) + " x " + std::to_string(upright.Height) + " pixels");
+}
+
 } // namespace
 
 TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const TCreateProgressFn& progress,
@@ -104,6 +117,9 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
                                   std::to_string(MaxPhotoPixels / 1000000) + " megapixels an album's photo may have");
         p.upright = UprightJpeg(data.data(), data.size(), ("photo " + p.path).c_str());
         p.size = p.upright.empty() ? data.size() : p.upright.size();
+        if (show)
+            CheckMotionFits(show->Photos[i].Motion, p.upright.empty() ? pixels : ReadJpegSize(p.upright.data(), p.upright.size()),
+                            p.path, i);
         total += p.size;
         if (total > MaxAlbumBytes)
             throw EAuthoringError("the album would pass 4 GiB (at photo " + p.path +

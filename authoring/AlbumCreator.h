@@ -63,7 +63,8 @@ struct TCreateResult {
 // Input the author can fix throws EAuthoringError, a file that cannot be read
 // EFileError, each naming the culprit; a cancel (the flag is looked at between photos)
 // throws ECreateCancelled; in all these cases, and on any other failure, no file is left
-// behind. `progress` is called on the calling thread; `watch`, when given, is told of
+// behind. A motion whose rectangles reach past its photo (turned upright) is input the
+// author can fix. `progress` is called on the calling thread; `watch`, when given, is told of
 // the part-file while it exists.
 TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const TCreateProgressFn& progress = {},
                           const std::atomic<bool>* cancel = nullptr, IPartFileWatch* watch = nullptr);

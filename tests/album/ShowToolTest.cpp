@@ -188,3 +188,38 @@ TEST(ShowTool, BadShowFilesAreRefusedNamingTheEntry)
     EXPECT_NE(r.err.find("unknown motion 'zoom' for --motion (use auto or none)"), std::string::npos) << r.err;
     EXPECT_EQ(Listing(dir), before);
 }
+
+// A motion's rectangles lie within its photo as it is shown: a photo turned by its
+// EXIF orientation counts by its upright size.
+TEST(ShowTool, MotionRectanglesLieWithinTheUprightPhoto)
+{
+    TTempDir dir;
+    WriteBytes(dir / "player", FakePlayer(1000));
+    WriteBytes(dir / "p.jpg", SolidJpeg(0xFF00FF00)); // 16 x 12
+    WriteBytes(dir / "turned.jpg", testjpeg::Encode(testjpeg::Solid(24, 16, 0xFF2040A0), testjpeg::TKind::Rgb, 90,
+                                                    false, testjpeg::ExifOrientation(6))); // 16 x 24 upright
+    auto motion = [](const std::string& from, const std::string& to) {
+        return "{\"photos\": [{\"motion\": {\"from\": " + from + ", \"to\": " + to + "}}]}";
+    };
+    struct TCase {
+        const char* photo;
+        std::string json;
+        std::string error; // empty: written
+    } cases[] = {
+        {"p.jpg", motion("[0, 0, 16, 12]", "[4, 3, 12, 9]"), ""},
+        {"p.jpg", motion("[0, 0, 16, 12]", "[10, 0, 8, 4]"), "photo p.jpg (page 0): the motion's to rectangle [10, 0, 8, 4] reaches past the photo's 16 x 12 pixels"},
+        {"p.jpg", motion("[0, 0, 16, 13]", "[0, 0, 4, 4]"), "the motion's from rectangle [0, 0, 16, 13] reaches past the photo's 16 x 12 pixels"},
+        {"turned.jpg", motion("[0, 0, 16, 24]", "[0, 8, 16, 16]"), ""},
+        {"turned.jpg", motion("[0, 0, 24, 16]", "[0, 0, 4, 4]"), "reaches past the photo's 16 x 24 pixels"},
+    };
+    for (const TCase& c : cases) {
+        WriteText(dir / "m.json", c.json);
+        std::filesystem::remove(dir / "out");
+        const TToolResult r = Tool(dir, {"create", "-o", "out", "--player", "player", "--show", "m.json", c.photo});
+        EXPECT_EQ(r.status, c.error.empty() ? 0 : 2) << c.json << r.err;
+        EXPECT_EQ(std::filesystem::exists(dir / "out"), c.error.empty()) << c.json;
+        if (!c.error.empty()) {
+            EXPECT_NE(r.err.find(c.error), std::string::npos) << c.json << "\ngot: " << r.err;
+        }
+    }
+}
