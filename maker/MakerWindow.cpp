@@ -193,6 +193,7 @@ void TMakerWindow::BuildWidgets()
     m_photoHold->setSingleStep(0.5);
     m_photoHold->setSuffix(tr(" s"));
     m_photoHold->setSpecialValueText(tr("As the interval"));
+    m_photoHold->setAccessibleName(tr("Selected photos' time"));
     m_photoHold->setToolTip(tr("How long the selected photos stay, from 0.1 s to an hour; "
                                "at 0 they stay for the album's interval."));
     m_photoOrder = new QComboBox;
