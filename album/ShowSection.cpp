@@ -50,6 +50,16 @@ bool CleanUtf8(const std::string& text, bool newlines)
     return true;
 }
 
+// A name is only ever shown: bounded, clean UTF-8, no path.
+std::string NameFault(const std::string& name, const std::string& what)
+{
+    if (name.size() > MaxShownNameBytes)
+        return what + " is " + std::to_string(name.size()) + " bytes long, more than " + std::to_string(MaxShownNameBytes);
+    if (!CleanUtf8(name, false) || name.find('/') != std::string::npos)
+        return what + " is not a plain UTF-8 name (it holds '/' or control characters)";
+    return {};
+}
+
 std::string RectFault(const TShowRect& r, const char* which)
 {
     if (r.W == 0 || r.H == 0)
@@ -143,12 +153,7 @@ std::string ShowPhotoFault(const TShowPhoto& p)
     if (c.SizePermille < MinCaptionPermille || c.SizePermille > MaxCaptionPermille)
         return "the caption's size " + std::to_string(c.SizePermille) + "/1000 of the screen's height is not within " +
                std::to_string(MinCaptionPermille) + " to " + std::to_string(MaxCaptionPermille);
-    if (p.Name.size() > MaxShownNameBytes)
-        return "the file name is " + std::to_string(p.Name.size()) + " bytes long, more than " +
-               std::to_string(MaxShownNameBytes);
-    if (!CleanUtf8(p.Name, false) || p.Name.find('/') != std::string::npos)
-        return "the file name is not a plain UTF-8 name (it holds '/' or control characters)";
-    return {};
+    return NameFault(p.Name, "the file name");
 }
 
 std::string ShowSectionFault(const TShowSection& show)
@@ -158,12 +163,7 @@ std::string ShowSectionFault(const TShowSection& show)
     for (size_t i = 0; i < show.Photos.size(); ++i)
         if (std::string fault = ShowPhotoFault(show.Photos[i]); !fault.empty())
             return "photo " + std::to_string(i) + ": " + fault;
-    if (show.MusicName.size() > MaxShownNameBytes)
-        return "the music's file name is " + std::to_string(show.MusicName.size()) + " bytes long, more than " +
-               std::to_string(MaxShownNameBytes);
-    if (!CleanUtf8(show.MusicName, false) || show.MusicName.find('/') != std::string::npos)
-        return "the music's file name is not a plain UTF-8 name (it holds '/' or control characters)";
-    return {};
+    return NameFault(show.MusicName, "the music's file name");
 }
 
 std::string ShownName(const std::string& path)

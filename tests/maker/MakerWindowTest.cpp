@@ -30,15 +30,22 @@ void ServeUntil(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
 }
 
-TEST(MakerWindow, DelRemovesTheSelectionAndUndoBringsItBack)
+// p0.jpg, p1.jpg and p2.jpg in dir, each a colour of its own.
+QStringList ThreePhotos(const TTempDir& dir)
 {
-    TTempDir dir;
     QStringList photos;
     for (int i = 0; i < 3; ++i) {
         const std::string path = dir / ("p" + std::to_string(i) + ".jpg");
         WriteBytes(path, SolidJpeg(0x203040u * uint32_t(i + 1)));
         photos.append(QString::fromStdString(path));
     }
+    return photos;
+}
+
+TEST(MakerWindow, DelRemovesTheSelectionAndUndoBringsItBack)
+{
+    TTempDir dir;
+    const QStringList photos = ThreePhotos(dir);
     WriteBytes(dir / "x.png", {0x89, 'P', 'N', 'G'});
     QApplication::setOrganizationName("Quillane");
     QApplication::setApplicationName("quillane-maker-test");
@@ -97,12 +104,7 @@ void AnswerNextBox(QMessageBox::StandardButton button, QString* text)
 TEST(MakerWindow, TheSelectedPhotosTimeIsSetAndUndone)
 {
     TTempDir dir;
-    QStringList photos;
-    for (int i = 0; i < 3; ++i) {
-        const std::string path = dir / ("p" + std::to_string(i) + ".jpg");
-        WriteBytes(path, SolidJpeg(0x203040u * uint32_t(i + 1)));
-        photos.append(QString::fromStdString(path));
-    }
+    const QStringList photos = ThreePhotos(dir);
     QApplication::setOrganizationName("Quillane");
     QApplication::setApplicationName("quillane-maker-test");
     TMakerWindow window;

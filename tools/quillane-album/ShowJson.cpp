@@ -41,6 +41,18 @@ std::string Text(const QJsonValue& v, const std::string& what)
     return v.toString().toStdString();
 }
 
+// Whether `key`, one of two words, is the second; the first is its default.
+bool OtherWord(const QJsonObject& o, const char* key, const std::string& whose, const char* first, const char* second)
+{
+    if (!o.contains(key))
+        return false;
+    const std::string word = Text(o.value(key), whose + " \"" + key + "\"");
+    if (word != first && word != second)
+        Bad("unknown " + std::string(key) + " \"" + word + "\" in " + whose.substr(0, whose.size() - 2) + " (use \"" +
+            first + "\" or \"" + second + "\")");
+    return word == second;
+}
+
 TShowRect Rect(const QJsonValue& v, const char* what)
 {
     const QJsonArray a = v.toArray();
@@ -69,13 +81,8 @@ TPhotoMotion Motion(const QJsonValue& v)
     m.Kind = TMotionKind::Custom;
     m.From = Rect(o.value("from"), "from");
     m.To = Rect(o.value("to"), "to");
-    if (o.contains("easing")) {
-        const std::string e = Text(o.value("easing"), "the motion's \"easing\"");
-        if (e == "ease-in-out")
-            m.Easing = TEasing::EaseInOut;
-        else if (e != "linear")
-            Bad("unknown easing \"" + e + "\" (use \"linear\" or \"ease-in-out\")");
-    }
+    if (OtherWord(o, "easing", "the motion's", "linear", "ease-in-out"))
+        m.Easing = TEasing::EaseInOut;
     return m;
 }
 
@@ -87,13 +94,8 @@ TCaption Caption(const QJsonValue& v)
     OnlyKeys(o, {"text", "place", "size"}, " in the caption");
     TCaption c;
     c.Text = Text(o.value("text"), "the caption's \"text\"");
-    if (o.contains("place")) {
-        const std::string place = Text(o.value("place"), "the caption's \"place\"");
-        if (place == "top")
-            c.Place = TCaptionPlace::Top;
-        else if (place != "bottom")
-            Bad("unknown caption place \"" + place + "\" (use \"top\" or \"bottom\")");
-    }
+    if (OtherWord(o, "place", "the caption's", "bottom", "top"))
+        c.Place = TCaptionPlace::Top;
     if (o.contains("size")) {
         const QJsonValue size = o.value("size");
         const double share = size.toDouble(-1);
