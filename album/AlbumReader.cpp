@@ -40,6 +40,43 @@ void ReadAfterTitle(const TAlbumFile& file, uint64_t pos, TPhotoArea area, TAlbu
         throw EAlbumError(AlbumDamage(file.FileName(), fault));
 }
 
+std::string SectionDamage(const TAlbumFile& file, const std::string& what)
+{
+    return "Album file " + file.FileName() + ": the show section is damaged: " + what;
+}
+
+// The show section in front of the header, if its footer is there; where the photos'
+// part of the file then ends.
+std::optional<TShowSection> ReadShowSection(const TAlbumFile& file, uint64_t headerOffset, uint64_t areaBegin,
+                                            uint32_t photoCount, uint64_t& areaEnd)
+{
+    areaEnd = headerOffset;
+    if (headerOffset < areaBegin || headerOffset - areaBegin < ShowFooterBytes || headerOffset > file.Size())
+        return std::nullopt;
+    uint8_t footer[ShowFooterBytes];
+    file.ReadExact(headerOffset - ShowFooterBytes, footer, sizeof footer, "the show section's footer");
+    try {
+        uint64_t size = 0;
+        uint32_t crc = 0;
+        uint16_t version = 0;
+        if (!ReadShowFooter(footer, size, crc, version))
+            return std::nullopt;
+        const uint64_t footerAt = headerOffset - ShowFooterBytes;
+        if (size > footerAt - areaBegin)
+            throw EShowSectionError("its " + std::to_string(size) + " bytes would begin before offset " +
+                                    std::to_string(areaBegin) + ", where the album's part of the file begins");
+        areaEnd = footerAt - size;
+        // A later writer's section: its room stays taken, and the album plays as one
+        // without a section, as the players before any section play it.
+        if (version > ShowSectionVersion)
+            return std::nullopt;
+        const std::vector<uint8_t> payload = file.ReadExact(areaEnd, size, "the show section");
+        return ParseShowSection(payload.data(), payload.size(), crc, photoCount);
+    } catch (const EShowSectionError& e) {
+        throw EAlbumError(SectionDamage(file, e.what()));
+    }
+}
+
 } // namespace
 
 TAlbumContents ReadAlbum(const TAlbumFile& file)
@@ -74,7 +111,8 @@ TAlbumContents ReadAlbum(const TAlbumFile& file)
     uint64_t pos = headerOffset + sizeof(TAlbumHeader);
     int32_t titleLength = 0;
     album.TitleBytes = ReadText(file, pos, "the title's length", "the title", &titleLength);
-    const TPhotoArea area{program.Known ? program.End : 0, headerOffset};
+    TPhotoArea area{program.Known ? program.End : 0, headerOffset};
+    album.Show = ReadShowSection(file, headerOffset, area.Begin, album.Header.PhotoCount, area.End);
     try {
         ReadAfterTitle(file, pos, area, album);
     } catch (const EAlbumError& e) {

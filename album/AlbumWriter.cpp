@@ -45,20 +45,33 @@ void TAlbumWriter::AddMusic(const uint8_t* data, size_t size)
     m_musicSize = uint32_t(size);
 }
 
-uint64_t AlbumTailSize(size_t photoCount, size_t titleBytes, size_t descriptionBytes)
+uint64_t AlbumTailSize(size_t photoCount, size_t titleBytes, size_t descriptionBytes, size_t showBytes)
 {
-    return sizeof(TAlbumHeader) + 4 + titleBytes + 4 + descriptionBytes + photoCount * sizeof(TPhotoEntry) + 8;
+    return showBytes + sizeof(TAlbumHeader) + 4 + titleBytes + 4 + descriptionBytes + photoCount * sizeof(TPhotoEntry) + 8;
 }
 
-void TAlbumWriter::Finish(TAlbumHeader header, const std::string& title, const std::string& description)
+void TAlbumWriter::Finish(TAlbumHeader header, const std::string& title, const std::string& description,
+                          const TShowSection* show)
 {
     if (m_finished)
         throw EAlbumError("The album is already finished");
     if (title.size() > uint64_t(std::numeric_limits<int32_t>::max()) ||
         description.size() > uint64_t(std::numeric_limits<int32_t>::max()))
         throw EAlbumError("The title or description is too long");
-    if (m_position + AlbumTailSize(m_photos.size(), title.size(), description.size()) > MaxAlbumSize)
+    std::vector<uint8_t> section;
+    if (show) {
+        if (show->Photos.size() != m_photos.size())
+            throw EAlbumError("The show section names " + std::to_string(show->Photos.size()) +
+                              " photos, and the album holds " + std::to_string(m_photos.size()));
+        try {
+            section = SerializeShowSection(*show);
+        } catch (const EShowSectionError& e) {
+            throw EAlbumError(e.what());
+        }
+    }
+    if (m_position + AlbumTailSize(m_photos.size(), title.size(), description.size(), section.size()) > MaxAlbumSize)
         throw EAlbumError("The album would pass 4 GiB, the most its 32-bit offsets can address");
+    Write(section.data(), section.size());
     const uint32_t headerOffset = uint32_t(m_position);
     header.MusicOffset = m_musicOffset;
     header.MusicSize = m_musicSize;
@@ -89,7 +102,7 @@ std::vector<uint8_t> BuildAlbum(const TAlbumParts& parts)
         writer.AddPhoto(photo.data(), photo.size());
     if (!parts.Music.empty())
         writer.AddMusic(parts.Music.data(), parts.Music.size());
-    writer.Finish(parts.Header, parts.Title, parts.Description);
+    writer.Finish(parts.Header, parts.Title, parts.Description, parts.Show ? &*parts.Show : nullptr);
     return out;
 }
 

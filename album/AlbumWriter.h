@@ -1,13 +1,15 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "AlbumFormat.h"
+#include "ShowSection.h"
 
-// Writes an album: the program part, the photos, the optional music, then the header
-// record, title, description, photo table and trailer, with every offset absolute.
+// Writes an album: the program part, the photos, the optional music, the optional show
+// section (ShowSection.h), then the header record, title, description, photo table and trailer, with every offset absolute.
 // Bytes go to a sink as they come, so a large album is never held in memory.
 // Offsets are 32-bit: anything that would pass 4 GiB throws EAlbumError.
 class TAlbumWriter {
@@ -22,8 +24,10 @@ public:
 
     // header: PhotoOrder, Interval, MusicExt, EffectCount, Effects and EffectOrder as the
     // album should hold them; MusicOffset, MusicSize and PhotoCount are filled in here.
-    // Title and description are written as given (UTF-8 from us).
-    void Finish(TAlbumHeader header, const std::string& title, const std::string& description);
+    // Title and description are written as given (UTF-8 from us). Without a show
+    // section the album is byte for byte what it was before the section existed.
+    void Finish(TAlbumHeader header, const std::string& title, const std::string& description,
+                const TShowSection* show = nullptr);
 
     uint64_t Position() const { return m_position; }
     const std::vector<TPhotoEntry>& Photos() const { return m_photos; }
@@ -38,8 +42,9 @@ private:
     bool m_finished = false;
 };
 
-// Size of everything Finish writes after the photos and music.
-uint64_t AlbumTailSize(size_t photoCount, size_t titleBytes, size_t descriptionBytes);
+// Size of everything Finish writes after the photos and music (showBytes: the
+// serialized show section's, 0 without one).
+uint64_t AlbumTailSize(size_t photoCount, size_t titleBytes, size_t descriptionBytes, size_t showBytes = 0);
 
 // A whole album in memory, for tests and small tools.
 struct TAlbumParts {
@@ -49,6 +54,7 @@ struct TAlbumParts {
     TAlbumHeader Header{};
     std::string Title;
     std::string Description;
+    std::optional<TShowSection> Show;
 };
 std::vector<uint8_t> BuildAlbum(const TAlbumParts& parts);
 

@@ -1,5 +1,7 @@
 #include "ShowRules.h"
 
+#include <algorithm>
+
 int32_t NextPhoto(uint8_t order, int32_t current, int32_t count, TRandom& rng)
 {
     if (order == poRandom)
@@ -41,6 +43,21 @@ int32_t HoldTicks(int32_t intervalMs)
 }
 
 int64_t HoldTime(int32_t intervalMs) { return int64_t(HoldTicks(intervalMs)) * SlideShowTickMs; }
+
+int32_t PhotoHoldTicks(const TShowSection* show, int32_t intervalMs, int32_t index)
+{
+    if (show && index >= 0 && size_t(index) < show->Photos.size()) {
+        const uint32_t own = show->Photos[size_t(index)].HoldMs;
+        if (own != 0)
+            return int32_t((std::min(own, MaxHoldMs) + SlideShowTickMs - 1) / SlideShowTickMs);
+    }
+    return HoldTicks(intervalMs);
+}
+
+int64_t PhotoHoldTime(const TShowSection* show, int32_t intervalMs, int32_t index)
+{
+    return int64_t(PhotoHoldTicks(show, intervalMs, index)) * SlideShowTickMs;
+}
 
 uint8_t TEffectPicker::Next(const TAlbumHeader& header, TRandom& rng)
 {

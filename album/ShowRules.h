@@ -3,6 +3,7 @@
 
 #include "AlbumFormat.h"
 #include "Random.h"
+#include "ShowSection.h"
 
 // The rules of an album's slide show, the same for every part that plays one (the
 // player's browser, its slide-show thread and transition engine, the video timeline):
@@ -35,6 +36,11 @@ int32_t OrderDirection(uint8_t order);
 int32_t HoldTicks(int32_t intervalMs);
 // The same time in ms.
 int64_t HoldTime(int32_t intervalMs);
+// The hold of photo `index`: its own hold time in the show section when it has one,
+// else the album's interval; rounded up to whole ticks like HoldTicks. Every drawer of
+// a show (the player's slide-show thread, the video's timeline) asks this one rule.
+int32_t PhotoHoldTicks(const TShowSection* show, int32_t intervalMs, int32_t index);
+int64_t PhotoHoldTime(const TShowSection* show, int32_t intervalMs, int32_t index);
 
 // The engine opens a transition with a frame at Progress 0 only where it stands at
 // another progress: from its second transition on (its first starts from 0 already).

@@ -30,6 +30,7 @@ TAlbumBrowser::TAlbumBrowser(const std::string& fileName, int32_t screenWidth, i
     m_title = AlbumTextToUtf8(album.TitleBytes);
     m_description = AlbumTextToUtf8(album.DescriptionBytes);
     m_photos = std::move(album.Photos);
+    m_show = std::move(album.Show);
     m_opened = true;
     m_currentIndex = 0;
     MarkStartup("album read");

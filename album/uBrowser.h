@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ public:
     virtual int32_t CurrentIndex() const { return m_currentIndex; }
     virtual int32_t PhotoCount() const { return m_header.PhotoCount; }
     virtual int32_t Interval() const { return m_header.Interval; }
+    // The album's show section; null for an album without one. Fixed once opened.
+    const TShowSection* Show() const { return m_show ? &*m_show : nullptr; }
+    // How many slide-show ticks photo `index` stays (PhotoHoldTicks).
+    int32_t HoldTicksOf(int32_t index) const { return PhotoHoldTicks(Show(), Interval(), index); }
 
     void First();
     void Previous();
@@ -94,6 +99,7 @@ private:
     std::string m_title;
     std::string m_description;
     std::vector<TPhotoEntry> m_photos;
+    std::optional<TShowSection> m_show;
     int32_t m_currentIndex = 0;
     TBitmap m_screenBitmap;
     int32_t m_screenWidth = 0;

@@ -26,6 +26,19 @@ void CheckCancel(const std::atomic<bool>* cancel)
         throw ECreateCancelled();
 }
 
+// A motion's rectangles lie in the photo as it is shown: upright.
+void CheckMotionFits(const TPhotoMotion& motion, const TJpegSize& upright, const std::string& path, size_t page)
+{
+    if (motion.Kind != TMotionKind::Custom)
+        return;
+    for (const auto& [r, which] : {std::pair{motion.From, "from"}, std::pair{motion.To, "to"}})
+        if (uint64_t(r.X) + r.W > uint64_t(upright.Width) || uint64_t(r.Y) + r.H > uint64_t(upright.Height))
+            throw EAuthoringError("photo " + path + " (page " + std::to_string(page) + "): the motion's " + which +
+                                  " rectangle [" + std::to_string(r.X) + ", " + std::to_string(r.Y) + ", " +
+                                  std::to_string(r.W) + ", " + std::to_string(r.H) + "] reaches past the photo's " +
+                                  std::to_string(upright.Width) + " x " + std::to_string(upright.Height) + " pixels");
+}
+
 } // namespace
 
 TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const TCreateProgressFn& progress,
@@ -54,6 +67,24 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
         if (order != poRandom && order != poForward && order != poBackward)
             throw EAuthoringError("unknown order " + std::to_string(order) + " (use forward, backward or random)");
 
+    std::optional<TShowSection> show = plan.Show;
+    std::vector<uint8_t> section; // serialized only to learn its size; the writer checks it again
+    if (show) {
+        if (show->Photos.size() != plan.Photos.size())
+            throw EAuthoringError("the show settings name " + std::to_string(show->Photos.size()) +
+                                  " photos, and the album has " + std::to_string(plan.Photos.size()));
+        for (size_t i = 0; i < show->Photos.size(); ++i)
+            if (show->Photos[i].Name.empty())
+                show->Photos[i].Name = ShownName(plan.Photos[i]);
+        if (show->MusicName.empty() && !plan.MusicPath.empty())
+            show->MusicName = ShownName(plan.MusicPath);
+        try {
+            section = SerializeShowSection(*show);
+        } catch (const EShowSectionError& e) {
+            throw EAuthoringError(e.what());
+        }
+    }
+
     TMusicFacts music;
     if (!plan.MusicPath.empty())
         music = CheckMusic(plan.MusicPath);
@@ -65,7 +96,8 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
 
     // Every photo is checked before a byte is written.
     std::vector<TPhoto> photos(plan.Photos.size());
-    total = playerSize + musicSize + AlbumTailSize(photos.size(), plan.Title.size(), plan.Description.size());
+    total = playerSize + musicSize +
+            AlbumTailSize(photos.size(), plan.Title.size(), plan.Description.size(), section.size());
     for (size_t i = 0; i < photos.size(); ++i) {
         CheckCancel(cancel);
         TPhoto& p = photos[i];
@@ -85,6 +117,9 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
                                   std::to_string(MaxPhotoPixels / 1000000) + " megapixels an album's photo may have");
         p.upright = UprightJpeg(data.data(), data.size(), ("photo " + p.path).c_str());
         p.size = p.upright.empty() ? data.size() : p.upright.size();
+        if (show)
+            CheckMotionFits(show->Photos[i].Motion, p.upright.empty() ? pixels : ReadJpegSize(p.upright.data(), p.upright.size()),
+                            p.path, i);
         total += p.size;
         if (total > MaxAlbumBytes)
             throw EAuthoringError("the album would pass 4 GiB (at photo " + p.path +
@@ -125,7 +160,7 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
         writer.AddMusic(music.data(), music.size());
     }
     writer.Finish(MakeHeader(plan.Interval, plan.Effects, plan.PhotoOrder, plan.EffectOrder, musicExt), plan.Title,
-                  plan.Description);
+                  plan.Description, show ? &*show : nullptr);
     CheckCancel(cancel);
     file.Commit();
     return TCreateResult{photos.size(), writer.Position(), musicExt};

@@ -2,12 +2,14 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "AlbumFormat.h"
 #include "FileLimits.h"
+#include "ShowSection.h"
 
 class IPartFileWatch;
 
@@ -22,6 +24,11 @@ struct TAlbumPlan {
     uint8_t EffectOrder = poRandom;
     std::vector<uint8_t> Effects; // transition ids 1..35, at most 255 entries
     std::string MusicPath;        // empty: no music
+    // The show section: one entry per photo. Without it the album is what it was
+    // before the section existed, byte for byte. With it, every name left empty (the
+    // photos' and the music's) is filled from the file's own name (ShownName), so an
+    // album that has the section always keeps its original names.
+    std::optional<TShowSection> Show;
 };
 
 // How far checking or writing has come; `Done` of `Total` photos.
@@ -56,7 +63,8 @@ struct TCreateResult {
 // Input the author can fix throws EAuthoringError, a file that cannot be read
 // EFileError, each naming the culprit; a cancel (the flag is looked at between photos)
 // throws ECreateCancelled; in all these cases, and on any other failure, no file is left
-// behind. `progress` is called on the calling thread; `watch`, when given, is told of
+// behind. A motion whose rectangles reach past its photo (turned upright) is input the
+// author can fix. `progress` is called on the calling thread; `watch`, when given, is told of
 // the part-file while it exists.
 TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const TCreateProgressFn& progress = {},
                           const std::atomic<bool>* cancel = nullptr, IPartFileWatch* watch = nullptr);

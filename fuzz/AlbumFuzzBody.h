@@ -7,6 +7,8 @@
 // escaping is a fault and aborts. Then take it apart as extract does, which must never
 // hand out more bytes of photos than the file holds, from photos that lie inside the
 // file and share no byte (checked pair by pair here, against the reader's sorted check).
+// A show section the reader accepts is written back to the very bytes it was read from,
+// and gives every photo a hold of at least a tick.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,8 @@
 #include "AlbumFile.h"
 #include "Bitmap.h"
 #include "JpegDecoder.h"
+#include "ShowRules.h"
+#include "ShowSection.h"
 #include "uBrowser.h"
 
 namespace fuzzalbum {
@@ -29,6 +33,9 @@ inline void Expecting(F&& f)
         f();
     } catch (const EAlbumError&) {
     } catch (const EJpegError&) {
+    } catch (const EShowSectionError& e) {
+        std::fprintf(stderr, "an accepted show section cannot be written again: %s\n", e.what());
+        std::abort();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "unexpected error: %s\n", e.what());
         std::abort();
@@ -48,6 +55,18 @@ inline void ExtractAlbum(const std::string& path, size_t size)
         const TAlbumContents album = ReadAlbum(file);
         if (!album.Opened)
             return;
+        if (album.Show) {
+            const std::vector<uint8_t> again = SerializeShowSection(*album.Show);
+            uint8_t trailer[8];
+            file.ReadExact(file.Size() - 8, trailer, 8, "the trailer");
+            const uint64_t header = uint64_t(trailer[0]) | uint64_t(trailer[1]) << 8 | uint64_t(trailer[2]) << 16 |
+                                    uint64_t(trailer[3]) << 24;
+            if (again.size() > header || file.ReadExact(header - again.size(), again.size(), "the section") != again)
+                Fail("an accepted show section does not write back to its own bytes");
+            for (int32_t i = 0; i < int32_t(album.Photos.size()); ++i)
+                if (PhotoHoldTicks(&*album.Show, album.Header.Interval, i) < 1)
+                    Fail("a photo of the show section holds for no tick");
+        }
         const std::vector<TAlbumPart> parts = AlbumParts(file, album);
         for (size_t i = 0; i < album.Photos.size(); ++i) {
             const TPhotoEntry& a = album.Photos[i];

@@ -1,6 +1,7 @@
 // Writes the fuzzer's seed corpus: small albums made with the album writer, covering
 // what the reader and decoder meet — colour, grayscale, CMYK and progressive photos,
-// an empty photo entry, music, long and empty texts, every play order, behind a plain
+// an empty photo entry, music, long and empty texts, every play order, show sections
+// with every kind of field, behind a plain
 // player, a portable one and a program the reader cannot measure.
 // Usage: make-fuzz-seeds DIR
 #include <cstdio>
@@ -82,6 +83,25 @@ int main(int argc, char** argv)
     portable.Program.insert(portable.Program.end(), bundleHeader, bundleHeader + 9);
     portable.Program.resize(64 + 32 + 16, 0);
     Write(dir, "portable.album", portable);
+
+    // Show sections: every kind of field, and one for a single photo with nothing set.
+    TAlbumParts shown = mixed;
+    shown.Program = program;
+    shown.Show.emplace();
+    shown.Show->FitToMusic = true;
+    shown.Show->MusicName = "song.mid";
+    shown.Show->Photos.resize(shown.Photos.size());
+    shown.Show->Photos[0] = {2500, {TMotionKind::Custom, {0, 0, 24, 8}, {6, 2, 12, 4}, TEasing::EaseInOut},
+                             {"Two\nlines \xC3\xA9", TCaptionPlace::Top, 80}, "IMG_0001.JPG"};
+    shown.Show->Photos[1].Motion.Kind = TMotionKind::Auto;
+    shown.Show->Photos[1].HoldMs = 100;
+    shown.Show->Photos[2].Caption.Text = "x";
+    shown.Show->Photos[3].Name = "empty.jpg";
+    Write(dir, "show.album", shown);
+    TAlbumParts shownSingle = single;
+    shownSingle.Show.emplace();
+    shownSingle.Show->Photos.resize(1);
+    Write(dir, "show-single.album", shownSingle);
 
     // A program the reader cannot measure: only the trailer's magic tells the album.
     TAlbumParts unknown = basic;

@@ -50,3 +50,19 @@ bool TSetSettingsCommand::mergeWith(const QUndoCommand* other)
     setObsolete(m_after == m_before); // typed and typed back: no step at all
     return true;
 }
+
+TSetPhotoShowsCommand::TSetPhotoShowsCommand(TMakerDocument* doc, QList<int> rows, QList<TShowPhoto> before,
+                                             QList<TShowPhoto> after, const QString& text)
+    : QUndoCommand(text), m_doc(doc), m_rows(std::move(rows)), m_before(std::move(before)), m_after(std::move(after))
+{
+}
+
+bool TSetPhotoShowsCommand::mergeWith(const QUndoCommand* other)
+{
+    const auto* next = static_cast<const TSetPhotoShowsCommand*>(other);
+    if (next->m_rows != m_rows)
+        return false;
+    m_after = next->m_after;
+    setObsolete(m_after == m_before);
+    return true;
+}

@@ -73,12 +73,24 @@ QList<int> NaturalOrder(const QList<TMakerPhoto>& photos)
     QList<int> order(photos.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return NaturalLess(QFileInfo(photos[a].Path).fileName(), QFileInfo(photos[b].Path).fileName());
+        return NaturalLess(DisplayName(photos[a]), DisplayName(photos[b]));
     });
     return order;
 }
 
 } // namespace
+
+QString TMakerDocument::MusicName() const
+{
+    if (!m_musicNameFor.isEmpty() && m_settings.MusicPath == m_musicNameFor)
+        return m_musicName;
+    return QFileInfo(m_settings.MusicPath).fileName();
+}
+
+QString DisplayName(const TMakerPhoto& photo)
+{
+    return photo.Show.Name.empty() ? QFileInfo(photo.Path).fileName() : QString::fromStdString(photo.Show.Name);
+}
 
 TMakerDocument::TMakerDocument(QObject* parent) : QAbstractListModel(parent)
 {
@@ -240,6 +252,25 @@ void TMakerDocument::SetSettings(const TMakerSettings& settings, TField field)
     m_undo.push(new TSetSettingsCommand(this, m_settings, settings, field, text));
 }
 
+void TMakerDocument::SetPhotoHold(QList<int> rows, uint32_t holdMs)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QList<TShowPhoto> before, after;
+    bool changes = false;
+    for (const int row : rows) {
+        if (row < 0 || row >= m_photos.size())
+            return;
+        before.append(m_photos[row].Show);
+        after.append(m_photos[row].Show);
+        after.back().HoldMs = holdMs;
+        changes = changes || before.back() != after.back();
+    }
+    if (changes)
+        m_undo.push(new TSetPhotoShowsCommand(this, std::move(rows), std::move(before), std::move(after),
+                                              tr("Change photo time")));
+}
+
 void TMakerDocument::Clear()
 {
     beginResetModel();
@@ -249,6 +280,8 @@ void TMakerDocument::Clear()
     m_undo.clear();
     m_fileName.clear();
     m_openedFiles.reset();
+    m_musicName.clear();
+    m_musicNameFor.clear();
     emit PhotosChanged();
     emit SettingsChanged();
 }
@@ -287,7 +320,8 @@ void TMakerDocument::OpenAlbum(const QString& path)
     QList<TMakerPhoto> photos;
     for (size_t i = 0; i < album.Photos.size(); ++i) {
         const TPhotoEntry& e = album.Photos[i];
-        photos.append(TMakerPhoto{copyOut(e.Offset, e.Size, QString::asprintf("page-%05zu.jpg", i)), e.Size});
+        photos.append(TMakerPhoto{copyOut(e.Offset, e.Size, QString::asprintf("page-%05zu.jpg", i)), e.Size,
+                                  album.Show ? album.Show->Photos[i] : TShowPhoto{}});
     }
     TMakerSettings settings;
     settings.Title = QString::fromStdString(AlbumTextToUtf8(album.TitleBytes));
@@ -298,10 +332,14 @@ void TMakerDocument::OpenAlbum(const QString& path)
     settings.Effects.clear();
     for (int i = 0; i < album.Header.EffectCount; ++i)
         settings.Effects.append(album.Header.Effects[i]);
+    settings.FitToMusic = album.Show && album.Show->FitToMusic;
+    QString musicName;
     if (album.Header.MusicSize > 0) {
         const std::string ext = MusicExtOf(album.Header);
         settings.MusicPath =
             copyOut(album.Header.MusicOffset, album.Header.MusicSize, "music" + QString::fromStdString(ext));
+        if (album.Show)
+            musicName = QString::fromStdString(album.Show->MusicName);
     }
     Clear();
     m_openedFiles = std::move(folder);
@@ -309,6 +347,8 @@ void TMakerDocument::OpenAlbum(const QString& path)
     m_photos = photos;
     endResetModel();
     m_settings = settings;
+    m_musicName = musicName;
+    m_musicNameFor = musicName.isEmpty() ? QString() : settings.MusicPath;
     m_fileName = QFileInfo(path).absoluteFilePath();
     emit PhotosChanged();
     emit SettingsChanged();
@@ -327,6 +367,13 @@ TAlbumPlan TMakerDocument::Plan(const std::string& player) const
     plan.EffectOrder = m_settings.EffectOrder;
     plan.Effects.assign(m_settings.Effects.begin(), m_settings.Effects.end());
     plan.MusicPath = m_settings.MusicPath.toStdString();
+    // Names left empty are filled from the files' own by CreateAlbum.
+    TShowSection& show = plan.Show.emplace();
+    show.FitToMusic = m_settings.FitToMusic;
+    if (!m_musicNameFor.isEmpty() && m_settings.MusicPath == m_musicNameFor)
+        show.MusicName = m_musicName.toStdString();
+    for (const TMakerPhoto& p : m_photos)
+        show.Photos.push_back(p.Show);
     return plan;
 }
 
@@ -341,6 +388,18 @@ uint64_t TMakerDocument::EstimatedBytes(uint64_t playerBytes) const
 {
     uint64_t total = playerBytes + AlbumTailSize(size_t(m_photos.size()), size_t(m_settings.Title.toUtf8().size()),
                                                  size_t(m_settings.Description.toUtf8().size()));
+    // The show section as it will be written, names and all.
+    TShowSection show = *Plan({}).Show;
+    for (qsizetype i = 0; i < m_photos.size(); ++i)
+        if (show.Photos[size_t(i)].Name.empty())
+            show.Photos[size_t(i)].Name = ShownName(m_photos[i].Path.toStdString());
+    if (show.MusicName.empty())
+        show.MusicName = ShownName(m_settings.MusicPath.toStdString());
+    try {
+        total += SerializeShowSection(show).size();
+    } catch (const EShowSectionError&) {
+        // Saving says what is wrong; the estimate leaves the section out.
+    }
     for (const TMakerPhoto& p : m_photos)
         total += uint64_t(p.Bytes);
     if (!m_settings.MusicPath.isEmpty())
@@ -406,6 +465,15 @@ void TMakerDocument::ApplySettings(const TMakerSettings& settings)
     emit SettingsChanged();
 }
 
+void TMakerDocument::ApplyPhotoShows(const QList<int>& rows, const QList<TShowPhoto>& shows)
+{
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        m_photos[rows[i]].Show = shows[i];
+        emit dataChanged(index(rows[i]), index(rows[i]), {Qt::DisplayRole});
+    }
+    emit PhotoShowChanged();
+}
+
 int TMakerDocument::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_photos.size()); }
 
 QVariant TMakerDocument::data(const QModelIndex& index, int role) const
@@ -414,7 +482,7 @@ QVariant TMakerDocument::data(const QModelIndex& index, int role) const
         return {};
     const TMakerPhoto& p = m_photos[index.row()];
     switch (role) {
-    case Qt::DisplayRole: return QString::number(index.row() + 1) + ". " + QFileInfo(p.Path).fileName();
+    case Qt::DisplayRole: return QString::number(index.row() + 1) + ". " + DisplayName(p);
     case Qt::ToolTipRole: return QDir::toNativeSeparators(p.Path);
     case Qt::DecorationRole: {
         const auto it = m_thumbnails.constFind(p.Path);

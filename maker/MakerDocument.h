@@ -8,11 +8,19 @@
 
 #include "AlbumCreator.h"
 #include "MakerSettings.h"
+#include "ShowSection.h"
 
 struct TMakerPhoto {
     QString Path;
     qint64 Bytes = 0;
+    // The photo's own show settings (hold time, motion, caption) and the name it had
+    // when it was first added: kept in the album's show section. An empty name is the
+    // file's own (a photo added here); a photo read back from an album has the stored one.
+    TShowPhoto Show;
 };
+
+// The name the maker shows for a photo: its original name, else its file's.
+QString DisplayName(const TMakerPhoto& photo);
 
 // The album being made: the photo list (a list model for the grid), the settings, and
 // the undo stack through which every edit of either goes. The raw Apply* functions are
@@ -31,6 +39,8 @@ public:
     QUndoStack* UndoStack() { return &m_undo; }
     QString FileName() const { return m_fileName; }
     bool Modified() const { return !m_undo.isClean(); }
+    // The music's name to show: its original one for music read back from an album.
+    QString MusicName() const;
 
     // The JPEG files among `paths` (folders are searched for *.jpg/*.jpeg, sorted by
     // name), and the files refused because they are not JPEGs. Only reads files, so it
@@ -60,12 +70,16 @@ public:
     // `field` merges consecutive changes of one field (typing a title) into one step.
     enum TField { fNone = -1, fTitle = 1, fDescription, fInterval, fPhotoOrder, fEffects, fEffectOrder, fMusic };
     void SetSettings(const TMakerSettings& settings, TField field = fNone);
+    // The hold time of the photos at `rows` (ms; 0: the album's interval), one step;
+    // consecutive changes to the same photos (typing) merge.
+    void SetPhotoHold(QList<int> rows, uint32_t holdMs);
 
     // Empties the document (not undoable).
     void Clear();
     // Reads an album back for editing; EAuthoringError with a message for the user.
     void OpenAlbum(const QString& path);
-    // What CreateAlbum needs to write this album with the given player.
+    // What CreateAlbum needs to write this album with the given player. It always has a
+    // show section, so that the photos' and the music's names come back on reopening.
     TAlbumPlan Plan(const std::string& player) const;
     // After a successful write to `path`: that is now the document's file, unmodified.
     void MarkSaved(const QString& path);
@@ -84,6 +98,8 @@ public:
     // newOrder[i] is the present row of the photo that goes to row i.
     void ApplyPermutation(const QList<int>& newOrder);
     void ApplySettings(const TMakerSettings& settings);
+    // shows[i] becomes the show settings of the photo at rows[i].
+    void ApplyPhotoShows(const QList<int>& rows, const QList<TShowPhoto>& shows);
 
     // QAbstractListModel
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -100,6 +116,8 @@ public:
 signals:
     void SettingsChanged();
     void PhotosChanged();
+    // A photo's own show settings changed (its hold time).
+    void PhotoShowChanged();
     // Files dropped from outside, to be examined and inserted at `row`.
     void FilesDropped(const QStringList& paths, int row);
 
@@ -114,4 +132,8 @@ private:
     QImage m_placeholder;
     bool m_refreshPending = false;
     std::unique_ptr<QTemporaryDir> m_openedFiles;
+    // The music's original name, read from an opened album, for as long as the music
+    // is the one copied out of it.
+    QString m_musicName;
+    QString m_musicNameFor;
 };

@@ -14,6 +14,7 @@ struct TMakerSettings {
     uint8_t EffectOrder = poRandom;
     QList<uint8_t> Effects = AllEffects(); // the checked transitions, ids 1..35 ascending
     QString MusicPath;                     // empty: no music
+    bool FitToMusic = false;               // kept in the show section
 
     static QList<uint8_t> AllEffects()
     {

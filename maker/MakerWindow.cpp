@@ -132,6 +132,7 @@ TMakerWindow::TMakerWindow(QWidget* parent)
     });
     connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TMakerWindow::RefreshActions);
+    connect(m_doc, &TMakerDocument::PhotoShowChanged, this, &TMakerWindow::RefreshPhotoHold);
 
     // Text fields take dropped text; dropped files are the window's, wherever they land.
     setAcceptDrops(true);
@@ -140,6 +141,7 @@ TMakerWindow::TMakerWindow(QWidget* parent)
             w->installEventFilter(this);
 
     RefreshSettings();
+    RefreshPhotoHold();
     RefreshStatus();
     RefreshTitle();
     resize(1100, 720);
@@ -186,6 +188,15 @@ void TMakerWindow::BuildWidgets()
     m_interval->setDecimals(1);
     m_interval->setSingleStep(0.5);
     m_interval->setSuffix(tr(" s"));
+    m_photoHold = new QDoubleSpinBox;
+    m_photoHold->setRange(0, MaxHoldMs / 1000.0);
+    m_photoHold->setDecimals(1);
+    m_photoHold->setSingleStep(0.5);
+    m_photoHold->setSuffix(tr(" s"));
+    m_photoHold->setSpecialValueText(tr("As the interval"));
+    m_photoHold->setAccessibleName(tr("Selected photos' time"));
+    m_photoHold->setToolTip(tr("How long the selected photos stay, from 0.1 s to an hour; "
+                               "at 0 they stay for the album's interval."));
     m_photoOrder = new QComboBox;
     m_effectOrder = new QComboBox;
     for (QComboBox* box : {m_photoOrder, m_effectOrder}) {
@@ -201,6 +212,7 @@ void TMakerWindow::BuildWidgets()
     addRow(tr("&Title:"), m_title);
     addRow(tr("&Description:"), m_description);
     addRow(tr("&Interval:"), m_interval);
+    addRow(tr("Selected p&hotos' time:"), m_photoHold);
     addRow(tr("Photo &order:"), m_photoOrder);
 
     m_effects = new QListWidget;
@@ -292,6 +304,10 @@ void TMakerWindow::BuildWidgets()
     });
     connect(m_interval, &QDoubleSpinBox::valueChanged, this, [this](double seconds) {
         Edit([&](TMakerSettings& s) { s.IntervalMs = int(std::lround(seconds * 1000)); }, TMakerDocument::fInterval);
+    });
+    connect(m_photoHold, &QDoubleSpinBox::valueChanged, this, [this](double seconds) {
+        if (!m_refreshing)
+            m_doc->SetPhotoHold(SelectedRows(), uint32_t(std::lround(seconds * 1000)));
     });
     connect(m_photoOrder, &QComboBox::activated, this, [this] {
         Edit([&](TMakerSettings& s) { s.PhotoOrder = uint8_t(m_photoOrder->currentData().toInt()); },
@@ -468,11 +484,24 @@ void TMakerWindow::RefreshSettings()
         const bool on = s.Effects.contains(uint8_t(item->data(Qt::UserRole).toInt()));
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
-    m_music->setText(s.MusicPath.isEmpty() ? tr("No music") : QFileInfo(s.MusicPath).fileName());
+    m_music->setText(s.MusicPath.isEmpty() ? tr("No music") : m_doc->MusicName());
     m_musicPlay->setEnabled(!s.MusicPath.isEmpty());
     m_musicStop->setEnabled(!s.MusicPath.isEmpty());
     m_musicRemove->setEnabled(!s.MusicPath.isEmpty());
     m_refreshing = false;
+}
+
+void TMakerWindow::RefreshPhotoHold()
+{
+    QList<int> rows = SelectedRows();
+    std::sort(rows.begin(), rows.end());
+    m_photoHold->setEnabled(!m_job && !rows.isEmpty());
+    const uint32_t ms = rows.isEmpty() || rows.front() >= m_doc->Photos().size()
+                            ? 0
+                            : m_doc->Photos()[rows.front()].Show.HoldMs;
+    const QSignalBlocker block(m_photoHold);
+    if (std::lround(m_photoHold->value() * 1000) != long(ms))
+        m_photoHold->setValue(ms / 1000.0);
 }
 
 void TMakerWindow::RefreshStatus()
@@ -502,6 +531,7 @@ void TMakerWindow::RefreshActions()
         a->setEnabled(idle);
     m_undoAction->setEnabled(idle && m_doc->UndoStack()->canUndo());
     m_redoAction->setEnabled(idle && m_doc->UndoStack()->canRedo());
+    RefreshPhotoHold();
 }
 
 void TMakerWindow::RefreshTitle()

@@ -65,6 +65,7 @@ private:
     void BuildActions();
     void BuildWidgets();
     void RefreshSettings();
+    void RefreshPhotoHold();
     void RefreshStatus();
     void RefreshTitle();
     void RefreshActions();
@@ -115,6 +116,7 @@ private:
     QLineEdit* m_title = nullptr;
     QPlainTextEdit* m_description = nullptr;
     QDoubleSpinBox* m_interval = nullptr;
+    QDoubleSpinBox* m_photoHold = nullptr; // the selected photos' own time
     QComboBox* m_photoOrder = nullptr;
     QComboBox* m_effectOrder = nullptr;
     QListWidget* m_effects = nullptr;

@@ -8,7 +8,7 @@
 #include "ShowRules.h"
 
 TTimeline BuildTimeline(const TAlbumHeader& header, int32_t photoCount, int32_t width, int32_t height, int32_t fps,
-                        uint32_t seed)
+                        uint32_t seed, const TShowSection* show)
 {
     if (fps < 1 || photoCount < 1 || width < 1 || height < 1)
         throw std::invalid_argument("a timeline needs photos, a screen and a frame rate");
@@ -24,7 +24,7 @@ TTimeline BuildTimeline(const TAlbumHeader& header, int32_t photoCount, int32_t 
     int64_t now = 0;
     t.Steps.push_back({0, 0, false, seed, 0});
     t.Events.push_back({0, 0, -1});
-    now += t.HoldMs;
+    now += PhotoHoldTime(show, header.Interval, 0);
 
     // The player draws the next photo of a random show as soon as one is shown, so
     // that it can be prepared: photo 0's successor first of all.
@@ -56,7 +56,7 @@ TTimeline BuildTimeline(const TAlbumHeader& header, int32_t photoCount, int32_t 
             }
         }
         t.Steps.push_back(step);
-        now += t.HoldMs;
+        now += PhotoHoldTime(show, header.Interval, step.Photo);
     }
     t.DurationMs = now;
     // Frames 0 .. FrameCount-1 start before the end.

@@ -3,12 +3,14 @@
 #include <vector>
 
 #include "AlbumFormat.h"
+#include "ShowSection.h"
 
 // The player's slide show as a plan of what the screen shows when, by the show's rules
 // (ShowRules.h): one pass from photo 0 to the last step of the album's photo order.
 // Photo 0 is painted at once and held; every step brings the next photo by the photo
 // order with the next transition by the effect order, its frames TransitionFrameMs
-// apart, then the hold (HoldTime).
+// apart, then the photo's hold (PhotoHoldTime: its own from the show section, or the
+// album's interval).
 //
 // The random orders and the random transitions draw from a generator seeded with the
 // timeline's seed, in the player's order: the next photo is drawn as soon as one is
@@ -41,7 +43,7 @@ struct TTimeline {
     uint32_t Seed = 0;
     int32_t Width = 0;
     int32_t Height = 0;
-    int64_t HoldMs = 0;
+    int64_t HoldMs = 0; // the album's interval as a hold; a photo may have its own
     std::vector<TTimelineStep> Steps;   // Steps[0] is photo 0, painted at once
     std::vector<TTimelineEvent> Events; // by time
     int64_t DurationMs = 0;
@@ -53,6 +55,7 @@ struct TTimeline {
 };
 
 // The plan for an album with this header and photoCount photos shown on a width x
-// height screen (the size matters to the random transitions' draws).
+// height screen (the size matters to the random transitions' draws), with the photos'
+// own hold times from `show` when the album has a show section.
 TTimeline BuildTimeline(const TAlbumHeader& header, int32_t photoCount, int32_t width, int32_t height, int32_t fps,
-                        uint32_t seed);
+                        uint32_t seed, const TShowSection* show = nullptr);

@@ -153,7 +153,8 @@ TVideoExport::TVideoExport(TVideoJob job) : m_job(std::move(job))
         clock.Randomize();
         m_job.Seed = clock.Seed();
     }
-    m_timeline = BuildTimeline(album.Header, album.Header.PhotoCount, m_job.Width, m_job.Height, m_job.Fps, *m_job.Seed);
+    m_timeline = BuildTimeline(album.Header, album.Header.PhotoCount, m_job.Width, m_job.Height, m_job.Fps, *m_job.Seed,
+                               album.Show ? &*album.Show : nullptr);
 }
 
 TVideoExport::~TVideoExport() = default;

@@ -6,7 +6,7 @@
 #include "uEffect.h"
 
 TSlideShowThread::TSlideShowThread(TAlbumBrowser& browser, const TCustomEffect& effect)
-    : m_browser(browser), m_effect(effect)
+    : m_browser(browser), m_effect(effect), m_firstHold(browser.HoldTicksOf(browser.CurrentIndex()))
 {
     Start();
 }
@@ -19,7 +19,7 @@ TSlideShowThread::~TSlideShowThread()
 
 void TSlideShowThread::Execute()
 {
-    int32_t ticksLeft = HoldTicks(m_browser.Interval());
+    int32_t ticksLeft = m_firstHold;
     while (!Terminated()) {
         // A stop request ends the pause at once, so switching the slide show off
         // never keeps the user waiting for the rest of a tick.
@@ -29,13 +29,17 @@ void TSlideShowThread::Execute()
         if (m_effect.Running())
             continue;
         if (--ticksLeft <= 0) {
+            // The next photo's hold is read on the UI thread, where the photo changes;
+            // a step that does not run leaves the album's interval.
+            ticksLeft = HoldTicks(m_browser.Interval());
             // A step still waiting when the slide show is switched off is dropped:
             // the user's own move has already been made.
-            SendSync([this] {
+            SendSync([this, &ticksLeft] {
                 if (Terminated())
                     return;
                 try {
                     m_browser.Advance();
+                    ticksLeft = m_browser.HoldTicksOf(m_browser.CurrentIndex());
                 } catch (...) {
                     // Running on, it would meet the same photo at every interval.
                     Terminate();
@@ -44,7 +48,6 @@ void TSlideShowThread::Execute()
                     throw;
                 }
             });
-            ticksLeft = HoldTicks(m_browser.Interval());
         }
     }
 }

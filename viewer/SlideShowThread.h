@@ -6,7 +6,8 @@
 class TAlbumBrowser;
 class TCustomEffect;
 
-// Moves the album on by itself: counts a photo's hold (HoldTicks) down in ticks of
+// Moves the album on by itself: counts a photo's hold (PhotoHoldTicks: its own from the
+// album's show section, or the interval) down in ticks of
 // SlideShowTickMs on its own thread, holding the count while a transition runs, and
 // hands each step to the UI thread, where it cannot overlap the UI thread's own moves,
 // paints and commands.
@@ -27,4 +28,5 @@ protected:
 private:
     TAlbumBrowser& m_browser;
     const TCustomEffect& m_effect;
+    const int32_t m_firstHold; // the hold of the photo shown at the start
 };

@@ -81,4 +81,31 @@ TEST(ShowRules, HoldIsTheIntervalInWholeTicksAtLeastOne)
     }
 }
 
+// A photo's own hold time wins over the interval, rounded up to ticks the same way;
+// a photo without one, one past the section's end and an album without the section
+// keep the interval.
+TEST(ShowRules, APhotosOwnHoldOrTheInterval)
+{
+    TShowSection show;
+    show.Photos.resize(5);
+    show.Photos[0].HoldMs = 100;
+    show.Photos[1].HoldMs = 250;
+    show.Photos[3].HoldMs = 3600000;
+    show.Photos[4].HoldMs = 65536; // longer than any interval can be
+    const struct {
+        const TShowSection* show;
+        int32_t interval;
+        int32_t index;
+        int32_t ticks;
+    } cases[] = {
+        {&show, 2000, 0, 1},  {&show, 2000, 1, 3},     {&show, 2000, 2, 20}, {&show, 0, 2, 1},
+        {&show, 2000, 3, 36000}, {&show, 0, 4, 656}, {&show, 2050, 5, 21}, {&show, 2050, -1, 21},
+        {nullptr, 2050, 0, 21},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PhotoHoldTicks(c.show, c.interval, c.index), c.ticks) << c.index << " " << c.interval;
+        EXPECT_EQ(PhotoHoldTime(c.show, c.interval, c.index), int64_t(c.ticks) * 100) << c.index;
+    }
+}
+
 } // namespace

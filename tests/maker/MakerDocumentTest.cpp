@@ -277,7 +277,8 @@ TEST(MakerDocument, WritesWhatCreateWritesAndReadsItBack)
     const std::string made = f.dir / "made", created = f.dir / "created";
     const TCreateResult r = CreateAlbum(doc.Plan(player), made);
     EXPECT_EQ(r.PhotoCount, 3u);
-    ASSERT_EQ(RunTool({"create", "-o", created, "--player", player, "--title", "Caf\xC3\xA9 at noon", "--description",
+    // The maker always keeps the names: its album is create's with --keep-names.
+    ASSERT_EQ(RunTool({"create", "-o", created, "--keep-names", "--player", player, "--title", "Caf\xC3\xA9 at noon", "--description",
                        "Two days\nby the sea", "--interval", "2500", "--photo-order", "backward", "--effects",
                        "3,5,12-14", "--effect-order", "forward", "--music", f.dir / "tune.mid",
                        photos[2].toStdString(), photos[0].toStdString(), photos[1].toStdString()}),
@@ -305,6 +306,74 @@ TEST(MakerDocument, WritesWhatCreateWritesAndReadsItBack)
     const std::string again = f.dir / "again";
     CreateAlbum(back.Plan(player), again);
     EXPECT_EQ(ReadBytes(again), ReadBytes(made));
+}
+
+// A reopened album shows the names the photos and the music had when they were added,
+// sorts by them, and keeps each photo's own time; saving again keeps both.
+TEST(MakerDocument, NamesAndPhotoTimesComeBackOnReopening)
+{
+    TPhotoFolder f;
+    const QStringList photos = f.Make({"IMG_10.jpg", "IMG_9.jpg", "beach.jpg"});
+    WriteBytes(f.dir / "player", FakePlayer(4096));
+    WriteBytes(f.dir / "Song of the sea.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96});
+    const std::string player = f.dir / "player";
+
+    TMakerDocument doc;
+    doc.AddPhotos(photos);
+    TMakerSettings s = doc.Settings();
+    s.MusicPath = Q(f.dir / "Song of the sea.mid");
+    doc.SetSettings(s);
+    // Typing "2", "2.5" into the field for photos 0 and 2 is one step; photo 1 another.
+    doc.SetPhotoHold({2, 0}, 2000);
+    doc.SetPhotoHold({0, 2}, 2500);
+    doc.SetPhotoHold({1}, 700);
+    auto holds = [](const TMakerDocument& d) {
+        QList<uint32_t> v;
+        for (const TMakerPhoto& p : d.Photos())
+            v.append(p.Show.HoldMs);
+        return v;
+    };
+    EXPECT_EQ(holds(doc), (QList<uint32_t>{2500, 700, 2500}));
+    doc.UndoStack()->undo();
+    EXPECT_EQ(holds(doc), (QList<uint32_t>{2500, 0, 2500}));
+    doc.UndoStack()->undo();
+    EXPECT_EQ(holds(doc), (QList<uint32_t>{0, 0, 0}));
+    doc.UndoStack()->redo();
+    doc.UndoStack()->redo();
+    EXPECT_EQ(holds(doc), (QList<uint32_t>{2500, 700, 2500}));
+
+    const std::string made = f.dir / "made";
+    CreateAlbum(doc.Plan(player), made);
+    TMakerDocument back;
+    back.OpenAlbum(Q(made));
+    auto shown = [](const TMakerDocument& d) {
+        QStringList v;
+        for (int i = 0; i < d.rowCount(); ++i)
+            v.append(d.data(d.index(i), Qt::DisplayRole).toString());
+        return v;
+    };
+    EXPECT_EQ(shown(back), (QStringList{"1. IMG_10.jpg", "2. IMG_9.jpg", "3. beach.jpg"}));
+    EXPECT_EQ(back.MusicName(), "Song of the sea.mid");
+    EXPECT_EQ(holds(back), (QList<uint32_t>{2500, 700, 2500}));
+    back.SortByName();
+    EXPECT_EQ(shown(back), (QStringList{"1. beach.jpg", "2. IMG_9.jpg", "3. IMG_10.jpg"}));
+    EXPECT_EQ(holds(back), (QList<uint32_t>{2500, 700, 2500}));
+
+    // Saved again from the copies, the names are still the first ones.
+    const std::string again = f.dir / "again";
+    CreateAlbum(back.Plan(player), again);
+    TMakerDocument third;
+    third.OpenAlbum(Q(again));
+    EXPECT_EQ(shown(third), (QStringList{"1. beach.jpg", "2. IMG_9.jpg", "3. IMG_10.jpg"}));
+    EXPECT_EQ(third.MusicName(), "Song of the sea.mid");
+    // Other music is shown, and kept, by its own name.
+    EXPECT_TRUE(third.Settings().MusicPath.endsWith("/music.mid"));
+    WriteBytes(f.dir / "other.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96});
+    TMakerSettings other = third.Settings();
+    other.MusicPath = Q(f.dir / "other.mid");
+    third.SetSettings(other);
+    EXPECT_EQ(third.MusicName(), "other.mid");
+    EXPECT_EQ(third.Plan(player).Show->MusicName, "");
 }
 
 TEST(MakerDocument, OpeningWhatIsNoAlbumSaysSoAndKeepsTheDocument)

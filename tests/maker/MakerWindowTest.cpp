@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -37,15 +38,22 @@ void ServeUntil(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
 }
 
-TEST(MakerWindow, DelRemovesTheSelectionAndUndoBringsItBack)
+// p0.jpg, p1.jpg and p2.jpg in dir, each a colour of its own.
+QStringList ThreePhotos(const TTempDir& dir)
 {
-    TTempDir dir;
     QStringList photos;
     for (int i = 0; i < 3; ++i) {
         const std::string path = dir / ("p" + std::to_string(i) + ".jpg");
         WriteBytes(path, SolidJpeg(0x203040u * uint32_t(i + 1)));
         photos.append(QString::fromStdString(path));
     }
+    return photos;
+}
+
+TEST(MakerWindow, DelRemovesTheSelectionAndUndoBringsItBack)
+{
+    TTempDir dir;
+    const QStringList photos = ThreePhotos(dir);
     WriteBytes(dir / "x.png", {0x89, 'P', 'N', 'G'});
     QApplication::setOrganizationName("Quillane");
     QApplication::setApplicationName("quillane-maker-test");
@@ -97,6 +105,56 @@ void AnswerNextBox(QMessageBox::StandardButton button, QString* text)
         *text = box->text();
         box->button(button)->click();
     });
+}
+
+// The time field follows the selection: what is typed goes to every selected photo as
+// one step, another photo shows its own time, and undo brings the field back too.
+TEST(MakerWindow, TheSelectedPhotosTimeIsSetAndUndone)
+{
+    TTempDir dir;
+    const QStringList photos = ThreePhotos(dir);
+    QApplication::setOrganizationName("Quillane");
+    QApplication::setApplicationName("quillane-maker-test");
+    TMakerWindow window;
+    window.show();
+    window.AddPhotos(photos);
+    TMakerDocument* doc = window.Document();
+    ServeUntil([&] { return doc->rowCount() == 3; });
+    auto* grid = window.findChild<QListView*>();
+    QDoubleSpinBox* field = nullptr;
+    for (QDoubleSpinBox* box : window.findChildren<QDoubleSpinBox*>())
+        if (box->accessibleName() == "Selected photos' time")
+            field = box;
+    ASSERT_TRUE(grid && field);
+    auto holds = [&] {
+        std::vector<uint32_t> v;
+        for (const TMakerPhoto& p : doc->Photos())
+            v.push_back(p.Show.HoldMs);
+        return v;
+    };
+    auto select = [&](std::initializer_list<int> rows) {
+        grid->selectionModel()->clearSelection();
+        for (const int row : rows)
+            grid->selectionModel()->select(doc->index(row), QItemSelectionModel::Select);
+    };
+
+    select({0, 2});
+    ASSERT_TRUE(field->isEnabled());
+    EXPECT_EQ(field->text(), "As the interval");
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "2.5");
+    EXPECT_EQ(holds(), (std::vector<uint32_t>{2500, 0, 2500}));
+    select({1});
+    EXPECT_EQ(field->value(), 0.0);
+    select({2});
+    EXPECT_DOUBLE_EQ(field->value(), 2.5);
+    select({});
+    EXPECT_FALSE(field->isEnabled());
+    select({2});
+    doc->UndoStack()->undo(); // "2", "2.", "2.5" were one step
+    EXPECT_EQ(holds(), (std::vector<uint32_t>{0, 0, 0}));
+    EXPECT_EQ(field->value(), 0.0);
 }
 
 TEST(MakerWindow, ClosingWithUnsavedChangesAsks)

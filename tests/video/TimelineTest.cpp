@@ -106,6 +106,39 @@ TEST(Timeline, OrdersAndSpecialCases)
     EXPECT_EQ(t.Steps.size(), 1u);
 }
 
+// Photos with their own hold times: each step is held for its photo's time, photos
+// without one for the interval; in backward order the holds follow the photos shown.
+TEST(Timeline, PerPhotoHoldsCountedByHand)
+{
+    TShowSection show;
+    show.Photos.resize(3);
+    show.Photos[0].HoldMs = 500;
+    show.Photos[2].HoldMs = 1234; // 13 ticks
+    // Forward: photo 0 500, effect 5 (25 frames, 1000 ms), photo 1 the interval 2000,
+    // no transition (id 0), photo 2 1300.
+    TTimeline t = BuildTimeline(MakeHeader(2000, {5, 0}), 3, 64, 48, 25, 1, &show);
+    ASSERT_EQ(t.Steps.size(), 3u);
+    EXPECT_EQ(t.Steps[1].StartMs, 500);
+    EXPECT_EQ(t.Steps[2].StartMs, 500 + 1000 + 2000);
+    EXPECT_EQ(t.DurationMs, 3500 + 1300);
+    EXPECT_EQ(t.FrameCount, 120); // 4800 ms at 40 ms a frame
+    // Backward: photo 0 500, then photo 2 1300, then photo 1 2000; no transitions.
+    t = BuildTimeline(MakeHeader(2000, {}, poBackward), 3, 64, 48, 25, 1, &show);
+    EXPECT_EQ(Photos(t), (std::vector<int32_t>{0, 2, 1}));
+    EXPECT_EQ(t.Steps[1].StartMs, 500);
+    EXPECT_EQ(t.Steps[2].StartMs, 1800);
+    EXPECT_EQ(t.DurationMs, 3800);
+    EXPECT_EQ(t.FrameCount, 95);
+    // A section that sets no hold plans what the album alone plans.
+    TShowSection none;
+    none.Photos.resize(3);
+    const TTimeline plain = BuildTimeline(MakeHeader(2050, {5, 9}), 3, 64, 48, 25, 1);
+    const TTimeline same = BuildTimeline(MakeHeader(2050, {5, 9}), 3, 64, 48, 25, 1, &none);
+    EXPECT_EQ(same.Steps, plain.Steps);
+    EXPECT_EQ(same.Events, plain.Events);
+    EXPECT_EQ(same.DurationMs, plain.DurationMs);
+}
+
 // The player's browser and engine, driven as the slide show drives them in the
 // player (prepare-ahead on, the engine drawing from the browser's generator), give
 // the photos, the ids and the generator's state that the timeline plans.

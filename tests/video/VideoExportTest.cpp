@@ -173,6 +173,30 @@ TEST(VideoExport, LosslessFramesAreThePlayersScreenInOrder)
     EXPECT_LT(Loudness(v, 1.6, 2.6), 1e-4);
 }
 
+// Photos with their own hold times from the album's show section stay for them in the
+// video: 400 ms (10 frames), the interval of 200 ms (5), then 600 ms (15).
+TEST(VideoExport, EachPhotoStaysForItsOwnHold)
+{
+    TFixture f;
+    f.parts.Header = MakeHeader(200, {});
+    f.parts.Show.emplace();
+    f.parts.Show->Photos.resize(3);
+    f.parts.Show->Photos[0].HoldMs = 400;
+    f.parts.Show->Photos[2].HoldMs = 600;
+    WriteBytes(f.album, BuildAlbum(f.parts));
+    TVideoExport video(f.Job("show.mkv"));
+    ASSERT_TRUE(Export(video));
+    const TDecodedVideo v = DecodeVideoFile(f.dir / "show.mkv", true);
+    ASSERT_EQ(v.Frames.size(), 30u);
+    TAlbumBrowser browser(f.album, W, H);
+    for (const auto& [photo, from, to] : {std::tuple{0, 0, 10}, std::tuple{1, 10, 15}, std::tuple{2, 15, 30}}) {
+        browser.GoTo(photo);
+        const TBitmap expected = Rgb(browser.ScreenBitmap());
+        for (int k = from; k < to; ++k)
+            ASSERT_EQ(v.Frames[size_t(k)].Pixels, expected.Pixels) << "frame " << k;
+    }
+}
+
 TEST(VideoExport, Mp4AndWebmHaveTheirStreamsAndLength)
 {
     TFixture f(ToneWav(3.0), ".wav");

@@ -42,6 +42,7 @@ std::string WriteAlbum(const std::string& path, const TTestAlbum& album)
                                  album.Music.empty() ? std::string() : album.MusicExt);
     contents.Title = album.Title;
     contents.Description = album.Description;
+    contents.Show = album.Show;
     const std::vector<uint8_t> file = BuildAlbum(contents);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));

@@ -4,12 +4,14 @@
 #include <QColor>
 #include <QSize>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "AlbumFormat.h"
 #include "Bitmap.h"
 #include "Canvas.h"
+#include "ShowSection.h"
 
 struct TTestAlbum {
     std::vector<QColor> Photos; // an invalid colour gives an entry of size 0
@@ -22,6 +24,7 @@ struct TTestAlbum {
     std::string MusicExt = ".mid";
     std::string Title = "Holiday";
     std::string Description = "Summer 2026";
+    std::optional<TShowSection> Show;
 };
 
 // Writes the album to path (replacing it) and returns path.

@@ -96,6 +96,25 @@ TEST_F(SlideShowThreadTest, IntervalInTicks)
     }
 }
 
+// Photos with their own hold times stay for them; the others for the interval.
+// Backward from photo 0: photo 0 (300 ms) -> 3 ticks, photo 2 (1250 ms) -> 13, photo 1
+// (the interval, 500 ms) -> 5, photo 0 again -> 3.
+TEST_F(SlideShowThreadTest, EachPhotoStaysForItsOwnHold)
+{
+    TTestAlbum album;
+    album.Photos = {Colours[0], Colours[1], Colours[2]};
+    album.Interval = 500;
+    album.PhotoOrder = poBackward;
+    album.Show.emplace();
+    album.Show->Photos.resize(3);
+    album.Show->Photos[0].HoldMs = 300;
+    album.Show->Photos[2].HoldMs = 1250;
+    Open(album);
+    RunTicks(28);
+    EXPECT_EQ(changedAt, (std::vector<int>{3, 16, 21, 24}));
+    EXPECT_EQ(browser->CurrentIndex(), 2);
+}
+
 // While a transition runs the count holds, however long it runs.
 TEST_F(SlideShowThreadTest, CountPausesWhileATransitionRuns)
 {

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <unistd.h>
 
 #include "AlbumCreator.h"
@@ -9,6 +10,8 @@
 #include "InterruptCleanup.h"
 #include "MusicCheck.h"
 #include "OutputCheck.h"
+#include "RegularFile.h"
+#include "ShowJson.h"
 #include "ToolSupport.h"
 
 namespace {
@@ -68,12 +71,43 @@ std::vector<uint8_t> ParseEffects(const std::string& list)
     return ids;
 }
 
+// The show section the options ask for; none when no option asks for one, so that
+// such an album is byte for byte what it was before the section existed.
+std::optional<TShowSection> ShowOptions(const TParsedArgs& a, size_t photoCount)
+{
+    TMotionKind motion = TMotionKind::None;
+    if (a.Has("--motion")) {
+        const std::string m = a.Get("--motion");
+        if (m == "auto")
+            motion = TMotionKind::Auto;
+        else if (m != "none")
+            throw EToolError("unknown motion '" + m + "' for --motion (use auto or none)");
+    }
+    if (a.Has("--show")) {
+        const std::string path = a.Get("--show");
+        std::vector<uint8_t> bytes;
+        try {
+            bytes = ReadWholeFile(path, "show file", MaxShowPayloadBytes);
+        } catch (const std::exception& e) {
+            throw EToolError(e.what());
+        }
+        return ShowFromJson(path, std::string(bytes.begin(), bytes.end()), photoCount, motion);
+    }
+    if (!a.Has("--motion") && !a.Has("--keep-names"))
+        return std::nullopt;
+    TShowSection show;
+    show.Photos.resize(photoCount);
+    for (TShowPhoto& p : show.Photos)
+        p.Motion.Kind = motion;
+    return show;
+}
+
 int RunCreate(const std::vector<std::string>& args)
 {
     const TParsedArgs a = ParseArgs(args,
                                     {"-o", "--output", "--player", "--title", "--description", "--interval",
-                                     "--photo-order", "--effects", "--effect-order", "--music"},
-                                    {"--force"});
+                                     "--photo-order", "--effects", "--effect-order", "--music", "--show", "--motion"},
+                                    {"--force", "--keep-names"});
     const std::string out = a.Get("-o", a.Get("--output"));
     if (a.Has("-o") && a.Has("--output"))
         throw EToolError("give the output once, with -o");
@@ -94,9 +128,12 @@ int RunCreate(const std::vector<std::string>& args)
         if (plan.MusicPath.empty())
             MusicExtension(plan.MusicPath); // throws: an empty name has no extension
     }
+    plan.Show = ShowOptions(a, plan.Photos.size());
     std::vector<TCommandInput> inputs = {{plan.Player, "player"}};
     if (!plan.MusicPath.empty())
         inputs.push_back({plan.MusicPath, "music file"});
+    if (a.Has("--show"))
+        inputs.push_back({a.Get("--show"), "show file"});
     for (const std::string& photo : plan.Photos)
         inputs.push_back({photo, "photo"});
     CheckOutput(out, inputs, AlbumOutput, a.Has("--force"));
@@ -144,6 +181,22 @@ const TCommand CreateCommand = {
     "  --music FILE             music to play (MIDI, WAV, OGG, MP3, FLAC), told by its\n"
     "                           contents; its extension (at most 10 characters with the\n"
     "                           dot) is stored; at most 2 GiB\n"
+    "  --show FILE.json         per-photo settings: hold time, motion, caption (see below)\n"
+    "  --motion auto|none       the motion of every photo the show file leaves unset\n"
+    "                           (default none)\n"
+    "  --keep-names             keep the photos' and the music's file names in the album\n"
+    "\n"
+    "The show file holds one object: {\"photos\": [ENTRY, ...], \"fit_to_music\": false},\n"
+    "an ENTRY for each photo in album order, each key optional:\n"
+    "  {\"hold_ms\": 4000,                 100 ms to one hour; default: the interval\n"
+    "   \"motion\": \"auto\" | \"none\" | {\"from\": [x, y, w, h], \"to\": [x, y, w, h],\n"
+    "             \"easing\": \"linear\" | \"ease-in-out\"},   rectangles in the photo's pixels\n"
+    "   \"caption\": {\"text\": \"...\", \"place\": \"bottom\" | \"top\", \"size\": 0.05},\n"
+    "             at most 1000 bytes and 5 lines; size a share of the screen's height, 0.01-0.25\n"
+    "   \"name\": \"IMG_0001.JPG\"}            the name shown for it (default: its file's)\n"
+    "Any of --show, --motion and --keep-names adds a show section to the album, which also\n"
+    "keeps the original file names of the photos and the music; players made before it\n"
+    "play such an album with the interval alone. Without them the album has none.\n"
     "\n"
     "Photos must be JPEG files of at most 120 megapixels and 512 MiB; at most 65535 of\n"
     "them, and the album at most 4 GiB. Every input is a regular file (a named pipe or a\n"

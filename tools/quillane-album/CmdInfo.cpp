@@ -4,6 +4,7 @@
 #include "AlbumOpen.h"
 #include "AlbumText.h"
 #include "Commands.h"
+#include "ShowJson.h"
 
 namespace {
 
@@ -15,6 +16,25 @@ const char* OrderName(uint8_t order)
     case poBackward: return "backward";
     default: return "unknown";
     }
+}
+
+// The show section's hold times and names, page by page.
+void PrintShow(const TShowSection& show, const TAlbumHeader& h)
+{
+    std::cout << "Show:         fit to music " << (show.FitToMusic ? "on" : "off");
+    if (!show.MusicName.empty())
+        std::cout << "; music from " << show.MusicName;
+    std::cout << "\n   page     hold  name\n";
+    for (size_t i = 0; i < show.Photos.size(); ++i) {
+        const TShowPhoto& p = show.Photos[i];
+        char line[64];
+        if (p.HoldMs != 0)
+            std::snprintf(line, sizeof line, "  %5zu %6u ms  ", i, p.HoldMs);
+        else
+            std::snprintf(line, sizeof line, "  %5zu %6u ms* ", i, unsigned(h.Interval));
+        std::cout << line << p.Name << "\n";
+    }
+    std::cout << "  (* the album's interval)\n";
 }
 
 int RunInfo(const std::vector<std::string>& args)
@@ -41,7 +61,10 @@ int RunInfo(const std::vector<std::string>& args)
         for (size_t i = 0; i < album.Photos.size(); ++i)
             std::cout << (i ? ", " : "") << "{\"offset\": " << album.Photos[i].Offset
                       << ", \"size\": " << album.Photos[i].Size << "}";
-        std::cout << "]}\n";
+        std::cout << "]";
+        if (album.Show)
+            std::cout << ", \"show\": " << ShowToJson(*album.Show);
+        std::cout << "}\n";
         return 0;
     }
     std::cout << "Title:        " << title << "\n"
@@ -64,6 +87,8 @@ int RunInfo(const std::vector<std::string>& args)
         std::snprintf(line, sizeof line, "  %5zu %12u %12u\n", i, album.Photos[i].Offset, album.Photos[i].Size);
         std::cout << line;
     }
+    if (album.Show)
+        PrintShow(*album.Show, h);
     return 0;
 }
 
@@ -77,6 +102,8 @@ const TCommand InfoCommand = {
     "With --json, one object: photo_order, interval, music_offset, music_size, music_ext,\n"
     "effect_count, effects, effect_order, photo_count, title, description and photos\n"
     "(a list of {\"offset\", \"size\"}); orders as their stored numbers\n"
-    "(0 random, 1 forward, 2 backward).\n",
+    "(0 random, 1 forward, 2 backward). An album with a show section has \"show\" too:\n"
+    "{\"photos\": [...], \"fit_to_music\", \"music_name\"} in the form create --show reads,\n"
+    "with each photo's original \"name\"; plain info then lists each photo's hold and name.\n",
     RunInfo,
 };
