@@ -1,23 +1,22 @@
 #include "AlbumCreator.h"
 
+#include "AlbumPhoto.h"
 #include "AlbumWriter.h"
 #include "AtomicFile.h"
 #include "AuthoringError.h"
 #include "FileLimits.h"
-#include "JpegDecoder.h"
 #include "MusicCheck.h"
-#include "Orientation.h"
 #include "PlayerCheck.h"
 #include "RegularFile.h"
 
 namespace {
 
-// A photo checked and ready: the bytes of a turned photo are kept, others are read
-// again (byte for byte) while writing.
+// A photo checked and ready: the bytes of a turned or converted photo are kept, others
+// are read again (byte for byte) while writing.
 struct TPhoto {
     std::string path;
     uint64_t size = 0;
-    std::vector<uint8_t> upright;
+    std::vector<uint8_t> converted;
 };
 
 void CheckCancel(const std::atomic<bool>* cancel)
@@ -71,20 +70,8 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
         TPhoto& p = photos[i];
         p.path = plan.Photos[i];
         const std::vector<uint8_t> data = ReadWholeFile(p.path, "photo", MaxPhotoBytes);
-        if (!LooksLikeJpeg(data.data(), data.size()))
-            throw EAuthoringError("photo " + p.path + " is not a JPEG file");
-        TJpegSize pixels;
-        try {
-            pixels = ReadJpegSize(data.data(), data.size());
-        } catch (const EJpegError& e) {
-            throw EAuthoringError("photo " + p.path + " cannot be used: " + e.what());
-        }
-        if (int64_t(pixels.Width) * pixels.Height > MaxPhotoPixels)
-            throw EAuthoringError("photo " + p.path + " is " + std::to_string(pixels.Width) + " x " +
-                                  std::to_string(pixels.Height) + " pixels, more than the " +
-                                  std::to_string(MaxPhotoPixels / 1000000) + " megapixels an album's photo may have");
-        p.upright = UprightJpeg(data.data(), data.size(), ("photo " + p.path).c_str());
-        p.size = p.upright.empty() ? data.size() : p.upright.size();
+        p.converted = AlbumPhotoBytes(data.data(), data.size(), "photo " + p.path, plan.PhotoSize, MaxPhotoPixels);
+        p.size = p.converted.empty() ? data.size() : p.converted.size();
         total += p.size;
         if (total > MaxAlbumBytes)
             throw EAuthoringError("the album would pass 4 GiB (at photo " + p.path +
@@ -108,8 +95,8 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
     for (size_t i = 0; i < photos.size(); ++i) {
         CheckCancel(cancel);
         const TPhoto& p = photos[i];
-        if (!p.upright.empty()) {
-            writer.AddPhoto(p.upright.data(), p.upright.size());
+        if (!p.converted.empty()) {
+            writer.AddPhoto(p.converted.data(), p.converted.size());
         } else {
             const std::vector<uint8_t> data = ReadWholeFile(p.path, "photo", MaxPhotoBytes);
             if (data.size() != p.size)

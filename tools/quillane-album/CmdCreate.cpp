@@ -9,6 +9,7 @@
 #include "InterruptCleanup.h"
 #include "MusicCheck.h"
 #include "OutputCheck.h"
+#include "PhotoSize.h"
 #include "ToolSupport.h"
 
 namespace {
@@ -72,7 +73,7 @@ int RunCreate(const std::vector<std::string>& args)
 {
     const TParsedArgs a = ParseArgs(args,
                                     {"-o", "--output", "--player", "--title", "--description", "--interval",
-                                     "--photo-order", "--effects", "--effect-order", "--music"},
+                                     "--photo-order", "--effects", "--effect-order", "--music", "--photo-size"},
                                     {"--force"});
     const std::string out = a.Get("-o", a.Get("--output"));
     if (a.Has("-o") && a.Has("--output"))
@@ -89,6 +90,11 @@ int RunCreate(const std::vector<std::string>& args)
     plan.Effects = ParseEffects(a.Get("--effects", "1-35"));
     plan.Title = a.Get("--title");
     plan.Description = a.Get("--description");
+    try {
+        plan.PhotoSize = ParsePhotoSize(a.Get("--photo-size", "original"));
+    } catch (const std::invalid_argument& e) {
+        throw EToolError(std::string(e.what()) + " for --photo-size");
+    }
     if (a.Has("--music")) {
         plan.MusicPath = a.Get("--music");
         if (plan.MusicPath.empty())
@@ -123,7 +129,7 @@ int RunCreate(const std::vector<std::string>& args)
 
 const TCommand CreateCommand = {
     "create", "write an album executable from photos (and music)",
-    "Usage: quillane-album create -o OUT [options] PHOTO.jpg...\n"
+    "Usage: quillane-album create -o OUT [options] PHOTO...\n"
     "\n"
     "Writes OUT, an executable (mode 0755 as the umask allows) that is the player with the\n"
     "album appended. Every input is checked first; on any error nothing is written (exit\n"
@@ -144,12 +150,19 @@ const TCommand CreateCommand = {
     "  --music FILE             music to play (MIDI, WAV, OGG, MP3, FLAC), told by its\n"
     "                           contents; its extension (at most 10 characters with the\n"
     "                           dot) is stored; at most 2 GiB\n"
+    "  --photo-size WxH         scale photos larger than W x H down to fit inside it, like\n"
+    "                           3840x2160 or 1920x1080 (default: original, no scaling)\n"
     "\n"
-    "Photos must be JPEG files of at most 120 megapixels and 512 MiB; at most 65535 of\n"
-    "them, and the album at most 4 GiB. Every input is a regular file (a named pipe or a\n"
-    "device is refused).\n"
-    "A photo whose EXIF orientation says it is turned is stored upright (losslessly\n"
-    "where its blocks allow); every other photo is stored byte for byte.\n"
+    "Photos are JPEG, HEIC, AVIF, WebP, PNG or TIFF files (told by their contents) of at\n"
+    "most 120 megapixels and 512 MiB; at most 65535 of them, and the album at most 4 GiB.\n"
+    "Every input is a regular file (a named pipe or a device is refused).\n"
+    "Inside the album every photo is a JPEG in sRGB colours. A JPEG without a colour\n"
+    "profile or with an sRGB one that fits --photo-size is stored byte for byte, or upright\n"
+    "(losslessly where its blocks allow) when its EXIF orientation says it is turned.\n"
+    "Every other photo is converted once: colours to sRGB by its profile (Display P3,\n"
+    "Adobe RGB...), turned upright, transparent parts put on black, 16-bit samples rounded\n"
+    "to 8, scaled down to --photo-size, and encoded at quality 92 without chroma\n"
+    "subsampling. Of a file that holds several images the primary one is taken.\n"
     "\n"
     "The album is written to a hidden .OUT.part-XXXXXX beside OUT and renamed at the end;\n"
     "Ctrl+C removes it, and part-files left in that folder by a writer that was killed are\n"

@@ -1,0 +1,26 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Bitmap.h"
+#include "PhotoSize.h"
+
+// What an album stores for one photo file. A JPEG in sRGB (no profile, or an sRGB
+// one) that fits `size` goes in byte for byte, or turned upright losslessly where its
+// EXIF orientation asks (see UprightJpeg). Every other photo (another kind, a JPEG in
+// another colour space, one larger than `size`) is decoded, converted to sRGB
+// (ToSrgb), turned upright, scaled down to fit `size`, and encoded once as a JPEG
+// (EncodeAlbumJpeg). Checks the size against `maxPixels` first. Returns the bytes to
+// store, or empty when the file itself is stored. Throws EAuthoringError naming
+// `what` ("photo NAME") for a file of no known kind, damaged, or too large.
+std::vector<uint8_t> AlbumPhotoBytes(const uint8_t* data, size_t size, const std::string& what,
+                                     const TPhotoSize& photoSize, int64_t maxPixels);
+
+// The settings every converted photo is encoded with (chosen by bench/photo_bench):
+// quality 92 with full colour resolution (4:4:4). Screenshots and graphics keep
+// their coloured edges, and a photo comes out at an SSIM above 0.99 of what was
+// decoded, where a viewer sees no difference.
+constexpr int AlbumJpegQuality = 92;
+std::vector<uint8_t> EncodeAlbumJpeg(const TBitmap& bitmap, const std::string& what);
