@@ -18,18 +18,21 @@
 #include "ExifDate.h"
 #include "JpegDecoder.h"
 #include "MakerCommands.h"
+#include "PhotoSource.h"
 
 namespace {
 
 const char* const RowsMime = "application/x-quillane-maker-rows";
 
-bool IsJpegFile(const QString& path)
+// A photo of a kind an album takes, told by its first bytes (a HEIF file's brands lie
+// in its first box, well within them).
+bool IsPhotoFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray head = file.read(16);
-    return LooksLikeJpeg(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size()));
+    const QByteArray head = file.read(4096);
+    return PhotoKindOf(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size())) != TPhotoKind::Unknown;
 }
 
 // File names as people read them: "IMG_9" before "IMG_10", case aside. (QCollator's
@@ -90,12 +93,20 @@ TMakerDocument::TMakerDocument(QObject* parent) : QAbstractListModel(parent)
 
 TMakerDocument::~TMakerDocument() = default;
 
+QStringList TMakerDocument::PhotoNamePatterns()
+{
+    QStringList patterns;
+    for (const char* ext : {"jpg", "jpeg", "jpe", "heic", "heif", "avif", "webp", "png", "tif", "tiff"})
+        patterns << QStringLiteral("*.%1").arg(QLatin1String(ext)) << QStringLiteral("*.%1").arg(QLatin1String(ext).toString().toUpper());
+    return patterns;
+}
+
 TMakerDocument::TIntake TMakerDocument::Examine(const QStringList& paths)
 {
     TIntake intake;
     auto consider = [&](const QString& path) {
         const QFileInfo info(path);
-        if (IsJpegFile(path))
+        if (IsPhotoFile(path))
             intake.Photos.append(TMakerPhoto{info.absoluteFilePath(), info.size()});
         else
             intake.Refused.append(path);
@@ -104,8 +115,7 @@ TMakerDocument::TIntake TMakerDocument::Examine(const QStringList& paths)
         const QFileInfo info(path);
         if (info.isDir()) {
             QStringList inFolder;
-            QDirIterator it(path, {"*.jpg", "*.jpeg", "*.JPG", "*.JPEG", "*.jpe", "*.JPE"}, QDir::Files,
-                            QDirIterator::Subdirectories);
+            QDirIterator it(path, PhotoNamePatterns(), QDir::Files, QDirIterator::Subdirectories);
             while (it.hasNext())
                 inFolder.append(it.next());
             std::sort(inFolder.begin(), inFolder.end(), NaturalLess);
@@ -306,6 +316,7 @@ TAlbumPlan TMakerDocument::Plan(const std::string& player) const
     plan.EffectOrder = m_settings.EffectOrder;
     plan.Effects.assign(m_settings.Effects.begin(), m_settings.Effects.end());
     plan.MusicPath = m_settings.MusicPath.toStdString();
+    plan.PhotoSize = m_settings.PhotoSize;
     return plan;
 }
 

@@ -32,14 +32,17 @@ public:
     QString FileName() const { return m_fileName; }
     bool Modified() const { return !m_undo.isClean(); }
 
-    // The JPEG files among `paths` (folders are searched for *.jpg/*.jpeg, sorted by
-    // name), and the files refused because they are not JPEGs. Only reads files, so it
+    // The photo files among `paths`, told by their contents (folders are searched for
+    // PhotoNamePatterns, sorted by name), and the files refused because they are no
+    // photo of a kind an album takes (JPEG, HEIC, AVIF, WebP, PNG, TIFF). Only reads files, so it
     // may run on any thread: the window does it on a worker for large additions.
     struct TIntake {
         QList<TMakerPhoto> Photos;
         QStringList Refused;
     };
     static TIntake Examine(const QStringList& paths);
+    // The names photo files have, for searching folders and for the file dialog.
+    static QStringList PhotoNamePatterns();
 
     // Edits, each one undoable step.
     // Adds examined photos at `row` (-1: the end), as many as the album has room for;
@@ -53,7 +56,7 @@ public:
     void SortByName();
     void SortByDateTaken(); // photos without a date last, by name
     // `field` merges consecutive changes of one field (typing a title) into one step.
-    enum TField { fNone = -1, fTitle = 1, fDescription, fInterval, fPhotoOrder, fEffects, fEffectOrder, fMusic };
+    enum TField { fNone = -1, fTitle = 1, fDescription, fInterval, fPhotoOrder, fEffects, fEffectOrder, fMusic, fPhotoSize };
     void SetSettings(const TMakerSettings& settings, TField field = fNone);
 
     // Empties the document (not undoable).
