@@ -1,22 +1,26 @@
 #include "AlbumCreator.h"
 
+#include <memory>
+
 #include "AlbumPhoto.h"
 #include "AlbumWriter.h"
 #include "AtomicFile.h"
 #include "AuthoringError.h"
 #include "FileLimits.h"
 #include "MusicCheck.h"
+#include "PhotoSpool.h"
 #include "PlayerCheck.h"
 #include "RegularFile.h"
 
 namespace {
 
-// A photo checked and ready: the bytes of a turned or converted photo are kept, others
-// are read again (byte for byte) while writing.
+// A photo checked and ready: a turned or converted photo waits in the spool, others are
+// read again (byte for byte) while writing.
 struct TPhoto {
     std::string path;
     uint64_t size = 0;
-    std::vector<uint8_t> converted;
+    bool spooled = false;
+    uint64_t spoolAt = 0;
 };
 
 void CheckCancel(const std::atomic<bool>* cancel)
@@ -64,14 +68,22 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
 
     // Every photo is checked before a byte is written.
     std::vector<TPhoto> photos(plan.Photos.size());
+    std::unique_ptr<TPhotoSpool> spool; // made on the first photo that needs it
     total = playerSize + musicSize + AlbumTailSize(photos.size(), plan.Title.size(), plan.Description.size());
     for (size_t i = 0; i < photos.size(); ++i) {
         CheckCancel(cancel);
         TPhoto& p = photos[i];
         p.path = plan.Photos[i];
         const std::vector<uint8_t> data = ReadWholeFile(p.path, "photo", MaxPhotoBytes);
-        p.converted = AlbumPhotoBytes(data.data(), data.size(), "photo " + p.path, plan.PhotoSize, MaxPhotoPixels);
-        p.size = p.converted.empty() ? data.size() : p.converted.size();
+        const std::vector<uint8_t> converted =
+            AlbumPhotoBytes(data.data(), data.size(), "photo " + p.path, plan.PhotoSize, MaxPhotoPixels);
+        p.size = converted.empty() ? data.size() : converted.size();
+        if (!converted.empty()) {
+            if (!spool)
+                spool = std::make_unique<TPhotoSpool>(FolderOf(out));
+            p.spooled = true;
+            p.spoolAt = spool->Put(converted);
+        }
         total += p.size;
         if (total > MaxAlbumBytes)
             throw EAuthoringError("the album would pass 4 GiB (at photo " + p.path +
@@ -95,8 +107,9 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
     for (size_t i = 0; i < photos.size(); ++i) {
         CheckCancel(cancel);
         const TPhoto& p = photos[i];
-        if (!p.converted.empty()) {
-            writer.AddPhoto(p.converted.data(), p.converted.size());
+        if (p.spooled) {
+            const std::vector<uint8_t> data = spool->Get(p.spoolAt, size_t(p.size));
+            writer.AddPhoto(data.data(), data.size());
         } else {
             const std::vector<uint8_t> data = ReadWholeFile(p.path, "photo", MaxPhotoBytes);
             if (data.size() != p.size)

@@ -54,8 +54,8 @@ struct TCreateResult {
 // not at all (mode 0755 as the umask allows). Part-files that killed writers left in
 // that folder go first (RemoveDeadPartFiles). Each photo is stored as AlbumPhotoBytes
 // makes it: an sRGB JPEG within the plan's photo size byte for byte (upright), every
-// other one converted to such a JPEG. Converted photos are held in memory from the
-// check to the write.
+// other one converted to such a JPEG. Converted photos wait in an unnamed file beside
+// `out` (TPhotoSpool) from the check to the write.
 //
 // Input the author can fix throws EAuthoringError, a file that cannot be read
 // EFileError, each naming the culprit; a cancel (the flag is looked at between photos)
