@@ -18,9 +18,11 @@
 std::vector<uint8_t> AlbumPhotoBytes(const uint8_t* data, size_t size, const std::string& what,
                                      const TPhotoSize& photoSize, int64_t maxPixels);
 
-// The settings every converted photo is encoded with (chosen by bench/photo_bench):
-// quality 92 with full colour resolution (4:4:4). Screenshots and graphics keep
-// their coloured edges, and a photo comes out at an SSIM above 0.99 of what was
-// decoded, where a viewer sees no difference.
+// The settings every converted photo is encoded with, chosen with bench/photo_bench:
+// quality 92 with full colour resolution (4:4:4). On a detailed photo it keeps an SSIM
+// of 0.985 against the decoded original (0.98 and above is where viewers stop seeing a
+// difference) at 4.6 bits a pixel; at that same size 4:2:0 reaches only quality 95 and
+// an SSIM of 0.976, and on a screenshot's coloured text 4:2:0 falls to 0.73 where 4:4:4
+// keeps 0.93. Quality 95 costs 30 % more bytes for 0.005 more.
 constexpr int AlbumJpegQuality = 92;
 std::vector<uint8_t> EncodeAlbumJpeg(const TBitmap& bitmap, const std::string& what);

@@ -115,16 +115,32 @@ TBitmap ToSrgb(const TSourcePhoto& photo)
     bool greyProfile = false;
     const TProfile source = SourceProfile(photo, greyProfile);
     const TProfile srgb = Srgb();
+    const int channels = photo.Channels;
+    const size_t w = size_t(photo.Width);
+    // Opaque 8-bit photos (most JPEGs, HEICs) go through Little CMS as they are, where
+    // it takes its fast path for matrix profiles; the rest as 16-bit values on black.
+    if (source && photo.Bits == 8 && (channels == 3 || (channels == 1 && greyProfile))) {
+        const TTransform direct(cmsCreateTransform(source.get(), greyProfile ? TYPE_GRAY_8 : TYPE_RGB_8, srgb.get(),
+                                                   TYPE_BGRA_8, Intent, Flags));
+        if (direct) {
+            for (int32_t y = 0; y < photo.Height; ++y) {
+                uint32_t* o = out.Scanline(y);
+                cmsDoTransform(direct.get(), photo.Samples.data() + size_t(y) * w * size_t(channels), o,
+                               cmsUInt32Number(w));
+                for (size_t x = 0; x < w; ++x)
+                    o[x] |= 0xFF000000u;
+            }
+            return out;
+        }
+    }
     TTransform transform;
     if (source)
         transform.reset(cmsCreateTransform(source.get(), greyProfile ? TYPE_GRAY_16 : TYPE_RGB_16, srgb.get(),
                                            TYPE_BGRA_8, Intent, Flags));
 
-    const int channels = photo.Channels;
     const bool alpha = channels == 2 || channels == 4;
     const int colours = alpha ? channels - 1 : channels;
     const int outColours = transform && greyProfile ? 1 : 3;
-    const size_t w = size_t(photo.Width);
     std::vector<uint16_t> row(w * size_t(outColours));
     for (int32_t y = 0; y < photo.Height; ++y) {
         const size_t first = size_t(y) * w * size_t(channels);

@@ -2,7 +2,9 @@
 // photo and a screenshot-like picture (coloured text on flat colour), the size and the
 // SSIM against the decoded original of each JPEG quality and chroma subsampling; then
 // the time to bring a 12-megapixel HEIC and a 12-megapixel Display P3 JPEG into an album.
-// Needs heif-enc (libheif-examples).
+// Photos given on the command line (any kind authoring reads) are measured too: the
+// synthetic pictures are harder than photos (white noise on every pixel, strokes 3
+// pixels wide). Needs heif-enc (libheif-examples).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +19,8 @@
 #include "BenchStats.h"
 #include "CameraPicture.h"
 #include "JpegDecoder.h"
+#include "PhotoSource.h"
+#include "SrgbPhoto.h"
 
 namespace {
 
@@ -112,15 +116,23 @@ double Seconds(const std::vector<uint8_t>& file, const char* what)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    const struct {
-        const char* name;
+    struct TPicture {
+        std::string name;
         TBitmap picture;
-    } pictures[] = {{"camera-like 3000x2000", CameraLike(3000, 2000)}, {"screenshot-like 1170x2532", ScreenshotLike(1170, 2532)}};
+    };
+    std::vector<TPicture> pictures = {{"camera-like 3000x2000", CameraLike(3000, 2000)},
+                                      {"screenshot-like 1170x2532", ScreenshotLike(1170, 2532)}};
+    for (int i = 1; i < argc; ++i) {
+        std::ifstream in(argv[i], std::ios::binary);
+        const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const TSourcePhoto source = DecodePhoto(file.data(), file.size(), argv[i], int64_t(120'000'000));
+        pictures.push_back({argv[i], ToSrgb(source)});
+    }
     std::printf("JPEG settings: size in bits per pixel, SSIM against the original\n");
     for (const auto& p : pictures) {
-        std::printf("%s\n", p.name);
+        std::printf("%s\n", p.name.c_str());
         for (int subsampling : {TJSAMP_420, TJSAMP_444})
             for (int quality : {85, 90, 92, 95}) {
                 const auto jpeg = Encode(p.picture, quality, subsampling);
