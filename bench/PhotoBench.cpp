@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <lcms2.h>
 #include <string>
 #include <turbojpeg.h>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "JpegDecoder.h"
 #include "PhotoSource.h"
 #include "SrgbPhoto.h"
+#include "TestProfiles.h"
 
 namespace {
 
@@ -83,23 +83,6 @@ TBitmap Decode(const std::vector<uint8_t>& jpeg)
     return b;
 }
 
-std::vector<uint8_t> P3Profile()
-{
-    const cmsCIExyY white{0.3127, 0.3290, 1};
-    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
-    const double curve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-    cmsToneCurve* trc = cmsBuildParametricToneCurve(nullptr, 4, curve);
-    cmsToneCurve* three[3] = {trc, trc, trc};
-    cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, three);
-    cmsFreeToneCurve(trc);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
-}
-
 double Seconds(const std::vector<uint8_t>& file, const char* what)
 {
     std::vector<double> runs;
@@ -157,14 +140,7 @@ int main(int argc, char** argv)
     }
     std::remove(jpegPath.c_str());
     std::remove(heicPath.c_str());
-    auto p3 = jpeg;
-    const auto icc = P3Profile();
-    std::vector<uint8_t> app2 = {0xFF, 0xE2, uint8_t((icc.size() + 16) >> 8), uint8_t(icc.size() + 16)};
-    const char tag[] = "ICC_PROFILE";
-    app2.insert(app2.end(), tag, tag + 12);
-    app2.push_back(1), app2.push_back(1);
-    app2.insert(app2.end(), icc.begin(), icc.end());
-    p3.insert(p3.begin() + 2, app2.begin(), app2.end());
+    const auto p3 = testprofiles::WithIcc(jpeg, testprofiles::DisplayP3());
     Seconds(p3, "Display P3 JPEG");
     Seconds(jpeg, "sRGB JPEG (stored as it is)");
     return 0;

@@ -22,6 +22,7 @@
 #include "JpegDecoder.h"
 #include "PhotoSize.h"
 #include "SrgbPhoto.h"
+#include "TestProfiles.h"
 #include "ToolRun.h"
 
 namespace {
@@ -48,30 +49,8 @@ uint32_t P3AsSrgb(uint32_t p3)
     return out;
 }
 
-std::vector<uint8_t> SaveProfile(cmsHPROFILE p)
-{
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
-}
-
-// A Display P3 profile as phones write it: its primaries and white, sRGB's curve.
-std::vector<uint8_t> DisplayP3Profile()
-{
-    const cmsCIExyY white{0.3127, 0.3290, 1};
-    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
-    const double curve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-    cmsToneCurve* trc = cmsBuildParametricToneCurve(nullptr, 4, curve);
-    cmsToneCurve* three[3] = {trc, trc, trc};
-    cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, three);
-    cmsFreeToneCurve(trc);
-    return SaveProfile(p);
-}
-
-std::vector<uint8_t> SrgbProfile() { return SaveProfile(cmsCreate_sRGBProfile()); }
+std::vector<uint8_t> DisplayP3Profile() { return testprofiles::DisplayP3(); }
+std::vector<uint8_t> SrgbProfile() { return testprofiles::Srgb(); }
 
 // ---- Pictures: a grid of 16 x 16 patches, one letter each, so that where each patch
 // lands shows how the photo was turned.
@@ -207,17 +186,8 @@ std::vector<uint8_t> MakeJpeg(const TSamples& s, const std::vector<uint8_t>& icc
         const auto tiff = ExifWithOrientation(orientation);
         app1.insert(app1.end(), tiff.begin(), tiff.end());
     }
-    std::vector<uint8_t> jpeg = testjpeg::Encode(b, testjpeg::TKind::Rgb, 100, false, app1);
-    if (!icc.empty()) {
-        std::vector<uint8_t> app2 = {0xFF, 0xE2, 0, 0};
-        const char tag[] = "ICC_PROFILE";
-        app2.insert(app2.end(), tag, tag + 12);
-        app2.push_back(1), app2.push_back(1);
-        app2.insert(app2.end(), icc.begin(), icc.end());
-        app2[2] = uint8_t((app2.size() - 2) >> 8), app2[3] = uint8_t(app2.size() - 2);
-        jpeg.insert(jpeg.begin() + 2, app2.begin(), app2.end());
-    }
-    return jpeg;
+    const std::vector<uint8_t> jpeg = testjpeg::Encode(b, testjpeg::TKind::Rgb, 100, false, app1);
+    return icc.empty() ? jpeg : testprofiles::WithIcc(jpeg, icc);
 }
 
 // ---- Running the tool and reading back what it stored.
@@ -539,16 +509,13 @@ TEST(SrgbConversion, SixteenBitsRoundAndTransparencyGoesOnBlack)
 // one built from sRGB's primaries), not P3; unreadable or CMYK ones are left aside.
 TEST(SrgbConversion, OnlyProfilesThatShowAsSrgbAreLeftAlone)
 {
+    const double srgbPrimaries[6] = {0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+    const auto rebuilt = testprofiles::WithSrgbCurve(srgbPrimaries);
     const cmsCIExyY white{0.3127, 0.3290, 1};
-    const cmsCIExyYTRIPLE srgbPrimaries{{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
-    const double curve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-    cmsToneCurve* trc = cmsBuildParametricToneCurve(nullptr, 4, curve);
-    cmsToneCurve* three[3] = {trc, trc, trc};
-    const auto rebuilt = SaveProfile(cmsCreateRGBProfile(&white, &srgbPrimaries, three));
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
     cmsToneCurve* gamma22 = cmsBuildGamma(nullptr, 2.2);
     cmsToneCurve* flat[3] = {gamma22, gamma22, gamma22};
-    const auto gamma22Srgb = SaveProfile(cmsCreateRGBProfile(&white, &srgbPrimaries, flat));
-    cmsFreeToneCurve(trc);
+    const auto gamma22Srgb = testprofiles::Save(cmsCreateRGBProfile(&white, &primaries, flat));
     cmsFreeToneCurve(gamma22);
     const struct {
         const char* name;
