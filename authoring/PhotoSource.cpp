@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include <libheif/heif.h>
 #include <png.h>
@@ -192,8 +193,12 @@ void TiffErrorHandler(const char*, const char* format, va_list args)
 
 TSourcePhoto DecodeTiff(const uint8_t* data, size_t size, const std::string& what, int64_t maxPixels)
 {
-    TIFFSetErrorHandler(TiffErrorHandler);
-    TIFFSetWarningHandler(nullptr);
+    // libtiff's handlers are process-wide: set once, whichever thread reads first.
+    static std::once_flag handlers;
+    std::call_once(handlers, [] {
+        TIFFSetErrorHandler(TiffErrorHandler);
+        TIFFSetWarningHandler(nullptr);
+    });
     tiffError.clear();
     TTiffMemory memory{data, toff_t(size)};
     std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFClientOpen("photo", "rm", &memory, TiffRead, TiffWrite, TiffSeek,
