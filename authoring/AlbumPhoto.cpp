@@ -59,3 +59,12 @@ std::vector<uint8_t> AlbumPhotoBytes(const uint8_t* data, size_t size, const std
         pixels = TurnUpright(pixels, orientation);
     return EncodeAlbumJpeg(ScaleInside(std::move(pixels), photoSize), what);
 }
+
+uint64_t EstimatedPhotoBytes(const TPhotoFacts& facts, uint64_t fileBytes, const TPhotoSize& photoSize)
+{
+    if (facts.Kind == TPhotoKind::Unknown || facts.Width <= 0 || facts.Height <= 0 ||
+        (facts.SrgbJpeg && photoSize.Holds(facts.Width, facts.Height)))
+        return fileBytes;
+    const TPhotoSize stored = SizeInside(facts.Width, facts.Height, photoSize);
+    return uint64_t(double(stored.Width) * double(stored.Height) * AlbumJpegBitsPerPixel / 8);
+}

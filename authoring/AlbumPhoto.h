@@ -6,6 +6,7 @@
 
 #include "Bitmap.h"
 #include "PhotoSize.h"
+#include "PhotoSource.h"
 
 // What an album stores for one photo file. A JPEG in sRGB (no profile, or an sRGB
 // one) that fits `size` goes in byte for byte, or turned upright losslessly where its
@@ -26,3 +27,11 @@ std::vector<uint8_t> AlbumPhotoBytes(const uint8_t* data, size_t size, const std
 // keeps 0.93. Quality 95 costs 30 % more bytes for 0.005 more.
 constexpr int AlbumJpegQuality = 92;
 std::vector<uint8_t> EncodeAlbumJpeg(const TBitmap& bitmap, const std::string& what);
+
+// About how many bytes AlbumPhotoBytes stores for a photo file of `fileBytes` with these
+// facts: exact for an sRGB JPEG within `photoSize`; for a converted one its pixels
+// at the bits a pixel quality 92 takes on a detailed photo (photos with plainer parts
+// take fewer, so the estimate errs large). A file of no known kind or size counts as it
+// is.
+constexpr double AlbumJpegBitsPerPixel = 4.6;
+uint64_t EstimatedPhotoBytes(const TPhotoFacts& facts, uint64_t fileBytes, const TPhotoSize& photoSize);

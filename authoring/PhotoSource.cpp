@@ -19,6 +19,7 @@
 #include "ExifReader.h"
 #include "JpegDecoder.h"
 #include "Orientation.h"
+#include "SrgbPhoto.h"
 
 namespace {
 
@@ -27,12 +28,21 @@ namespace {
     throw EAuthoringError(what + " cannot be read as " + kind + ": " + why);
 }
 
+// Over the pixel limit: the refusal, with the size for ReadPhotoFacts.
+struct EPixelCount : EAuthoringError {
+    EPixelCount(const std::string& what, int64_t w, int64_t h, int64_t maxPixels)
+        : EAuthoringError(TooManyPixels(what, w, h, maxPixels)), Width(int32_t(w)), Height(int32_t(h))
+    {
+    }
+    int32_t Width, Height;
+};
+
 void CheckPixels(const std::string& what, int64_t w, int64_t h, int64_t maxPixels)
 {
     if (w < 1 || h < 1)
         throw EAuthoringError(what + " has no pixels (" + std::to_string(w) + " x " + std::to_string(h) + ")");
     if (w * h > maxPixels)
-        throw EAuthoringError(TooManyPixels(what, w, h, maxPixels));
+        throw EPixelCount(what, w, h, maxPixels);
 }
 
 void Allocate(TSourcePhoto& p, const std::string& what)
@@ -427,4 +437,52 @@ TSourcePhoto DecodePhoto(const uint8_t* data, size_t size, const std::string& wh
     case TPhotoKind::Unknown: break;
     }
     throw EAuthoringError(what + " is not a JPEG file nor a HEIC, AVIF, WebP, PNG or TIFF one");
+}
+
+TPhotoFacts ReadPhotoFacts(const uint8_t* data, size_t size)
+{
+    // The decoders' own header reads, stopped before any pixel: a size limit of one
+    // pixel makes each throw once the size is known.
+    TPhotoFacts facts;
+    facts.Kind = PhotoKindOf(data, size);
+    int orientation = 1;
+    switch (facts.Kind) {
+    case TPhotoKind::Jpeg:
+        try {
+            const TJpegSize s = ReadJpegSize(data, size);
+            facts.Width = s.Width, facts.Height = s.Height;
+        } catch (const EJpegError&) {
+            return {};
+        }
+        orientation = ExifOrientation(data, size);
+        facts.SrgbJpeg = ShowsAsSrgb(JpegIccProfile(data, size));
+        break;
+    case TPhotoKind::Png:
+        if (size < 24)
+            return {};
+        facts.Width = int32_t(uint32_t(data[16]) << 24 | data[17] << 16 | data[18] << 8 | data[19]);
+        facts.Height = int32_t(uint32_t(data[20]) << 24 | data[21] << 16 | data[22] << 8 | data[23]);
+        break;
+    case TPhotoKind::WebP:
+        if (!WebPGetInfo(data, size, &facts.Width, &facts.Height))
+            return {};
+        break;
+    case TPhotoKind::Tiff:
+    case TPhotoKind::Heif:
+        try {
+            const TSourcePhoto p = facts.Kind == TPhotoKind::Tiff ? DecodeTiff(data, size, "", 0) : DecodeHeif(data, size, "", 0);
+            (void)p;
+        } catch (const EPixelCount& e) {
+            facts.Width = e.Width, facts.Height = e.Height;
+        } catch (const std::exception&) {
+            return {};
+        }
+        break;
+    case TPhotoKind::Unknown: return {};
+    }
+    if (facts.Width <= 0 || facts.Height <= 0)
+        return {};
+    if (orientation >= 5 && orientation <= 8)
+        std::swap(facts.Width, facts.Height);
+    return facts;
 }

@@ -40,3 +40,14 @@ TSourcePhoto DecodePhoto(const uint8_t* data, size_t size, const std::string& wh
 
 // The refusal of a photo of width x height pixels over `maxPixels`.
 std::string TooManyPixels(const std::string& what, int64_t width, int64_t height, int64_t maxPixels);
+
+// What a photo file's headers tell without decoding it, for estimating what an album
+// will store. Width and Height are upright; all zero for a file of no known kind or
+// with damaged headers. SrgbJpeg: a JPEG without a profile or with an sRGB one.
+struct TPhotoFacts {
+    TPhotoKind Kind = TPhotoKind::Unknown;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    bool SrgbJpeg = false;
+};
+TPhotoFacts ReadPhotoFacts(const uint8_t* data, size_t size);

@@ -18,21 +18,33 @@
 #include "ExifDate.h"
 #include "JpegDecoder.h"
 #include "MakerCommands.h"
+#include "AlbumPhoto.h"
+#include "FileLimits.h"
 #include "PhotoSource.h"
 
 namespace {
 
 const char* const RowsMime = "application/x-quillane-maker-rows";
 
-// A photo of a kind an album takes, told by its first bytes (a HEIF file's brands lie
-// in its first box, well within them).
-bool IsPhotoFile(const QString& path)
+// What a photo file's headers say; Kind Unknown for a file that is no photo of a kind
+// an album takes. A JPEG's headers lie in its first megabyte; other kinds are read whole
+// (a HEIF file's boxes may stand anywhere).
+TPhotoFacts PhotoFactsOf(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(4096);
-    return PhotoKindOf(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size())) != TPhotoKind::Unknown;
+        return {};
+    QByteArray bytes = file.read(4096);
+    const auto* head = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const TPhotoKind kind = PhotoKindOf(head, size_t(bytes.size()));
+    if (kind == TPhotoKind::Unknown)
+        return {};
+    const qint64 more = kind == TPhotoKind::Jpeg ? (qint64(1) << 20) : qint64(MaxPhotoBytes);
+    if (kind == TPhotoKind::Jpeg || file.size() <= more)
+        bytes += file.read(more);
+    TPhotoFacts facts = ReadPhotoFacts(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    facts.Kind = kind; // a photo whose headers do not read is still offered (saving names its fault)
+    return facts;
 }
 
 // File names as people read them: "IMG_9" before "IMG_10", case aside. (QCollator's
@@ -106,8 +118,9 @@ TMakerDocument::TIntake TMakerDocument::Examine(const QStringList& paths)
     TIntake intake;
     auto consider = [&](const QString& path) {
         const QFileInfo info(path);
-        if (IsPhotoFile(path))
-            intake.Photos.append(TMakerPhoto{info.absoluteFilePath(), info.size()});
+        const TPhotoFacts facts = PhotoFactsOf(path);
+        if (facts.Kind != TPhotoKind::Unknown)
+            intake.Photos.append(TMakerPhoto{info.absoluteFilePath(), info.size(), facts});
         else
             intake.Refused.append(path);
     };
@@ -332,7 +345,7 @@ uint64_t TMakerDocument::EstimatedBytes(uint64_t playerBytes) const
     uint64_t total = playerBytes + AlbumTailSize(size_t(m_photos.size()), size_t(m_settings.Title.toUtf8().size()),
                                                  size_t(m_settings.Description.toUtf8().size()));
     for (const TMakerPhoto& p : m_photos)
-        total += uint64_t(p.Bytes);
+        total += EstimatedPhotoBytes(p.Facts, uint64_t(p.Bytes), m_settings.PhotoSize);
     if (!m_settings.MusicPath.isEmpty())
         total += uint64_t(QFileInfo(m_settings.MusicPath).size());
     return total;

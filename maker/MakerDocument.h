@@ -8,10 +8,12 @@
 
 #include "AlbumCreator.h"
 #include "MakerSettings.h"
+#include "PhotoSource.h"
 
 struct TMakerPhoto {
     QString Path;
     qint64 Bytes = 0;
+    TPhotoFacts Facts; // from its headers, for the size estimate; unknown: stored as it is
 };
 
 // The album being made: the photo list (a list model for the grid), the settings, and
@@ -67,7 +69,8 @@ public:
     TAlbumPlan Plan(const std::string& player) const;
     // After a successful write to `path`: that is now the document's file, unmodified.
     void MarkSaved(const QString& path);
-    // The album's size as `create` would write it with photos stored as they are.
+    // The album's size as `create` would write it: exact for sRGB JPEGs stored as they
+    // are, estimated for photos to be converted or scaled (EstimatedPhotoBytes).
     uint64_t EstimatedBytes(uint64_t playerBytes) const;
 
     // Thumbnails shown in the grid; a photo without one shows a placeholder.

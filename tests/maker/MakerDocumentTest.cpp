@@ -312,6 +312,21 @@ TEST(MakerDocument, TakesEveryKindOfPhotoAndScalesThemAsCreateDoes)
         args.push_back(p.Path.toStdString());
     ASSERT_EQ(RunTool(args), 0);
     EXPECT_EQ(ReadBytes(made), ReadBytes(created));
+
+    // The size shown: photos to be converted are estimated from their pixels, which the
+    // photo size cuts (big.jpg, 24 x 16, fits either way and counts as it is).
+    EXPECT_EQ(intake.Photos[0].Facts.Width, 64);
+    EXPECT_EQ(intake.Photos[2].Facts.Height, 48);
+    EXPECT_TRUE(intake.Photos[4].Facts.SrgbJpeg);
+    const uint64_t scaled = doc.EstimatedBytes(4096);
+    s.PhotoSize = {};
+    doc.SetSettings(s);
+    EXPECT_GT(doc.EstimatedBytes(4096), scaled);
+    // Exact for sRGB JPEGs stored as they are.
+    TMakerDocument jpegOnly;
+    jpegOnly.InsertPhotos({intake.Photos[4]});
+    const TCreateResult r = CreateAlbum(jpegOnly.Plan(player), made);
+    EXPECT_EQ(jpegOnly.EstimatedBytes(4096), r.Bytes);
 }
 
 TEST(MakerDocument, OpeningWhatIsNoAlbumSaysSoAndKeepsTheDocument)
