@@ -107,17 +107,18 @@ int RunCreate(const std::vector<std::string>& args)
         inputs.push_back({photo, "photo"});
     CheckOutput(out, inputs, AlbumOutput, a.Has("--force"));
 
-    // A count on the terminal for albums that take a while.
+    // A count on the terminal for albums that take a while: checking converts photos
+    // that are not sRGB JPEGs, which takes seconds each.
     const bool tty = ::isatty(STDERR_FILENO);
     bool shown = false;
     auto progress = [&](const TCreateProgress& p) {
-        if (!tty || p.Stage != TCreateProgress::Writing)
+        if (!tty)
             return;
         if (p.Done == 1)
             shown = p.Total >= 50 || p.AlbumBytes >= (uint64_t(200) << 20);
         if (shown)
-            std::cerr << "\rAdding photos: " << p.Done << " of " << p.Total << (p.Done == p.Total ? "\n" : "")
-                      << std::flush;
+            std::cerr << (p.Stage == TCreateProgress::Writing ? "\rAdding photos: " : "\rChecking photos: ") << p.Done
+                      << " of " << p.Total << (p.Done == p.Total ? "\n" : "") << std::flush;
     };
     const TCreateResult r = CreateAlbum(plan, out, progress, nullptr, &TInterruptCleanup::Instance());
     std::cout << out << ": " << r.PhotoCount << " photo" << (r.PhotoCount == 1 ? "" : "s")
