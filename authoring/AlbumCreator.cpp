@@ -1,23 +1,26 @@
 #include "AlbumCreator.h"
 
+#include <memory>
+
+#include "AlbumPhoto.h"
 #include "AlbumWriter.h"
 #include "AtomicFile.h"
 #include "AuthoringError.h"
 #include "FileLimits.h"
-#include "JpegDecoder.h"
 #include "MusicCheck.h"
-#include "Orientation.h"
+#include "PhotoSpool.h"
 #include "PlayerCheck.h"
 #include "RegularFile.h"
 
 namespace {
 
-// A photo checked and ready: the bytes of a turned photo are kept, others are read
-// again (byte for byte) while writing.
+// A photo checked and ready: a turned or converted photo waits in the spool, others are
+// read again (byte for byte) while writing.
 struct TPhoto {
     std::string path;
     uint64_t size = 0;
-    std::vector<uint8_t> upright;
+    bool spooled = false;
+    uint64_t spoolAt = 0;
 };
 
 void CheckCancel(const std::atomic<bool>* cancel)
@@ -96,6 +99,7 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
 
     // Every photo is checked before a byte is written.
     std::vector<TPhoto> photos(plan.Photos.size());
+    std::unique_ptr<TPhotoSpool> spool; // made on the first photo that needs it
     total = playerSize + musicSize +
             AlbumTailSize(photos.size(), plan.Title.size(), plan.Description.size(), section.size());
     for (size_t i = 0; i < photos.size(); ++i) {
@@ -103,23 +107,19 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
         TPhoto& p = photos[i];
         p.path = plan.Photos[i];
         const std::vector<uint8_t> data = ReadWholeFile(p.path, "photo", MaxPhotoBytes);
-        if (!LooksLikeJpeg(data.data(), data.size()))
-            throw EAuthoringError("photo " + p.path + " is not a JPEG file");
-        TJpegSize pixels;
-        try {
-            pixels = ReadJpegSize(data.data(), data.size());
-        } catch (const EJpegError& e) {
-            throw EAuthoringError("photo " + p.path + " cannot be used: " + e.what());
+        const std::vector<uint8_t> converted =
+            AlbumPhotoBytes(data.data(), data.size(), "photo " + p.path, plan.PhotoSize, MaxPhotoPixels);
+        p.size = converted.empty() ? data.size() : converted.size();
+        if (!converted.empty()) {
+            if (!spool)
+                spool = std::make_unique<TPhotoSpool>(FolderOf(out));
+            p.spooled = true;
+            p.spoolAt = spool->Put(converted);
         }
-        if (int64_t(pixels.Width) * pixels.Height > MaxPhotoPixels)
-            throw EAuthoringError("photo " + p.path + " is " + std::to_string(pixels.Width) + " x " +
-                                  std::to_string(pixels.Height) + " pixels, more than the " +
-                                  std::to_string(MaxPhotoPixels / 1000000) + " megapixels an album's photo may have");
-        p.upright = UprightJpeg(data.data(), data.size(), ("photo " + p.path).c_str());
-        p.size = p.upright.empty() ? data.size() : p.upright.size();
-        if (show)
-            CheckMotionFits(show->Photos[i].Motion, p.upright.empty() ? pixels : ReadJpegSize(p.upright.data(), p.upright.size()),
-                            p.path, i);
+        if (show) {
+            const std::vector<uint8_t>& stored = converted.empty() ? data : converted;
+            CheckMotionFits(show->Photos[i].Motion, ReadJpegSize(stored.data(), stored.size()), p.path, i);
+        }
         total += p.size;
         if (total > MaxAlbumBytes)
             throw EAuthoringError("the album would pass 4 GiB (at photo " + p.path +
@@ -143,8 +143,9 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
     for (size_t i = 0; i < photos.size(); ++i) {
         CheckCancel(cancel);
         const TPhoto& p = photos[i];
-        if (!p.upright.empty()) {
-            writer.AddPhoto(p.upright.data(), p.upright.size());
+        if (p.spooled) {
+            const std::vector<uint8_t> data = spool->Get(p.spoolAt, size_t(p.size));
+            writer.AddPhoto(data.data(), data.size());
         } else {
             const std::vector<uint8_t> data = ReadWholeFile(p.path, "photo", MaxPhotoBytes);
             if (data.size() != p.size)

@@ -10,6 +10,7 @@
 #include "AlbumFormat.h"
 #include "FileLimits.h"
 #include "ShowSection.h"
+#include "PhotoSize.h"
 
 class IPartFileWatch;
 
@@ -29,6 +30,7 @@ struct TAlbumPlan {
     // photos' and the music's) is filled from the file's own name (ShownName), so an
     // album that has the section always keeps its original names.
     std::optional<TShowSection> Show;
+    TPhotoSize PhotoSize;         // photos larger than this are scaled down
 };
 
 // How far checking or writing has come; `Done` of `Total` photos.
@@ -53,12 +55,14 @@ struct TCreateResult {
 };
 
 // Checks every input of the plan before a byte is written (the player by CheckPlayer,
-// the music by CheckMusic, each photo a JPEG of at most MaxPhotoBytes and
-// MaxPhotoPixels), then writes the album to `out` through a part-file in the same
+// the music by CheckMusic, each photo of at most MaxPhotoBytes and MaxPhotoPixels, a
+// JPEG, HEIC, AVIF, WebP, PNG or TIFF file), then writes the album to `out` through a part-file in the same
 // folder that is renamed over `out` at the end (TAtomicFile), so `out` appears whole or
 // not at all (mode 0755 as the umask allows). Part-files that killed writers left in
-// that folder go first (RemoveDeadPartFiles). A photo turned by its EXIF orientation is
-// stored upright; every other photo byte for byte.
+// that folder go first (RemoveDeadPartFiles). Each photo is stored as AlbumPhotoBytes
+// makes it: an sRGB JPEG within the plan's photo size byte for byte (upright), every
+// other one converted to such a JPEG. Converted photos wait in an unnamed file beside
+// `out` (TPhotoSpool) from the check to the write.
 //
 // Input the author can fix throws EAuthoringError, a file that cannot be read
 // EFileError, each naming the culprit; a cancel (the flag is looked at between photos)

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The TIFF block of a JPEG's EXIF segment and lookups in its directories (IFDs). All
 // positions are checked against the block's size; nothing here reads past it.
@@ -19,3 +20,14 @@ struct TExifBlock {
 
 // The first EXIF segment before the image data ("Exif\0\0" then a TIFF header).
 TExifBlock FindExif(const uint8_t* data, size_t size);
+
+// A TIFF block as other kinds of file carry their EXIF data (PNG's eXIf chunk, WebP's
+// EXIF chunk), with or without the "Exif\0\0" that JPEG puts before it.
+TExifBlock ExifFromTiff(const uint8_t* data, size_t size);
+
+// The EXIF orientation (1 = upright .. 8) in the block's first directory, 0 when none.
+int OrientationOf(const TExifBlock& exif);
+
+// The ICC profile a JPEG carries in its APP2 "ICC_PROFILE" segments, put together in
+// their order; empty when it has none or its pieces do not make a whole.
+std::vector<uint8_t> JpegIccProfile(const uint8_t* data, size_t size);

@@ -44,16 +44,40 @@ std::vector<uint8_t> Reencode(const uint8_t* data, size_t size, int orientation,
     int w = 0, h = 0, subsamp = 0, colorspace = 0;
     if (!dec.h || tjDecompressHeader3(dec.h, data, static_cast<unsigned long>(size), &w, &h, &subsamp, &colorspace) != 0)
         throw EAuthoringError(std::string(what) + " cannot be read: " + tjGetErrorStr2(dec.h));
-    std::vector<uint8_t> in(size_t(w) * size_t(h) * 3);
-    if (tjDecompress2(dec.h, data, static_cast<unsigned long>(size), in.data(), w, 0, h, TJPF_RGB, 0) != 0 &&
+    TBitmap in;
+    in.Width = w, in.Height = h;
+    in.Pixels.resize(size_t(w) * size_t(h));
+    if (tjDecompress2(dec.h, data, static_cast<unsigned long>(size), reinterpret_cast<uint8_t*>(in.Pixels.data()), w, 0,
+                      h, TJPF_BGRX, 0) != 0 &&
         tjGetErrorCode(dec.h) == TJERR_FATAL)
         throw EAuthoringError(std::string(what) + " cannot be decoded: " + tjGetErrorStr2(dec.h));
-    const bool swap = orientation >= 5;
-    const int ow = swap ? h : w, oh = swap ? w : h;
-    std::vector<uint8_t> out(in.size());
-    for (int y = 0; y < oh; ++y)
-        for (int x = 0; x < ow; ++x) {
-            int sx = x, sy = y;
+    const TBitmap out = TurnUpright(in, orientation);
+    THandle enc(tjInitCompress());
+    unsigned char* jpeg = nullptr;
+    unsigned long jpegSize = 0;
+    const int samp = subsamp == TJSAMP_GRAY ? TJSAMP_GRAY : TJSAMP_444;
+    if (!enc.h || tjCompress2(enc.h, reinterpret_cast<const uint8_t*>(out.Pixels.data()), out.Width, 0, out.Height, TJPF_BGRX, &jpeg, &jpegSize, samp, 95, 0) != 0) {
+        tjFree(jpeg);
+        throw EAuthoringError(std::string(what) + " cannot be turned upright: " + tjGetErrorStr2(enc.h));
+    }
+    std::vector<uint8_t> result(jpeg, jpeg + jpegSize);
+    tjFree(jpeg);
+    return result;
+}
+
+} // namespace
+
+TBitmap TurnUpright(const TBitmap& in, int orientation)
+{
+    const int32_t w = in.Width, h = in.Height;
+    const bool swap = orientation >= 5 && orientation <= 8;
+    TBitmap out;
+    out.Width = swap ? h : w, out.Height = swap ? w : h;
+    out.Pixels = NewPixels(in.Pixels.size());
+    for (int32_t y = 0; y < out.Height; ++y) {
+        uint32_t* o = out.Scanline(y);
+        for (int32_t x = 0; x < out.Width; ++x) {
+            int32_t sx = x, sy = y;
             switch (orientation) {
             case 2: sx = w - 1 - x; break;
             case 3: sx = w - 1 - x, sy = h - 1 - y; break;
@@ -64,24 +88,11 @@ std::vector<uint8_t> Reencode(const uint8_t* data, size_t size, int orientation,
             case 8: sx = w - 1 - y, sy = x; break;
             default: break;
             }
-            const uint8_t* s = &in[(size_t(sy) * size_t(w) + size_t(sx)) * 3];
-            uint8_t* o = &out[(size_t(y) * size_t(ow) + size_t(x)) * 3];
-            o[0] = s[0], o[1] = s[1], o[2] = s[2];
+            o[x] = in.Pixel(sx, sy);
         }
-    THandle enc(tjInitCompress());
-    unsigned char* jpeg = nullptr;
-    unsigned long jpegSize = 0;
-    const int samp = subsamp == TJSAMP_GRAY ? TJSAMP_GRAY : TJSAMP_444;
-    if (!enc.h || tjCompress2(enc.h, out.data(), ow, 0, oh, TJPF_RGB, &jpeg, &jpegSize, samp, 95, 0) != 0) {
-        tjFree(jpeg);
-        throw EAuthoringError(std::string(what) + " cannot be turned upright: " + tjGetErrorStr2(enc.h));
     }
-    std::vector<uint8_t> result(jpeg, jpeg + jpegSize);
-    tjFree(jpeg);
-    return result;
+    return out;
 }
-
-} // namespace
 
 int ExifOrientation(const uint8_t* data, size_t size) { return FindOrientation(data, size).value; }
 

@@ -18,18 +18,33 @@
 #include "ExifDate.h"
 #include "JpegDecoder.h"
 #include "MakerCommands.h"
+#include "AlbumPhoto.h"
+#include "FileLimits.h"
+#include "PhotoSource.h"
 
 namespace {
 
 const char* const RowsMime = "application/x-quillane-maker-rows";
 
-bool IsJpegFile(const QString& path)
+// What a photo file's headers say; Kind Unknown for a file that is no photo of a kind
+// an album takes. A JPEG's headers lie in its first megabyte; other kinds are read whole
+// (a HEIF file's boxes may stand anywhere).
+TPhotoFacts PhotoFactsOf(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(16);
-    return LooksLikeJpeg(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size()));
+        return {};
+    QByteArray bytes = file.read(4096);
+    const auto* head = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const TPhotoKind kind = PhotoKindOf(head, size_t(bytes.size()));
+    if (kind == TPhotoKind::Unknown)
+        return {};
+    const qint64 more = kind == TPhotoKind::Jpeg ? (qint64(1) << 20) : qint64(MaxPhotoBytes);
+    if (kind == TPhotoKind::Jpeg || file.size() <= more)
+        bytes += file.read(more);
+    TPhotoFacts facts = ReadPhotoFacts(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    facts.Kind = kind; // a photo whose headers do not read is still offered (saving names its fault)
+    return facts;
 }
 
 // File names as people read them: "IMG_9" before "IMG_10", case aside. (QCollator's
@@ -102,13 +117,22 @@ TMakerDocument::TMakerDocument(QObject* parent) : QAbstractListModel(parent)
 
 TMakerDocument::~TMakerDocument() = default;
 
+QStringList TMakerDocument::PhotoNamePatterns()
+{
+    QStringList patterns;
+    for (const char* ext : {"jpg", "jpeg", "jpe", "heic", "heif", "avif", "webp", "png", "tif", "tiff"})
+        patterns << QStringLiteral("*.%1").arg(QLatin1String(ext)) << QStringLiteral("*.%1").arg(QLatin1String(ext).toString().toUpper());
+    return patterns;
+}
+
 TMakerDocument::TIntake TMakerDocument::Examine(const QStringList& paths)
 {
     TIntake intake;
     auto consider = [&](const QString& path) {
         const QFileInfo info(path);
-        if (IsJpegFile(path))
-            intake.Photos.append(TMakerPhoto{info.absoluteFilePath(), info.size()});
+        const TPhotoFacts facts = PhotoFactsOf(path);
+        if (facts.Kind != TPhotoKind::Unknown)
+            intake.Photos.append(TMakerPhoto{info.absoluteFilePath(), info.size(), facts});
         else
             intake.Refused.append(path);
     };
@@ -116,8 +140,7 @@ TMakerDocument::TIntake TMakerDocument::Examine(const QStringList& paths)
         const QFileInfo info(path);
         if (info.isDir()) {
             QStringList inFolder;
-            QDirIterator it(path, {"*.jpg", "*.jpeg", "*.JPG", "*.JPEG", "*.jpe", "*.JPE"}, QDir::Files,
-                            QDirIterator::Subdirectories);
+            QDirIterator it(path, PhotoNamePatterns(), QDir::Files, QDirIterator::Subdirectories);
             while (it.hasNext())
                 inFolder.append(it.next());
             std::sort(inFolder.begin(), inFolder.end(), NaturalLess);
@@ -367,6 +390,7 @@ TAlbumPlan TMakerDocument::Plan(const std::string& player) const
     plan.EffectOrder = m_settings.EffectOrder;
     plan.Effects.assign(m_settings.Effects.begin(), m_settings.Effects.end());
     plan.MusicPath = m_settings.MusicPath.toStdString();
+    plan.PhotoSize = m_settings.PhotoSize;
     // Names left empty are filled from the files' own by CreateAlbum.
     TShowSection& show = plan.Show.emplace();
     show.FitToMusic = m_settings.FitToMusic;
@@ -401,7 +425,7 @@ uint64_t TMakerDocument::EstimatedBytes(uint64_t playerBytes) const
         // Saving says what is wrong; the estimate leaves the section out.
     }
     for (const TMakerPhoto& p : m_photos)
-        total += uint64_t(p.Bytes);
+        total += EstimatedPhotoBytes(p.Facts, uint64_t(p.Bytes), m_settings.PhotoSize);
     if (!m_settings.MusicPath.isEmpty())
         total += uint64_t(QFileInfo(m_settings.MusicPath).size());
     return total;

@@ -9,6 +9,7 @@
 #include "AlbumCreator.h"
 #include "MakerSettings.h"
 #include "ShowSection.h"
+#include "PhotoSource.h"
 
 struct TMakerPhoto {
     QString Path;
@@ -17,6 +18,7 @@ struct TMakerPhoto {
     // when it was first added: kept in the album's show section. An empty name is the
     // file's own (a photo added here); a photo read back from an album has the stored one.
     TShowPhoto Show;
+    TPhotoFacts Facts; // from its headers, for the size estimate; unknown: stored as it is
 };
 
 // The name the maker shows for a photo: its original name, else its file's.
@@ -42,14 +44,17 @@ public:
     // The music's name to show: its original one for music read back from an album.
     QString MusicName() const;
 
-    // The JPEG files among `paths` (folders are searched for *.jpg/*.jpeg, sorted by
-    // name), and the files refused because they are not JPEGs. Only reads files, so it
+    // The photo files among `paths`, told by their contents (folders are searched for
+    // PhotoNamePatterns, sorted by name), and the files refused because they are no
+    // photo of a kind an album takes (JPEG, HEIC, AVIF, WebP, PNG, TIFF). Only reads files, so it
     // may run on any thread: the window does it on a worker for large additions.
     struct TIntake {
         QList<TMakerPhoto> Photos;
         QStringList Refused;
     };
     static TIntake Examine(const QStringList& paths);
+    // The names photo files have, for searching folders and for the file dialog.
+    static QStringList PhotoNamePatterns();
 
     // Edits, each one undoable step.
     // Adds examined photos at `row` (-1: the end), as many as the album has room for;
@@ -68,7 +73,7 @@ public:
     void SortByName();
     void SortByDateTaken(); // photos without a date last, by name
     // `field` merges consecutive changes of one field (typing a title) into one step.
-    enum TField { fNone = -1, fTitle = 1, fDescription, fInterval, fPhotoOrder, fEffects, fEffectOrder, fMusic };
+    enum TField { fNone = -1, fTitle = 1, fDescription, fInterval, fPhotoOrder, fEffects, fEffectOrder, fMusic, fPhotoSize };
     void SetSettings(const TMakerSettings& settings, TField field = fNone);
     // The hold time of the photos at `rows` (ms; 0: the album's interval), one step;
     // consecutive changes to the same photos (typing) merge.
@@ -83,7 +88,8 @@ public:
     TAlbumPlan Plan(const std::string& player) const;
     // After a successful write to `path`: that is now the document's file, unmodified.
     void MarkSaved(const QString& path);
-    // The album's size as `create` would write it with photos stored as they are.
+    // The album's size as `create` would write it: exact for sRGB JPEGs stored as they
+    // are, estimated for photos to be converted or scaled (EstimatedPhotoBytes).
     uint64_t EstimatedBytes(uint64_t playerBytes) const;
 
     // Thumbnails shown in the grid; a photo without one shows a placeholder.

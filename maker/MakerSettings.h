@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "AlbumFormat.h"
+#include "PhotoSize.h"
 
 // The album's settings as the maker edits them; every change is one undoable step.
 struct TMakerSettings {
@@ -15,6 +16,7 @@ struct TMakerSettings {
     QList<uint8_t> Effects = AllEffects(); // the checked transitions, ids 1..35 ascending
     QString MusicPath;                     // empty: no music
     bool FitToMusic = false;               // kept in the show section
+    TPhotoSize PhotoSize;                  // larger photos are scaled down; 0 x 0: original
 
     static QList<uint8_t> AllEffects()
     {

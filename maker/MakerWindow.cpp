@@ -214,6 +214,12 @@ void TMakerWindow::BuildWidgets()
     addRow(tr("&Interval:"), m_interval);
     addRow(tr("Selected p&hotos' time:"), m_photoHold);
     addRow(tr("Photo &order:"), m_photoOrder);
+    // Photos larger than this are scaled down to it: albums small enough to send.
+    m_photoSize = new QComboBox;
+    m_photoSize->addItem(tr("Original"), QSize());
+    m_photoSize->addItem(tr("3840 \u00d7 2160"), QSize(3840, 2160));
+    m_photoSize->addItem(tr("1920 \u00d7 1080"), QSize(1920, 1080));
+    addRow(tr("Photo si&ze:"), m_photoSize);
 
     m_effects = new QListWidget;
     m_effects->setAccessibleName(tr("Transitions"));
@@ -312,6 +318,10 @@ void TMakerWindow::BuildWidgets()
     connect(m_photoOrder, &QComboBox::activated, this, [this] {
         Edit([&](TMakerSettings& s) { s.PhotoOrder = uint8_t(m_photoOrder->currentData().toInt()); },
              TMakerDocument::fPhotoOrder);
+    });
+    connect(m_photoSize, &QComboBox::activated, this, [this] {
+        const QSize size = m_photoSize->currentData().toSize();
+        Edit([&](TMakerSettings& s) { s.PhotoSize = {size.width(), size.height()}; }, TMakerDocument::fPhotoSize);
     });
     connect(m_effectOrder, &QComboBox::activated, this, [this] {
         Edit([&](TMakerSettings& s) { s.EffectOrder = uint8_t(m_effectOrder->currentData().toInt()); },
@@ -479,6 +489,8 @@ void TMakerWindow::RefreshSettings()
     }
     m_photoOrder->setCurrentIndex(m_photoOrder->findData(int(s.PhotoOrder)));
     m_effectOrder->setCurrentIndex(m_effectOrder->findData(int(s.EffectOrder)));
+    m_photoSize->setCurrentIndex(std::max(
+        0, m_photoSize->findData(s.PhotoSize.Original() ? QSize() : QSize(s.PhotoSize.Width, s.PhotoSize.Height))));
     for (int i = 0; i < m_effects->count(); ++i) {
         QListWidgetItem* item = m_effects->item(i);
         const bool on = s.Effects.contains(uint8_t(item->data(Qt::UserRole).toInt()));
@@ -663,7 +675,8 @@ void TMakerWindow::ReportRefused(const QStringList& refused)
     if (refused.size() > 20)
         names.append(tr("… and %n more", nullptr, int(refused.size() - 20)));
     QMessageBox::warning(this, tr("Not added"),
-                         tr("Only JPEG photos can go into an album, at most 65,535 of them. These files were not added:\n\n%1")
+                         tr("Only photos (JPEG, HEIC, AVIF, WebP, PNG, TIFF) can go into an album, at most 65,535 of "
+                            "them. These files were not added:\n\n%1")
                              .arg(names.join('\n')));
 }
 
@@ -757,7 +770,7 @@ void TMakerWindow::OpenFiles()
 {
     const QStringList paths = QFileDialog::getOpenFileNames(
         this, tr("Open photos or an album"), RememberedFolder("photoFolder"),
-        tr("Photos (*.jpg *.jpeg *.jpe *.JPG *.JPEG *.JPE);;Albums and all files (*)"));
+        tr("Photos (%1);;Albums and all files (*)").arg(TMakerDocument::PhotoNamePatterns().join(' ')));
     if (paths.isEmpty())
         return;
     if (paths.size() > 1 || !HoldsAlbum(paths.front()))

@@ -119,6 +119,7 @@ private:
     QDoubleSpinBox* m_photoHold = nullptr; // the selected photos' own time
     QComboBox* m_photoOrder = nullptr;
     QComboBox* m_effectOrder = nullptr;
+    QComboBox* m_photoSize = nullptr;
     QListWidget* m_effects = nullptr;
     TTransitionPreview* m_preview = nullptr;
     QString m_previewFrom, m_previewTo;

@@ -5,7 +5,10 @@
 #include <pthread.h>
 
 #include "Bitmap.h"
+#include "AlbumCreator.h"
 #include "Orientation.h"
+#include "PhotoSource.h"
+#include "SrgbPhoto.h"
 #include "QtBitmap.h"
 #include "Thumbnail.h"
 
@@ -53,6 +56,19 @@ QImage TThumbnailLoader::DecodeUpright(const QString& path, QSize box)
         return {};
     const QByteArray bytes = file.readAll();
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    if (PhotoKindOf(data, size_t(bytes.size())) != TPhotoKind::Jpeg) {
+        // Other kinds are decoded whole, in true colour and upright, then shrunk.
+        try {
+            const TSourcePhoto source = DecodePhoto(data, size_t(bytes.size()), "photo", MaxPhotoPixels);
+            const TBitmap upright = TurnUpright(ToSrgb(source), source.Orientation);
+            const QImage image = ToQImage(upright).copy();
+            if (image.width() <= box.width() && image.height() <= box.height())
+                return image;
+            return image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
     const int orientation = ExifOrientation(data, size_t(bytes.size()));
     if (orientation >= 5)
         box.transpose();

@@ -7,6 +7,8 @@ packages=(
   qt6-base-dev qt6-wayland
   libzstd-dev debootstrap weston pulseaudio pulseaudio-utils libpulse0
   libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev
+  libheif-dev libwebp-dev libtiff-dev liblcms2-dev
+  libheif-examples webp libavif-bin
   libsdl2-mixer-dev libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libasound2-dev
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev

@@ -14,10 +14,12 @@
 #include <unistd.h>
 
 #include "../album/AlbumTestUtil.h"
+#include "../album/ToolRun.h"
 #include "AlbumReader.h"
 #include "AuthoringError.h"
 #include "ExifDate.h"
 #include "MakerDocument.h"
+#include "QtBitmap.h"
 #include "SaveJob.h"
 #include "ThumbnailLoader.h"
 
@@ -376,6 +378,61 @@ TEST(MakerDocument, NamesAndPhotoTimesComeBackOnReopening)
     EXPECT_EQ(third.Plan(player).Show->MusicName, "");
 }
 
+// Photos of other kinds are taken by their contents, whatever their names, in files and
+// in folders; and the photo size chosen writes what create --photo-size writes.
+TEST(MakerDocument, TakesEveryKindOfPhotoAndScalesThemAsCreateDoes)
+{
+    TPhotoFolder f;
+    const QStringList jpegs = f.Make({"big.jpg"});
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(QColor(200, 100, 50));
+    ASSERT_TRUE(image.save(Q(f.dir / "shot.png")));
+    ASSERT_EQ(RunProgram("/usr/bin/cwebp", {"cwebp", "-quiet", "shot.png", "-o", "shot.webp"}, f.dir.Path()).status, 0);
+    ASSERT_EQ(RunProgram("/usr/bin/heif-enc", {"heif-enc", "shot.png", "-o", "misnamed.dat"}, f.dir.Path()).status, 0);
+    WriteBytes(f.dir / "notes.png", {'n', 'o', 't', 'e'});
+    std::filesystem::create_directory(f.dir / "sub");
+    std::filesystem::copy_file(f.dir / "shot.webp", f.dir / "sub/in-folder.WEBP");
+
+    const TMakerDocument::TIntake intake =
+        TMakerDocument::Examine({Q(f.dir / "shot.png"), Q(f.dir / "shot.webp"), Q(f.dir / "misnamed.dat"),
+                                 Q(f.dir / "notes.png"), Q(f.dir / "sub"), jpegs[0]});
+    QStringList taken;
+    for (const TMakerPhoto& p : intake.Photos)
+        taken.append(QFileInfo(p.Path).fileName());
+    EXPECT_EQ(taken, (QStringList{"shot.png", "shot.webp", "misnamed.dat", "in-folder.WEBP", "big.jpg"}));
+    EXPECT_EQ(intake.Refused, (QStringList{Q(f.dir / "notes.png")}));
+
+    WriteBytes(f.dir / "player", FakePlayer(4096));
+    const std::string player = f.dir / "player";
+    TMakerDocument doc;
+    doc.InsertPhotos(intake.Photos);
+    TMakerSettings s = doc.Settings();
+    s.PhotoSize = {32, 32};
+    doc.SetSettings(s);
+    const std::string made = f.dir / "made", created = f.dir / "created";
+    CreateAlbum(doc.Plan(player), made);
+    std::vector<std::string> args = {"create", "-o", created, "--player", player, "--photo-size", "32x32", "--keep-names"};
+    for (const TMakerPhoto& p : intake.Photos)
+        args.push_back(p.Path.toStdString());
+    ASSERT_EQ(RunTool(args), 0);
+    EXPECT_EQ(ReadBytes(made), ReadBytes(created));
+
+    // The size shown: photos to be converted are estimated from their pixels, which the
+    // photo size cuts (big.jpg, 24 x 16, fits either way and counts as it is).
+    EXPECT_EQ(intake.Photos[0].Facts.Width, 64);
+    EXPECT_EQ(intake.Photos[2].Facts.Height, 48);
+    EXPECT_TRUE(intake.Photos[4].Facts.SrgbJpeg);
+    const uint64_t scaled = doc.EstimatedBytes(4096);
+    s.PhotoSize = {};
+    doc.SetSettings(s);
+    EXPECT_GT(doc.EstimatedBytes(4096), scaled);
+    // Exact for sRGB JPEGs stored as they are.
+    TMakerDocument jpegOnly;
+    jpegOnly.InsertPhotos({intake.Photos[4]});
+    const TCreateResult r = CreateAlbum(jpegOnly.Plan(player), made);
+    EXPECT_EQ(jpegOnly.EstimatedBytes(4096), r.Bytes);
+}
+
 TEST(MakerDocument, OpeningWhatIsNoAlbumSaysSoAndKeepsTheDocument)
 {
     TPhotoFolder f;
@@ -443,6 +500,9 @@ TEST(ThumbnailLoader, DeliversUprightThumbnailsOnTheUiThread)
     WriteBytes(dir / "flat.jpg", testjpeg::Encode(b, testjpeg::TKind::Rgb, 95));
     WriteBytes(dir / "side.jpg", testjpeg::Encode(b, testjpeg::TKind::Rgb, 95, false, testjpeg::ExifOrientation(6)));
     WriteBytes(dir / "broken.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 2});
+    // The same picture as a PNG and as a HEIC made from it (other kinds are decoded whole).
+    ASSERT_TRUE(ToQImage(b).save(Q(dir / "flat.png")));
+    ASSERT_EQ(RunProgram("/usr/bin/heif-enc", {"heif-enc", "-q", "95", "flat.png", "-o", "flat.heic"}, dir.Path()).status, 0);
 
     TThumbnailLoader loader(QSize(160, 120));
     std::map<QString, QImage> got;
@@ -450,8 +510,9 @@ TEST(ThumbnailLoader, DeliversUprightThumbnailsOnTheUiThread)
         EXPECT_EQ(QThread::currentThread(), qApp->thread());
         got[QFileInfo(path).fileName()] = image;
     });
-    loader.Request({Q(dir / "flat.jpg"), Q(dir / "side.jpg"), Q(dir / "broken.jpg")});
-    while (got.size() < 3)
+    loader.Request({Q(dir / "flat.jpg"), Q(dir / "side.jpg"), Q(dir / "broken.jpg"), Q(dir / "flat.png"),
+                    Q(dir / "flat.heic")});
+    while (got.size() < 5)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_TRUE(got["broken.jpg"].isNull());
     const QImage flat = got["flat.jpg"], side = got["side.jpg"];
@@ -461,6 +522,12 @@ TEST(ThumbnailLoader, DeliversUprightThumbnailsOnTheUiThread)
     EXPECT_TRUE(reddish(flat.pixel(5, 10)));
     EXPECT_TRUE(reddish(side.pixel(10, 5)));
     EXPECT_FALSE(reddish(side.pixel(10, 35)));
+    for (const char* other : {"flat.png", "flat.heic"}) {
+        const QImage image = got[other];
+        ASSERT_EQ(image.size(), QSize(40, 20)) << other;
+        EXPECT_TRUE(reddish(image.pixel(5, 10))) << other;
+        EXPECT_FALSE(reddish(image.pixel(35, 10))) << other;
+    }
 }
 
 // The selected photo's large picture goes before the thumbnails not yet begun, and a

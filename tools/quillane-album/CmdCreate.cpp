@@ -10,6 +10,7 @@
 #include "InterruptCleanup.h"
 #include "MusicCheck.h"
 #include "OutputCheck.h"
+#include "PhotoSize.h"
 #include "RegularFile.h"
 #include "ShowJson.h"
 #include "ToolSupport.h"
@@ -106,6 +107,7 @@ int RunCreate(const std::vector<std::string>& args)
 {
     const TParsedArgs a = ParseArgs(args,
                                     {"-o", "--output", "--player", "--title", "--description", "--interval",
+#include "PhotoSize.h"
                                      "--photo-order", "--effects", "--effect-order", "--music", "--show", "--motion"},
                                     {"--force", "--keep-names"});
     const std::string out = a.Get("-o", a.Get("--output"));
@@ -123,6 +125,11 @@ int RunCreate(const std::vector<std::string>& args)
     plan.Effects = ParseEffects(a.Get("--effects", "1-35"));
     plan.Title = a.Get("--title");
     plan.Description = a.Get("--description");
+    try {
+        plan.PhotoSize = ParsePhotoSize(a.Get("--photo-size", "original"));
+    } catch (const std::invalid_argument& e) {
+        throw EToolError(std::string(e.what()) + " for --photo-size");
+    }
     if (a.Has("--music")) {
         plan.MusicPath = a.Get("--music");
         if (plan.MusicPath.empty())
@@ -138,17 +145,18 @@ int RunCreate(const std::vector<std::string>& args)
         inputs.push_back({photo, "photo"});
     CheckOutput(out, inputs, AlbumOutput, a.Has("--force"));
 
-    // A count on the terminal for albums that take a while.
+    // A count on the terminal for albums that take a while: checking converts photos
+    // that are not sRGB JPEGs, which takes seconds each.
     const bool tty = ::isatty(STDERR_FILENO);
     bool shown = false;
     auto progress = [&](const TCreateProgress& p) {
-        if (!tty || p.Stage != TCreateProgress::Writing)
+        if (!tty)
             return;
         if (p.Done == 1)
             shown = p.Total >= 50 || p.AlbumBytes >= (uint64_t(200) << 20);
         if (shown)
-            std::cerr << "\rAdding photos: " << p.Done << " of " << p.Total << (p.Done == p.Total ? "\n" : "")
-                      << std::flush;
+            std::cerr << (p.Stage == TCreateProgress::Writing ? "\rAdding photos: " : "\rChecking photos: ") << p.Done
+                      << " of " << p.Total << (p.Done == p.Total ? "\n" : "") << std::flush;
     };
     const TCreateResult r = CreateAlbum(plan, out, progress, nullptr, &TInterruptCleanup::Instance());
     std::cout << out << ": " << r.PhotoCount << " photo" << (r.PhotoCount == 1 ? "" : "s")
@@ -160,7 +168,7 @@ int RunCreate(const std::vector<std::string>& args)
 
 const TCommand CreateCommand = {
     "create", "write an album executable from photos (and music)",
-    "Usage: quillane-album create -o OUT [options] PHOTO.jpg...\n"
+    "Usage: quillane-album create -o OUT [options] PHOTO...\n"
     "\n"
     "Writes OUT, an executable (mode 0755 as the umask allows) that is the player with the\n"
     "album appended. Every input is checked first; on any error nothing is written (exit\n"
@@ -181,6 +189,7 @@ const TCommand CreateCommand = {
     "  --music FILE             music to play (MIDI, WAV, OGG, MP3, FLAC), told by its\n"
     "                           contents; its extension (at most 10 characters with the\n"
     "                           dot) is stored; at most 2 GiB\n"
+#include "PhotoSize.h"
     "  --show FILE.json         per-photo settings: hold time, motion, caption (see below)\n"
     "  --motion auto|none       the motion of every photo the show file leaves unset\n"
     "                           (default none)\n"
@@ -198,11 +207,16 @@ const TCommand CreateCommand = {
     "keeps the original file names of the photos and the music; players made before it\n"
     "play such an album with the interval alone. Without them the album has none.\n"
     "\n"
-    "Photos must be JPEG files of at most 120 megapixels and 512 MiB; at most 65535 of\n"
-    "them, and the album at most 4 GiB. Every input is a regular file (a named pipe or a\n"
-    "device is refused).\n"
-    "A photo whose EXIF orientation says it is turned is stored upright (losslessly\n"
-    "where its blocks allow); every other photo is stored byte for byte.\n"
+    "Photos are JPEG, HEIC, AVIF, WebP, PNG or TIFF files (told by their contents) of at\n"
+    "most 120 megapixels and 512 MiB; at most 65535 of them, and the album at most 4 GiB.\n"
+    "Every input is a regular file (a named pipe or a device is refused).\n"
+    "Inside the album every photo is a JPEG in sRGB colours. A JPEG without a colour\n"
+    "profile or with an sRGB one that fits --photo-size is stored byte for byte, or upright\n"
+    "(losslessly where its blocks allow) when its EXIF orientation says it is turned.\n"
+    "Every other photo is converted once: colours to sRGB by its profile (Display P3,\n"
+    "Adobe RGB...), turned upright, transparent parts put on black, 16-bit samples rounded\n"
+    "to 8, scaled down to --photo-size, and encoded at quality 92 without chroma\n"
+    "subsampling. Of a file that holds several images the primary one is taken.\n"
     "\n"
     "The album is written to a hidden .OUT.part-XXXXXX beside OUT and renamed at the end;\n"
     "Ctrl+C removes it, and part-files left in that folder by a writer that was killed are\n"
