@@ -18,18 +18,27 @@
 #include "ExifDate.h"
 #include "JpegDecoder.h"
 #include "MakerCommands.h"
+#include "PhotoCheck.h"
+#include "ThumbnailLoader.h"
 
 namespace {
 
 const char* const RowsMime = "application/x-quillane-maker-rows";
 
-bool IsJpegFile(const QString& path)
+// The photo's thumbnail in `thumbnail`, or what keeps it out of an album. Its decode is
+// the check that it decodes whole.
+QString CheckedThumbnail(const QString& path, QImage& thumbnail)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(16);
-    return LooksLikeJpeg(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size()));
+    if (const std::string fault = PhotoFileFault(path.toStdString()); !fault.empty())
+        return QString::fromStdString(fault);
+    TPhotoDecodeWatch watch;
+    std::string failure;
+    thumbnail = TThumbnailLoader::DecodeUpright(path, TMakerDocument::ThumbnailBox(), &failure);
+    if (thumbnail.isNull() && failure.empty())
+        failure = "it could not be read again";
+    if (!failure.empty())
+        watch.Failed(failure);
+    return QString::fromStdString(watch.Fault());
 }
 
 // File names as people read them: "IMG_9" before "IMG_10", case aside. (QCollator's
@@ -95,10 +104,14 @@ TMakerDocument::TIntake TMakerDocument::Examine(const QStringList& paths)
     TIntake intake;
     auto consider = [&](const QString& path) {
         const QFileInfo info(path);
-        if (IsJpegFile(path))
+        QImage thumbnail;
+        const QString fault = CheckedThumbnail(path, thumbnail);
+        if (fault.isEmpty()) {
             intake.Photos.append(TMakerPhoto{info.absoluteFilePath(), info.size()});
-        else
-            intake.Refused.append(path);
+            intake.Thumbnails.append(thumbnail);
+        } else {
+            intake.Refused.append({path, fault});
+        }
     };
     for (const QString& path : paths) {
         const QFileInfo info(path);
@@ -138,8 +151,21 @@ QStringList TMakerDocument::InsertPhotos(QList<TMakerPhoto> photos, int row)
 QStringList TMakerDocument::AddPhotos(const QStringList& paths, int row)
 {
     TIntake intake = Examine(paths);
-    return intake.Refused + InsertPhotos(std::move(intake.Photos), row);
+    KeepThumbnails(intake);
+    QStringList refused;
+    for (const TRefusal& r : intake.Refused)
+        refused.append(r.Path);
+    return refused + InsertPhotos(std::move(intake.Photos), row);
 }
+
+void TMakerDocument::KeepThumbnails(const TIntake& intake)
+{
+    for (qsizetype i = 0; i < intake.Photos.size() && i < intake.Thumbnails.size(); ++i)
+        if (!intake.Thumbnails[i].isNull())
+            SetThumbnail(intake.Photos[i].Path, intake.Thumbnails[i]);
+}
+
+QString TMakerDocument::NoRoomReason() { return tr("no room: an album holds at most 65,535 photos"); }
 
 void TMakerDocument::RemovePhotos(QList<int> rows, const QString& text)
 {

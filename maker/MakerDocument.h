@@ -33,20 +33,31 @@ public:
     bool Modified() const { return !m_undo.isClean(); }
 
     // The JPEG files among `paths` (folders are searched for *.jpg/*.jpeg, sorted by
-    // name), and the files refused because they are not JPEGs. Only reads files, so it
-    // may run on any thread: the window does it on a worker for large additions.
+    // name), each with its thumbnail, and the files refused, each with what is wrong
+    // (PhotoCheck's words: "is empty", "is cut short"). Every photo is decoded whole for
+    // its thumbnail, which tells whether it decodes whole. Only reads files, so it may
+    // run on any thread: the window does it on a worker.
+    struct TRefusal {
+        QString Path;
+        QString Reason;
+    };
     struct TIntake {
         QList<TMakerPhoto> Photos;
-        QStringList Refused;
+        QList<QImage> Thumbnails; // of Photos, one each
+        QList<TRefusal> Refused;
     };
     static TIntake Examine(const QStringList& paths);
+    // Why InsertPhotos left a photo out.
+    static QString NoRoomReason();
 
     // Edits, each one undoable step.
     // Adds examined photos at `row` (-1: the end), as many as the album has room for;
     // returns the photos left out for want of room.
     QStringList InsertPhotos(QList<TMakerPhoto> photos, int row = -1);
-    // Examine, then InsertPhotos; returns every file refused.
+    // Examine, then InsertPhotos with the thumbnails kept; returns every file refused.
     QStringList AddPhotos(const QStringList& paths, int row = -1);
+    // Keeps the thumbnails the intake decoded, so they are not decoded again.
+    void KeepThumbnails(const TIntake& intake);
     // `text` names the step in the Edit menu; empty: "Remove photo(s)".
     void RemovePhotos(QList<int> rows, const QString& text = {});
     // Moves the photos at `rows` (in their present order) to stand before `row`.

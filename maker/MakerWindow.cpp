@@ -560,7 +560,7 @@ void TMakerWindow::PastePhotos()
     const QList<QUrl> urls = data && data->hasUrls() ? data->urls() : QList<QUrl>();
     if (!m_cut.isEmpty() && urls == m_cutUrls) {
         const int count = int(m_cut.size());
-        ReportRefused(m_doc->InsertPhotos(m_cut, row));
+        ReportRefused(NoRoom(m_doc->InsertPhotos(m_cut, row)));
         m_cut.clear();
         m_cutUrls.clear();
         QGuiApplication::clipboard()->clear(); // pasted where they belong: once
@@ -617,24 +617,33 @@ void TMakerWindow::TakeExamined(const TMakerDocument::TIntake& intake, int row)
         return;
     }
     const int first = m_doc->rowCount();
+    m_doc->KeepThumbnails(intake);
     const QStringList left = m_doc->InsertPhotos(intake.Photos, row);
     if (m_doc->rowCount() > first && !m_grid->currentIndex().isValid())
         m_grid->setCurrentIndex(m_doc->index(first));
-    ReportRefused(intake.Refused + left);
+    ReportRefused(intake.Refused + NoRoom(left));
 }
 
-void TMakerWindow::ReportRefused(const QStringList& refused)
+QList<TMakerDocument::TRefusal> TMakerWindow::NoRoom(const QStringList& left)
+{
+    QList<TMakerDocument::TRefusal> refused;
+    for (const QString& path : left)
+        refused.append({path, TMakerDocument::NoRoomReason()});
+    return refused;
+}
+
+void TMakerWindow::ReportRefused(const QList<TMakerDocument::TRefusal>& refused)
 {
     if (refused.isEmpty())
         return;
-    QStringList names;
-    for (const QString& p : refused.mid(0, 20))
-        names.append(QDir::toNativeSeparators(p));
+    QStringList lines;
+    for (const TMakerDocument::TRefusal& r : refused.mid(0, 20))
+        lines.append(tr("%1: %2").arg(QDir::toNativeSeparators(r.Path), r.Reason));
     if (refused.size() > 20)
-        names.append(tr("… and %n more", nullptr, int(refused.size() - 20)));
+        lines.append(tr("… and %n more", nullptr, int(refused.size() - 20)));
     QMessageBox::warning(this, tr("Not added"),
-                         tr("Only JPEG photos can go into an album, at most 65,535 of them. These files were not added:\n\n%1")
-                             .arg(names.join('\n')));
+                         tr("%n file(s) could not go into the album:", nullptr, int(refused.size())) + "\n\n" +
+                             lines.join('\n'));
 }
 
 void TMakerWindow::OpenArguments(const QStringList& paths)

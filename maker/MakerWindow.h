@@ -92,7 +92,9 @@ private:
     void StopMusic();
     // Inserts what the intake examined, or keeps it for the end of a job under way.
     void TakeExamined(const TMakerDocument::TIntake& intake, int row);
-    void ReportRefused(const QStringList& refused);
+    // One dialog listing each file refused with what is wrong with it.
+    void ReportRefused(const QList<TMakerDocument::TRefusal>& refused);
+    static QList<TMakerDocument::TRefusal> NoRoom(const QStringList& left);
     // Ctrl+X takes the selected photos out (one step) and keeps them; Ctrl+V puts them
     // before the current photo (another step). Files a file manager copied are added.
     void CutPhotos();

@@ -23,6 +23,7 @@
 #include <QTest>
 
 #include "../album/AlbumTestUtil.h"
+#include "../album/BadPhotos.h"
 #include "../album/ToolRun.h"
 #include "AlbumReader.h"
 #include "MakerWindow.h"
@@ -123,6 +124,34 @@ TEST(MakerWindow, ClosingWithUnsavedChangesAsks)
     TMakerWindow empty;
     empty.show();
     EXPECT_TRUE(empty.close());
+}
+
+// Each file refused is listed with what is wrong with it, in one dialog; a photo that
+// does not decode whole stays out of the album, and the good one goes in with the
+// thumbnail its check made.
+TEST(MakerWindow, RefusedFilesAreListedEachWithWhatIsWrong)
+{
+    TTempDir dir;
+    WriteBytes(dir / "good.jpg", SolidJpeg(0x336699u, 64, 48));
+    const std::vector<TBadPhoto> bad = WriteBadPhotos(dir);
+    const QString good = QString::fromStdString(dir / "good.jpg");
+    QStringList paths = {good};
+    for (const TBadPhoto& b : bad)
+        paths.append(QString::fromStdString(dir / b.Name));
+    TMakerWindow window;
+    window.show();
+    QString said;
+    AnswerNextBox(QMessageBox::Ok, &said);
+    window.AddPhotos(paths);
+    ServeUntil([&] { return !said.isEmpty(); });
+    TMakerDocument* doc = window.Document();
+    ASSERT_EQ(doc->rowCount(), 1);
+    EXPECT_EQ(doc->Photos()[0].Path, good);
+    EXPECT_EQ(doc->Thumbnail(good).size(), QSize(64, 48)); // small photos are not enlarged
+    for (const TBadPhoto& b : bad)
+        EXPECT_TRUE(said.contains(QDir::toNativeSeparators(QString::fromStdString(dir / b.Name)) + ": " +
+                                  QString::fromStdString(b.Reason)))
+            << b.Name << " in: " << said.toStdString();
 }
 
 // Two 64 x 48 photos in a window, `interval` seconds apart.

@@ -9,6 +9,7 @@
 #include "InterruptCleanup.h"
 #include "MusicCheck.h"
 #include "OutputCheck.h"
+#include "PhotoCheck.h"
 #include "ToolSupport.h"
 
 namespace {
@@ -68,6 +69,15 @@ std::vector<uint8_t> ParseEffects(const std::string& list)
     return ids;
 }
 
+// Every photo decodes whole (one cut short would show grey where it breaks off), or
+// nothing is written. Too many photos are refused by CreateAlbum before any is read.
+void CheckPhotos(const std::vector<std::string>& photos)
+{
+    if (photos.size() <= MaxAlbumPhotos)
+        for (const std::string& photo : photos)
+            CheckPhoto(photo);
+}
+
 int RunCreate(const std::vector<std::string>& args)
 {
     const TParsedArgs a = ParseArgs(args,
@@ -100,6 +110,7 @@ int RunCreate(const std::vector<std::string>& args)
     for (const std::string& photo : plan.Photos)
         inputs.push_back({photo, "photo"});
     CheckOutput(out, inputs, AlbumOutput, a.Has("--force"));
+    CheckPhotos(plan.Photos);
 
     // A count on the terminal for albums that take a while.
     const bool tty = ::isatty(STDERR_FILENO);
@@ -150,6 +161,7 @@ const TCommand CreateCommand = {
     "device is refused).\n"
     "A photo whose EXIF orientation says it is turned is stored upright (losslessly\n"
     "where its blocks allow); every other photo is stored byte for byte.\n"
+    "Each photo is decoded first: one cut short or damaged is refused with what is wrong.\n"
     "\n"
     "The album is written to a hidden .OUT.part-XXXXXX beside OUT and renamed at the end;\n"
     "Ctrl+C removes it, and part-files left in that folder by a writer that was killed are\n"
