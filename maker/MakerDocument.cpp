@@ -340,6 +340,14 @@ void TMakerDocument::OpenAlbum(const QString& path)
     emit SettingsChanged();
 }
 
+TAlbumPlan TMakerDocument::PlanFrom(const std::string& player, int first) const
+{
+    TAlbumPlan plan = Plan(player);
+    if (first > 0 && size_t(first) < plan.Photos.size())
+        std::rotate(plan.Photos.begin(), plan.Photos.begin() + first, plan.Photos.end());
+    return plan;
+}
+
 TAlbumPlan TMakerDocument::Plan(const std::string& player) const
 {
     TAlbumPlan plan;

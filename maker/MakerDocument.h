@@ -78,6 +78,10 @@ public:
     void OpenAlbum(const QString& path);
     // What CreateAlbum needs to write this album with the given player.
     TAlbumPlan Plan(const std::string& player) const;
+    // The same album to try out from photo `first` on (out of range: the first): the
+    // photos go round so that it comes first and each keeps its neighbours, so the show
+    // goes on from there in either order as it would in the album itself.
+    TAlbumPlan PlanFrom(const std::string& player, int first) const;
     // After a successful write to `path`: that is now the document's file, unmodified.
     void MarkSaved(const QString& path);
     // The album's size as `create` would write it with photos stored as they are.

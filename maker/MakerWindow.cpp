@@ -785,7 +785,9 @@ void TMakerWindow::SaveTo(const QString& path, std::function<void()> then)
         return;
     const bool temporary = (m_playDir && path.startsWith(m_playDir->path())) ||
                            (m_videoDir && path.startsWith(m_videoDir->path()));
-    RunJob(new TSaveJob(m_doc->Plan(DefaultPlayer()), path, this),
+    // The album tried out starts at the selected photo; a saved or exported one at the first.
+    const int first = m_playDir && path.startsWith(m_playDir->path()) ? m_grid->currentIndex().row() : 0;
+    RunJob(new TSaveJob(m_doc->PlanFrom(DefaultPlayer(), first), path, this),
            temporary ? tr("Making the album to play: %p%") : tr("Saving: %p%"), tr("The album was not saved"),
            [this, path, temporary, then](bool ok) {
                if (!ok)
