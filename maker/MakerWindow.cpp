@@ -736,7 +736,8 @@ void TMakerWindow::OpenFiles()
 {
     const QStringList paths = QFileDialog::getOpenFileNames(
         this, tr("Open photos or an album"), RememberedFolder("photoFolder"),
-        tr("Photos (*.jpg *.jpeg *.jpe *.JPG *.JPEG *.JPE);;Albums and all files (*)"));
+        // Albums have no extension: the first filter, the one shown, must let them through.
+        tr("Photos and albums (*);;Photos only (*.jpg *.jpeg *.jpe *.JPG *.JPEG *.JPE)"));
     if (paths.isEmpty())
         return;
     if (paths.size() > 1 || !HoldsAlbum(paths.front()))

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -152,6 +153,29 @@ TEST(MakerWindow, RefusedFilesAreListedEachWithWhatIsWrong)
         EXPECT_TRUE(said.contains(QDir::toNativeSeparators(QString::fromStdString(dir / b.Name)) + ": " +
                                   QString::fromStdString(b.Reason)))
             << b.Name << " in: " << said.toStdString();
+}
+
+// The Open dialog at first shows albums, which have no extension, beside photos.
+TEST(MakerWindow, OpenShowsAlbumsAndPhotosAtFirst)
+{
+    TMakerWindow window;
+    window.show();
+    QAction* open = nullptr;
+    for (QAction* a : window.findChildren<QAction*>())
+        if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_O))
+            open = a;
+    ASSERT_TRUE(open);
+    QStringList patterns;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        const QString filter = dialog->selectedNameFilter();
+        patterns = filter.mid(filter.indexOf('(') + 1).chopped(1).split(' ');
+        dialog->reject();
+    });
+    open->trigger();
+    for (const char* name : {"holiday", "IMG_0001.jpg", "scan.JPEG"})
+        EXPECT_TRUE(QDir::match(patterns, name)) << name << " under " << patterns.join(' ').toStdString();
 }
 
 // Two 64 x 48 photos in a window, `interval` seconds apart.
