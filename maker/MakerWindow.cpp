@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDoubleSpinBox>
@@ -125,6 +126,14 @@ TMakerWindow::TMakerWindow(QWidget* parent)
         RefreshTitle();
     });
     connect(m_doc, &TMakerDocument::FilesDropped, this, &TMakerWindow::TakeFiles);
+    // The next edit ends what the last save or export said.
+    connect(m_doc->UndoStack(), &QUndoStack::indexChanged, this, [this] {
+        if (m_job)
+            return;
+        m_showFolder->hide();
+        m_howToShare->hide();
+        statusBar()->clearMessage();
+    });
     connect(m_intake, &TPhotoIntake::Examined, this, &TMakerWindow::TakeExamined);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         ShowLarge();
@@ -150,6 +159,7 @@ TMakerWindow::~TMakerWindow()
     // Our children outlive this destructor's body; a signal one of them sends while
     // QWidget tears them down must not reach the half-destroyed window.
     m_doc->disconnect(this);
+    m_doc->UndoStack()->disconnect(this);
     m_loader->disconnect(this);
     m_intake->disconnect(this);
     StopMusic();
@@ -281,6 +291,27 @@ void TMakerWindow::BuildWidgets()
     statusBar()->addWidget(m_meter);
     statusBar()->addPermanentWidget(m_saveBar);
     statusBar()->addPermanentWidget(m_cancel);
+    // After a save: where the album went, and how to pass it on. Gone with the next edit.
+    m_showFolder = new QPushButton(tr("Show in &Folder"));
+    m_showFolder->setObjectName("showFolder");
+    m_howToShare = new QPushButton(tr("How to &Share"));
+    m_howToShare->setObjectName("howToShare");
+    for (QPushButton* b : {m_showFolder, m_howToShare}) {
+        b->hide();
+        statusBar()->addPermanentWidget(b);
+    }
+    connect(m_showFolder, &QPushButton::clicked, this, [this] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_doc->FileName()).absolutePath()));
+    });
+    connect(m_howToShare, &QPushButton::clicked, this, [this] {
+        QMessageBox::information(
+            this, tr("How to share"),
+            tr("The album is one program file: send it as it is (by e-mail, a messenger, a USB stick or "
+               "a shared folder). Whoever gets it opens it on Linux like any program. A file downloaded "
+               "from the web or a mail may have lost its right to run: in the file manager's "
+               "Properties, tick \"Allow executing file as program\", or run chmod +x on it.\n\n"
+               "To show it to people without this player, export it as a video (Ctrl+Shift+E)."));
+    });
 
     connect(m_title, &QLineEdit::textEdited, this,
             [this](const QString& t) { Edit([&](TMakerSettings& s) { s.Title = t; }, TMakerDocument::fTitle); });
@@ -795,7 +826,10 @@ void TMakerWindow::SaveTo(const QString& path, std::function<void()> then)
                    return;
                if (!temporary) {
                    m_doc->MarkSaved(path);
-                   statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)), 5000);
+                   // Until the next edit: a person who looked away still learns where it went.
+                   statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)));
+                   m_showFolder->show();
+                   m_howToShare->show();
                }
                if (then)
                    then();
@@ -885,7 +919,7 @@ void TMakerWindow::ExportVideoTo(const QString& path, std::function<void()> then
                    m_videoDir.reset();
                    if (!ok)
                        return;
-                   statusBar()->showMessage(tr("Exported %1").arg(QDir::toNativeSeparators(path)), 5000);
+                   statusBar()->showMessage(tr("Exported %1").arg(QDir::toNativeSeparators(path)));
                    if (then)
                        then();
                });

@@ -132,6 +132,8 @@ private:
     QProgressBar* m_meter = nullptr;
     QProgressBar* m_saveBar = nullptr;
     QPushButton* m_cancel = nullptr;
+    QPushButton* m_showFolder = nullptr; // shown after a save until the next edit
+    QPushButton* m_howToShare = nullptr;
     TSaveJob* m_job = nullptr;
     // Photos examined while a job ran, added once it is done.
     QList<std::pair<TMakerDocument::TIntake, int>> m_waiting;

@@ -101,6 +101,36 @@ void AnswerNextBox(QMessageBox::StandardButton button, QString* text)
     });
 }
 
+// After a save the window says where the album went, with a way to that folder and a
+// note on sharing, and keeps saying it until the next edit (no timeout to miss it by).
+TEST(MakerWindow, ASaveSaysWhereTheAlbumWentUntilTheNextEdit)
+{
+    TTempDir dir;
+    WriteBytes(dir / "p.jpg", SolidJpeg(0x336699u));
+    TMakerWindow window;
+    window.show();
+    window.AddPhotos({QString::fromStdString(dir / "p.jpg")});
+    ServeUntil([&] { return window.Document()->rowCount() == 1; });
+    auto* showFolder = window.findChild<QPushButton*>("showFolder");
+    auto* howToShare = window.findChild<QPushButton*>("howToShare");
+    ASSERT_TRUE(showFolder && howToShare);
+    EXPECT_FALSE(showFolder->isVisible());
+
+    const QString album = QString::fromStdString(dir / "album");
+    window.SaveTo(album);
+    ServeUntil([&] { return !window.Saving(); });
+    EXPECT_TRUE(window.statusBar()->currentMessage().contains(album)) << window.statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(showFolder->isVisible());
+    EXPECT_TRUE(howToShare->isVisible());
+
+    TMakerSettings s = window.Document()->Settings();
+    s.Title = "Later";
+    window.Document()->SetSettings(s);
+    EXPECT_FALSE(showFolder->isVisible());
+    EXPECT_FALSE(howToShare->isVisible());
+    EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
+}
+
 TEST(MakerWindow, ClosingWithUnsavedChangesAsks)
 {
     TTempDir dir;
