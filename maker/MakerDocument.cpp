@@ -21,6 +21,8 @@
 #include "AlbumPhoto.h"
 #include "FileLimits.h"
 #include "PhotoSource.h"
+#include "PhotoCheck.h"
+#include "ThumbnailLoader.h"
 
 namespace {
 
@@ -45,6 +47,22 @@ TPhotoFacts PhotoFactsOf(const QString& path)
     TPhotoFacts facts = ReadPhotoFacts(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
     facts.Kind = kind; // a photo whose headers do not read is still offered (saving names its fault)
     return facts;
+}
+
+// The photo's thumbnail in `thumbnail`, or what keeps it out of an album. Its decode is
+// the check that it decodes whole.
+QString CheckedThumbnail(const QString& path, QImage& thumbnail)
+{
+    if (const std::string fault = PhotoFileFault(path.toStdString()); !fault.empty())
+        return QString::fromStdString(fault);
+    TPhotoDecodeWatch watch;
+    std::string failure;
+    thumbnail = TThumbnailLoader::DecodeUpright(path, TMakerDocument::ThumbnailBox(), &failure);
+    if (thumbnail.isNull() && failure.empty())
+        failure = "it could not be read again";
+    if (!failure.empty())
+        watch.Failed(failure);
+    return QString::fromStdString(watch.Fault());
 }
 
 // File names as people read them: "IMG_9" before "IMG_10", case aside. (QCollator's
@@ -130,11 +148,14 @@ TMakerDocument::TIntake TMakerDocument::Examine(const QStringList& paths)
     TIntake intake;
     auto consider = [&](const QString& path) {
         const QFileInfo info(path);
-        const TPhotoFacts facts = PhotoFactsOf(path);
-        if (facts.Kind != TPhotoKind::Unknown)
-            intake.Photos.append(TMakerPhoto{info.absoluteFilePath(), info.size(), facts});
-        else
-            intake.Refused.append(path);
+        QImage thumbnail;
+        const QString fault = CheckedThumbnail(path, thumbnail);
+        if (fault.isEmpty()) {
+            intake.Photos.append(TMakerPhoto{.Path = info.absoluteFilePath(), .Bytes = info.size(), .Facts = PhotoFactsOf(path)});
+            intake.Thumbnails.append(thumbnail);
+        } else {
+            intake.Refused.append({path, fault});
+        }
     };
     for (const QString& path : paths) {
         const QFileInfo info(path);
@@ -173,8 +194,21 @@ QStringList TMakerDocument::InsertPhotos(QList<TMakerPhoto> photos, int row)
 QStringList TMakerDocument::AddPhotos(const QStringList& paths, int row)
 {
     TIntake intake = Examine(paths);
-    return intake.Refused + InsertPhotos(std::move(intake.Photos), row);
+    KeepThumbnails(intake);
+    QStringList refused;
+    for (const TRefusal& r : intake.Refused)
+        refused.append(r.Path);
+    return refused + InsertPhotos(std::move(intake.Photos), row);
 }
+
+void TMakerDocument::KeepThumbnails(const TIntake& intake)
+{
+    for (qsizetype i = 0; i < intake.Photos.size() && i < intake.Thumbnails.size(); ++i)
+        if (!intake.Thumbnails[i].isNull())
+            SetThumbnail(intake.Photos[i].Path, intake.Thumbnails[i]);
+}
+
+QString TMakerDocument::NoRoomReason() { return tr("no room: an album holds at most 65,535 photos"); }
 
 void TMakerDocument::RemovePhotos(QList<int> rows, const QString& text)
 {
@@ -375,6 +409,14 @@ void TMakerDocument::OpenAlbum(const QString& path)
     m_fileName = QFileInfo(path).absoluteFilePath();
     emit PhotosChanged();
     emit SettingsChanged();
+}
+
+TAlbumPlan TMakerDocument::PlanFrom(const std::string& player, int first) const
+{
+    TAlbumPlan plan = Plan(player);
+    if (first > 0 && size_t(first) < plan.Photos.size())
+        std::rotate(plan.Photos.begin(), plan.Photos.begin() + first, plan.Photos.end());
+    return plan;
 }
 
 TAlbumPlan TMakerDocument::Plan(const std::string& player) const

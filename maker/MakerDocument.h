@@ -45,23 +45,34 @@ public:
     QString MusicName() const;
 
     // The photo files among `paths`, told by their contents (folders are searched for
-    // PhotoNamePatterns, sorted by name), and the files refused because they are no
-    // photo of a kind an album takes (JPEG, HEIC, AVIF, WebP, PNG, TIFF). Only reads files, so it
-    // may run on any thread: the window does it on a worker for large additions.
+    // PhotoNamePatterns, sorted by name), each with its thumbnail, and the files
+    // refused, each with what is wrong (PhotoCheck's words: "is empty", "is cut short").
+    // Every photo is decoded whole for its thumbnail, which tells whether it decodes
+    // whole. Only reads files, so it may run on any thread: the window does it on a
+    // worker.
+    struct TRefusal {
+        QString Path;
+        QString Reason;
+    };
     struct TIntake {
         QList<TMakerPhoto> Photos;
-        QStringList Refused;
+        QList<QImage> Thumbnails; // of Photos, one each
+        QList<TRefusal> Refused;
     };
     static TIntake Examine(const QStringList& paths);
     // The names photo files have, for searching folders and for the file dialog.
     static QStringList PhotoNamePatterns();
+    // Why InsertPhotos left a photo out.
+    static QString NoRoomReason();
 
     // Edits, each one undoable step.
     // Adds examined photos at `row` (-1: the end), as many as the album has room for;
     // returns the photos left out for want of room.
     QStringList InsertPhotos(QList<TMakerPhoto> photos, int row = -1);
-    // Examine, then InsertPhotos; returns every file refused.
+    // Examine, then InsertPhotos with the thumbnails kept; returns every file refused.
     QStringList AddPhotos(const QStringList& paths, int row = -1);
+    // Keeps the thumbnails the intake decoded, so they are not decoded again.
+    void KeepThumbnails(const TIntake& intake);
     // `text` names the step in the Edit menu; empty: "Remove photo(s)".
     void RemovePhotos(QList<int> rows, const QString& text = {});
     // Moves the photos at `rows` (in their present order) to stand before `row`.
@@ -86,6 +97,10 @@ public:
     // What CreateAlbum needs to write this album with the given player. It always has a
     // show section, so that the photos' and the music's names come back on reopening.
     TAlbumPlan Plan(const std::string& player) const;
+    // The same album to try out from photo `first` on (out of range: the first): the
+    // photos go round so that it comes first and each keeps its neighbours, so the show
+    // goes on from there in either order as it would in the album itself.
+    TAlbumPlan PlanFrom(const std::string& player, int first) const;
     // After a successful write to `path`: that is now the document's file, unmodified.
     void MarkSaved(const QString& path);
     // The album's size as `create` would write it: exact for sRGB JPEGs stored as they

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDoubleSpinBox>
@@ -125,6 +126,14 @@ TMakerWindow::TMakerWindow(QWidget* parent)
         RefreshTitle();
     });
     connect(m_doc, &TMakerDocument::FilesDropped, this, &TMakerWindow::TakeFiles);
+    // The next edit ends what the last save or export said.
+    connect(m_doc->UndoStack(), &QUndoStack::indexChanged, this, [this] {
+        if (m_job)
+            return;
+        m_showFolder->hide();
+        m_howToShare->hide();
+        statusBar()->clearMessage();
+    });
     connect(m_intake, &TPhotoIntake::Examined, this, &TMakerWindow::TakeExamined);
     connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         ShowLarge();
@@ -152,6 +161,7 @@ TMakerWindow::~TMakerWindow()
     // Our children outlive this destructor's body; a signal one of them sends while
     // QWidget tears them down must not reach the half-destroyed window.
     m_doc->disconnect(this);
+    m_doc->UndoStack()->disconnect(this);
     m_loader->disconnect(this);
     m_intake->disconnect(this);
     StopMusic();
@@ -299,6 +309,27 @@ void TMakerWindow::BuildWidgets()
     statusBar()->addWidget(m_meter);
     statusBar()->addPermanentWidget(m_saveBar);
     statusBar()->addPermanentWidget(m_cancel);
+    // After a save: where the album went, and how to pass it on. Gone with the next edit.
+    m_showFolder = new QPushButton(tr("Show in &Folder"));
+    m_showFolder->setObjectName("showFolder");
+    m_howToShare = new QPushButton(tr("How to &Share"));
+    m_howToShare->setObjectName("howToShare");
+    for (QPushButton* b : {m_showFolder, m_howToShare}) {
+        b->hide();
+        statusBar()->addPermanentWidget(b);
+    }
+    connect(m_showFolder, &QPushButton::clicked, this, [this] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(m_doc->FileName()).absolutePath()));
+    });
+    connect(m_howToShare, &QPushButton::clicked, this, [this] {
+        QMessageBox::information(
+            this, tr("How to share"),
+            tr("The album is one program file: send it as it is (by e-mail, a messenger, a USB stick or "
+               "a shared folder). Whoever gets it opens it on Linux like any program. A file downloaded "
+               "from the web or a mail may have lost its right to run: in the file manager's "
+               "Properties, tick \"Allow executing file as program\", or run chmod +x on it.\n\n"
+               "To show it to people without this player, export it as a video (Ctrl+Shift+E)."));
+    });
 
     connect(m_title, &QLineEdit::textEdited, this,
             [this](const QString& t) { Edit([&](TMakerSettings& s) { s.Title = t; }, TMakerDocument::fTitle); });
@@ -602,7 +633,7 @@ void TMakerWindow::PastePhotos()
     const QList<QUrl> urls = data && data->hasUrls() ? data->urls() : QList<QUrl>();
     if (!m_cut.isEmpty() && urls == m_cutUrls) {
         const int count = int(m_cut.size());
-        ReportRefused(m_doc->InsertPhotos(m_cut, row));
+        ReportRefused(NoRoom(m_doc->InsertPhotos(m_cut, row)));
         m_cut.clear();
         m_cutUrls.clear();
         QGuiApplication::clipboard()->clear(); // pasted where they belong: once
@@ -659,25 +690,33 @@ void TMakerWindow::TakeExamined(const TMakerDocument::TIntake& intake, int row)
         return;
     }
     const int first = m_doc->rowCount();
+    m_doc->KeepThumbnails(intake);
     const QStringList left = m_doc->InsertPhotos(intake.Photos, row);
     if (m_doc->rowCount() > first && !m_grid->currentIndex().isValid())
         m_grid->setCurrentIndex(m_doc->index(first));
-    ReportRefused(intake.Refused + left);
+    ReportRefused(intake.Refused + NoRoom(left));
 }
 
-void TMakerWindow::ReportRefused(const QStringList& refused)
+QList<TMakerDocument::TRefusal> TMakerWindow::NoRoom(const QStringList& left)
+{
+    QList<TMakerDocument::TRefusal> refused;
+    for (const QString& path : left)
+        refused.append({path, TMakerDocument::NoRoomReason()});
+    return refused;
+}
+
+void TMakerWindow::ReportRefused(const QList<TMakerDocument::TRefusal>& refused)
 {
     if (refused.isEmpty())
         return;
-    QStringList names;
-    for (const QString& p : refused.mid(0, 20))
-        names.append(QDir::toNativeSeparators(p));
+    QStringList lines;
+    for (const TMakerDocument::TRefusal& r : refused.mid(0, 20))
+        lines.append(tr("%1: %2").arg(QDir::toNativeSeparators(r.Path), r.Reason));
     if (refused.size() > 20)
-        names.append(tr("… and %n more", nullptr, int(refused.size() - 20)));
+        lines.append(tr("… and %n more", nullptr, int(refused.size() - 20)));
     QMessageBox::warning(this, tr("Not added"),
-                         tr("Only photos (JPEG, HEIC, AVIF, WebP, PNG, TIFF) can go into an album, at most 65,535 of "
-                            "them. These files were not added:\n\n%1")
-                             .arg(names.join('\n')));
+                         tr("%n file(s) could not go into the album:", nullptr, int(refused.size())) + "\n\n" +
+                             lines.join('\n'));
 }
 
 void TMakerWindow::OpenArguments(const QStringList& paths)
@@ -770,7 +809,8 @@ void TMakerWindow::OpenFiles()
 {
     const QStringList paths = QFileDialog::getOpenFileNames(
         this, tr("Open photos or an album"), RememberedFolder("photoFolder"),
-        tr("Photos (%1);;Albums and all files (*)").arg(TMakerDocument::PhotoNamePatterns().join(' ')));
+        // Albums have no extension: the first filter, the one shown, must let them through.
+        tr("Photos and albums (*);;Photos only (%1)").arg(TMakerDocument::PhotoNamePatterns().join(' ')));
     if (paths.isEmpty())
         return;
     if (paths.size() > 1 || !HoldsAlbum(paths.front()))
@@ -819,14 +859,19 @@ void TMakerWindow::SaveTo(const QString& path, std::function<void()> then)
         return;
     const bool temporary = (m_playDir && path.startsWith(m_playDir->path())) ||
                            (m_videoDir && path.startsWith(m_videoDir->path()));
-    RunJob(new TSaveJob(m_doc->Plan(DefaultPlayer()), path, this),
+    // The album tried out starts at the selected photo; a saved or exported one at the first.
+    const int first = m_playDir && path.startsWith(m_playDir->path()) ? m_grid->currentIndex().row() : 0;
+    RunJob(new TSaveJob(m_doc->PlanFrom(DefaultPlayer(), first), path, this),
            temporary ? tr("Making the album to play: %p%") : tr("Saving: %p%"), tr("The album was not saved"),
            [this, path, temporary, then](bool ok) {
                if (!ok)
                    return;
                if (!temporary) {
                    m_doc->MarkSaved(path);
-                   statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)), 5000);
+                   // Until the next edit: a person who looked away still learns where it went.
+                   statusBar()->showMessage(tr("Saved %1").arg(QDir::toNativeSeparators(path)));
+                   m_showFolder->show();
+                   m_howToShare->show();
                }
                if (then)
                    then();
@@ -916,7 +961,7 @@ void TMakerWindow::ExportVideoTo(const QString& path, std::function<void()> then
                    m_videoDir.reset();
                    if (!ok)
                        return;
-                   statusBar()->showMessage(tr("Exported %1").arg(QDir::toNativeSeparators(path)), 5000);
+                   statusBar()->showMessage(tr("Exported %1").arg(QDir::toNativeSeparators(path)));
                    if (then)
                        then();
                });

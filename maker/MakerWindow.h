@@ -93,7 +93,9 @@ private:
     void StopMusic();
     // Inserts what the intake examined, or keeps it for the end of a job under way.
     void TakeExamined(const TMakerDocument::TIntake& intake, int row);
-    void ReportRefused(const QStringList& refused);
+    // One dialog listing each file refused with what is wrong with it.
+    void ReportRefused(const QList<TMakerDocument::TRefusal>& refused);
+    static QList<TMakerDocument::TRefusal> NoRoom(const QStringList& left);
     // Ctrl+X takes the selected photos out (one step) and keeps them; Ctrl+V puts them
     // before the current photo (another step). Files a file manager copied are added.
     void CutPhotos();
@@ -133,6 +135,8 @@ private:
     QProgressBar* m_meter = nullptr;
     QProgressBar* m_saveBar = nullptr;
     QPushButton* m_cancel = nullptr;
+    QPushButton* m_showFolder = nullptr; // shown after a save until the next edit
+    QPushButton* m_howToShare = nullptr;
     TSaveJob* m_job = nullptr;
     // Photos examined while a job ran, added once it is done.
     QList<std::pair<TMakerDocument::TIntake, int>> m_waiting;

@@ -49,11 +49,14 @@ void TThumbnailLoader::RequestLarge(const QString& path, QSize box)
     });
 }
 
-QImage TThumbnailLoader::DecodeUpright(const QString& path, QSize box)
+QImage TThumbnailLoader::DecodeUpright(const QString& path, QSize box, std::string* failure)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (failure)
+            *failure = file.errorString().toStdString();
         return {};
+    }
     const QByteArray bytes = file.readAll();
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
     if (PhotoKindOf(data, size_t(bytes.size())) != TPhotoKind::Jpeg) {
@@ -75,7 +78,9 @@ QImage TThumbnailLoader::DecodeUpright(const QString& path, QSize box)
     TBitmap bitmap;
     try {
         DecodeThumbnail(data, size_t(bytes.size()), bitmap, box.width(), box.height());
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (failure)
+            *failure = e.what();
         return {};
     }
     QImage image = ToQImage(bitmap).copy();

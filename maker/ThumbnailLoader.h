@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <string>
 
 #include "Mailbox.h"
 #include "WorkQueue.h"
@@ -22,8 +23,9 @@ public:
     void RequestLarge(const QString& path, QSize box);
 
     // The photo decoded and fitted into `box` (swapped for a photo lying on its side, so
-    // the upright result fits), turned upright; null when it cannot be decoded.
-    static QImage DecodeUpright(const QString& path, QSize box);
+    // the upright result fits), turned upright; null when it cannot be decoded, and then
+    // `failure` (when given) says why.
+    static QImage DecodeUpright(const QString& path, QSize box, std::string* failure = nullptr);
 
 signals:
     void ThumbnailReady(const QString& path, const QImage& image);

@@ -34,6 +34,7 @@ extern "C" void ErrorExit(j_common_ptr cinfo)
 }
 
 thread_local const std::function<bool()>* t_stop = nullptr;
+thread_local TJpegWarningScope* t_warnings = nullptr;
 
 // Called by libjpeg as it works, also inside the whole-photo pass of a progressive
 // photo, and by us between bands: a stop asked for leaves the same way as an error.
@@ -49,8 +50,18 @@ extern "C" void Progress(j_common_ptr cinfo)
 // The library prints warnings to stderr by default; a player has no console.
 extern "C" void EmitMessage(j_common_ptr cinfo, int msgLevel)
 {
-    if (msgLevel < 0)
-        cinfo->err->num_warnings++;
+    if (msgLevel >= 0)
+        return;
+    cinfo->err->num_warnings++;
+    if (!t_warnings)
+        return;
+    switch (cinfo->err->msg_code) {
+    case JWRN_JPEG_EOF: t_warnings->Note(true, true); break;
+    case JWRN_HIT_MARKER:
+    case JWRN_MUST_RESYNC:
+    case JWRN_HUFF_BAD_CODE: t_warnings->Note(false, true); break;
+    default: break; // bytes left over, an odd scan order: the picture is whole
+    }
 }
 extern "C" void OutputMessage(j_common_ptr) {}
 
@@ -226,6 +237,18 @@ TJpegAbandonScope::TJpegAbandonScope(std::function<bool()> stop) : m_stop(std::m
 }
 
 TJpegAbandonScope::~TJpegAbandonScope() { t_stop = m_outer; }
+
+TJpegWarningScope::TJpegWarningScope() : m_outer(t_warnings) { t_warnings = this; }
+
+TJpegWarningScope::~TJpegWarningScope() { t_warnings = m_outer; }
+
+void TJpegWarningScope::Note(bool cutShort, bool dataMissing)
+{
+    m_cutShort = m_cutShort || cutShort;
+    m_dataMissing = m_dataMissing || dataMissing;
+    if (m_outer)
+        m_outer->Note(cutShort, dataMissing);
+}
 
 bool LooksLikeJpeg(const uint8_t* data, size_t size)
 {

@@ -40,6 +40,27 @@ private:
     const std::function<bool()>* m_outer;
 };
 
+// While it lives, every decode on this thread notes the warnings that mean the photo
+// did not decode whole (the file ended before the photo, or its data broke off and
+// was filled in), which a decode otherwise passes over. Warnings about bytes left
+// over between markers, common in cameras' files and harmless, are not noted.
+class TJpegWarningScope {
+public:
+    TJpegWarningScope();
+    ~TJpegWarningScope();
+    TJpegWarningScope(const TJpegWarningScope&) = delete;
+    TJpegWarningScope& operator=(const TJpegWarningScope&) = delete;
+
+    bool CutShort() const { return m_cutShort; } // the file ended before the photo did
+    bool DataMissing() const { return m_dataMissing; } // some of its data was filled in
+    void Note(bool cutShort, bool dataMissing);
+
+private:
+    bool m_cutShort = false;
+    bool m_dataMissing = false;
+    TJpegWarningScope* m_outer;
+};
+
 // A JPEG's bytes as the decoder takes them: in memory (the caller keeps them alive), or
 // read piece by piece as decoding goes, so a photo of megabytes in a file is never held
 // whole. `read(offset, buffer, n)` puts the n bytes at `offset` (offset + n <= size)

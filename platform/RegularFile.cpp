@@ -56,8 +56,10 @@ int OpenRegularFile(const std::string& path, const std::string& what, uint64_t m
     // Without O_NONBLOCK, opening a named pipe waits for a writer, perhaps for ever; the
     // type is known only once it is open (a stat before would race with a rename).
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        throw EFileError(what + " " + path + ": " + std::strerror(errno));
+    if (fd < 0) {
+        const int error = errno;
+        throw EFileError(what + " " + path + ": " + std::strerror(error), error);
+    }
     struct stat st {};
     try {
         if (::fstat(fd, &st) != 0)

@@ -10,6 +10,7 @@
 
 #include "AlbumTestUtil.h"
 #include "AtomicFile.h"
+#include "BadPhotos.h"
 #include "FitPhoto.h"
 #include "InterruptCleanup.h"
 #include "JpegDecoder.h"
@@ -136,9 +137,9 @@ TEST(QuillaneAlbumTool, EveryBadInputIsRefusedAndNothingIsWritten)
         std::vector<std::string> args;
         const char* message;
     } cases[] = {
-        {{"text.jpg"}, "photo text.jpg is not a JPEG file"},
+        {{"text.jpg"}, "photo text.jpg is not a photo"},
         {{"p.jpg", "missing.jpg"}, "missing.jpg"},
-        {{"broken.jpg"}, "photo broken.jpg cannot be used"},
+        {{"broken.jpg"}, "photo broken.jpg is cut short"},
         {{"--effects", "1-36", "p.jpg"}, "unknown effect id 36"},
         {{"--effects", "0", "p.jpg"}, "unknown effect id 0"},
         {{"--effects", "3,,5", "p.jpg"}, "empty item"},
@@ -172,7 +173,7 @@ TEST(QuillaneAlbumTool, EveryBadInputIsRefusedAndNothingIsWritten)
         {{"create", "-o", "out", "--player", "nowhere", "p.jpg"}, "player nowhere"},
         {{"create", "-o", "out", "--player", "album-as-player", "p.jpg"}, "already carries an album"},
         {{"create", "-o", "out", "--player", "huge-player", "p.jpg"}, "would pass 4 GiB"},
-        {{"create", "-o", "existing", "--force", "--player", "player", "text.jpg"}, "not a JPEG"},
+        {{"create", "-o", "existing", "--force", "--player", "player", "text.jpg"}, "not a photo"},
         {{"info", "p.jpg"}, "p.jpg holds no album"},
         {{"info"}, "give exactly one album"},
         {{"extract", "player", "x"}, "holds no album"},
@@ -196,6 +197,31 @@ TEST(QuillaneAlbumTool, EveryBadInputIsRefusedAndNothingIsWritten)
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("at most 65535 photos"), std::string::npos) << r.err;
     EXPECT_EQ(Listing(dir), before);
+}
+
+// A photo that does not decode whole would show grey where it breaks off: create
+// refuses it, and every other bad photo, naming it and saying what is wrong.
+TEST(QuillaneAlbumTool, CreateRefusesEachBadPhotoSayingWhatIsWrong)
+{
+    TTempDir dir;
+    WriteBytes(dir / "player", FakePlayer(1000));
+    WriteBytes(dir / "good.jpg", NoisyJpeg(false));
+    WriteBytes(dir / "harmless-extra.jpg", [] {
+        // Bytes left over before the end marker, as some cameras write: the photo is whole.
+        std::vector<uint8_t> jpeg = NoisyJpeg(false);
+        jpeg.insert(jpeg.end() - 2, {1, 2, 3});
+        return jpeg;
+    }());
+    const std::vector<TBadPhoto> bad = WriteBadPhotos(dir);
+    const auto before = Listing(dir);
+    for (const TBadPhoto& b : bad) {
+        const TResult r = Tool(dir, {"create", "-o", "out", "--player", "player", "good.jpg", b.Name});
+        EXPECT_EQ(r.status, 2) << b.Name;
+        EXPECT_NE(r.err.find("photo " + b.Name + " " + b.Reason), std::string::npos) << b.Name << ": " << r.err;
+        EXPECT_EQ(Listing(dir), before) << b.Name;
+    }
+    const TResult r = Tool(dir, {"create", "-o", "out", "--player", "player", "good.jpg", "harmless-extra.jpg"});
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 TEST(QuillaneAlbumTool, TurnedPhotosAreStoredUpright)

@@ -254,6 +254,31 @@ int RunTool(const std::vector<std::string>& args)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Trying the album out from a photo: the album goes round so that photo comes first and
+// every photo keeps its neighbours; no photo chosen, or one past the end, starts at the
+// first.
+TEST(MakerDocument, AnAlbumTriedFromAPhotoStartsThereInTheSameRound)
+{
+    TPhotoFolder f;
+    TMakerDocument doc;
+    doc.AddPhotos(f.Make({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+    const struct {
+        int first;
+        std::vector<std::string> names;
+    } cases[] = {
+        {2, {"c.jpg", "d.jpg", "a.jpg", "b.jpg"}}, {3, {"d.jpg", "a.jpg", "b.jpg", "c.jpg"}},
+        {0, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}}, {-1, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}},
+        {4, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> names;
+        for (const std::string& path : doc.PlanFrom("player", c.first).Photos)
+            names.push_back(QFileInfo(Q(path)).fileName().toStdString());
+        EXPECT_EQ(names, c.names) << c.first;
+    }
+    EXPECT_EQ(doc.Plan("player").Photos, doc.PlanFrom("player", 0).Photos);
+}
+
 // The same choices made in the maker and on create's command line give the same bytes;
 // opening that album again gives back every choice, and saving it again the same album.
 TEST(MakerDocument, WritesWhatCreateWritesAndReadsItBack)
@@ -400,7 +425,9 @@ TEST(MakerDocument, TakesEveryKindOfPhotoAndScalesThemAsCreateDoes)
     for (const TMakerPhoto& p : intake.Photos)
         taken.append(QFileInfo(p.Path).fileName());
     EXPECT_EQ(taken, (QStringList{"shot.png", "shot.webp", "misnamed.dat", "in-folder.WEBP", "big.jpg"}));
-    EXPECT_EQ(intake.Refused, (QStringList{Q(f.dir / "notes.png")}));
+    ASSERT_EQ(intake.Refused.size(), 1);
+    EXPECT_EQ(intake.Refused[0].Path, Q(f.dir / "notes.png"));
+    EXPECT_EQ(intake.Refused[0].Reason, "is not a photo");
 
     WriteBytes(f.dir / "player", FakePlayer(4096));
     const std::string player = f.dir / "player";

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -24,6 +25,7 @@
 #include <QTest>
 
 #include "../album/AlbumTestUtil.h"
+#include "../album/BadPhotos.h"
 #include "../album/ToolRun.h"
 #include "AlbumReader.h"
 #include "MakerWindow.h"
@@ -157,6 +159,36 @@ TEST(MakerWindow, TheSelectedPhotosTimeIsSetAndUndone)
     EXPECT_EQ(field->value(), 0.0);
 }
 
+// After a save the window says where the album went, with a way to that folder and a
+// note on sharing, and keeps saying it until the next edit (no timeout to miss it by).
+TEST(MakerWindow, ASaveSaysWhereTheAlbumWentUntilTheNextEdit)
+{
+    TTempDir dir;
+    WriteBytes(dir / "p.jpg", SolidJpeg(0x336699u));
+    TMakerWindow window;
+    window.show();
+    window.AddPhotos({QString::fromStdString(dir / "p.jpg")});
+    ServeUntil([&] { return window.Document()->rowCount() == 1; });
+    auto* showFolder = window.findChild<QPushButton*>("showFolder");
+    auto* howToShare = window.findChild<QPushButton*>("howToShare");
+    ASSERT_TRUE(showFolder && howToShare);
+    EXPECT_FALSE(showFolder->isVisible());
+
+    const QString album = QString::fromStdString(dir / "album");
+    window.SaveTo(album);
+    ServeUntil([&] { return !window.Saving(); });
+    EXPECT_TRUE(window.statusBar()->currentMessage().contains(album)) << window.statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(showFolder->isVisible());
+    EXPECT_TRUE(howToShare->isVisible());
+
+    TMakerSettings s = window.Document()->Settings();
+    s.Title = "Later";
+    window.Document()->SetSettings(s);
+    EXPECT_FALSE(showFolder->isVisible());
+    EXPECT_FALSE(howToShare->isVisible());
+    EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
+}
+
 TEST(MakerWindow, ClosingWithUnsavedChangesAsks)
 {
     TTempDir dir;
@@ -181,6 +213,57 @@ TEST(MakerWindow, ClosingWithUnsavedChangesAsks)
     TMakerWindow empty;
     empty.show();
     EXPECT_TRUE(empty.close());
+}
+
+// Each file refused is listed with what is wrong with it, in one dialog; a photo that
+// does not decode whole stays out of the album, and the good one goes in with the
+// thumbnail its check made.
+TEST(MakerWindow, RefusedFilesAreListedEachWithWhatIsWrong)
+{
+    TTempDir dir;
+    WriteBytes(dir / "good.jpg", SolidJpeg(0x336699u, 64, 48));
+    const std::vector<TBadPhoto> bad = WriteBadPhotos(dir);
+    const QString good = QString::fromStdString(dir / "good.jpg");
+    QStringList paths = {good};
+    for (const TBadPhoto& b : bad)
+        paths.append(QString::fromStdString(dir / b.Name));
+    TMakerWindow window;
+    window.show();
+    QString said;
+    AnswerNextBox(QMessageBox::Ok, &said);
+    window.AddPhotos(paths);
+    ServeUntil([&] { return !said.isEmpty(); });
+    TMakerDocument* doc = window.Document();
+    ASSERT_EQ(doc->rowCount(), 1);
+    EXPECT_EQ(doc->Photos()[0].Path, good);
+    EXPECT_EQ(doc->Thumbnail(good).size(), QSize(64, 48)); // small photos are not enlarged
+    for (const TBadPhoto& b : bad)
+        EXPECT_TRUE(said.contains(QDir::toNativeSeparators(QString::fromStdString(dir / b.Name)) + ": " +
+                                  QString::fromStdString(b.Reason)))
+            << b.Name << " in: " << said.toStdString();
+}
+
+// The Open dialog at first shows albums, which have no extension, beside photos.
+TEST(MakerWindow, OpenShowsAlbumsAndPhotosAtFirst)
+{
+    TMakerWindow window;
+    window.show();
+    QAction* open = nullptr;
+    for (QAction* a : window.findChildren<QAction*>())
+        if (a->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_O))
+            open = a;
+    ASSERT_TRUE(open);
+    QStringList patterns;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        const QString filter = dialog->selectedNameFilter();
+        patterns = filter.mid(filter.indexOf('(') + 1).chopped(1).split(' ');
+        dialog->reject();
+    });
+    open->trigger();
+    for (const char* name : {"holiday", "IMG_0001.jpg", "scan.JPEG"})
+        EXPECT_TRUE(QDir::match(patterns, name)) << name << " under " << patterns.join(' ').toStdString();
 }
 
 // Two 64 x 48 photos in a window, `interval` seconds apart.

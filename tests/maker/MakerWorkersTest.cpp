@@ -40,8 +40,8 @@ TEST(PhotoIntake, ExaminesRequestsInOrderOnTheUiThread)
         QStringList names;
         for (const TMakerPhoto& p : in.Photos)
             names.append(QFileInfo(p.Path).fileName());
-        for (const QString& r : in.Refused)
-            names.append("refused " + QFileInfo(r).fileName());
+        for (const TMakerDocument::TRefusal& r : in.Refused)
+            names.append("refused " + QFileInfo(r.Path).fileName());
         got.emplace_back(names, row);
     });
     intake.Examine({QString::fromStdString(dir / "a.jpg"), QString::fromStdString(dir / "b.txt")}, 4);

@@ -13,6 +13,7 @@
 #include "PhotoSize.h"
 #include "RegularFile.h"
 #include "ShowJson.h"
+#include "PhotoCheck.h"
 #include "ToolSupport.h"
 
 namespace {
@@ -103,6 +104,15 @@ std::optional<TShowSection> ShowOptions(const TParsedArgs& a, size_t photoCount)
     return show;
 }
 
+// Every photo decodes whole (one cut short would show grey where it breaks off), or
+// nothing is written. Too many photos are refused by CreateAlbum before any is read.
+void CheckPhotos(const std::vector<std::string>& photos)
+{
+    if (photos.size() <= MaxAlbumPhotos)
+        for (const std::string& photo : photos)
+            CheckPhoto(photo);
+}
+
 int RunCreate(const std::vector<std::string>& args)
 {
     const TParsedArgs a = ParseArgs(args,
@@ -144,6 +154,7 @@ int RunCreate(const std::vector<std::string>& args)
     for (const std::string& photo : plan.Photos)
         inputs.push_back({photo, "photo"});
     CheckOutput(out, inputs, AlbumOutput, a.Has("--force"));
+    CheckPhotos(plan.Photos);
 
     // A count on the terminal for albums that take a while: checking converts photos
     // that are not sRGB JPEGs, which takes seconds each.
@@ -189,7 +200,8 @@ const TCommand CreateCommand = {
     "  --music FILE             music to play (MIDI, WAV, OGG, MP3, FLAC), told by its\n"
     "                           contents; its extension (at most 10 characters with the\n"
     "                           dot) is stored; at most 2 GiB\n"
-#include "PhotoSize.h"
+    "  --photo-size WxH         scale photos larger than W x H down to fit inside it, like\n"
+    "                           3840x2160 or 1920x1080 (default: original, no scaling)\n"
     "  --show FILE.json         per-photo settings: hold time, motion, caption (see below)\n"
     "  --motion auto|none       the motion of every photo the show file leaves unset\n"
     "                           (default none)\n"
@@ -217,6 +229,7 @@ const TCommand CreateCommand = {
     "Adobe RGB...), turned upright, transparent parts put on black, 16-bit samples rounded\n"
     "to 8, scaled down to --photo-size, and encoded at quality 92 without chroma\n"
     "subsampling. Of a file that holds several images the primary one is taken.\n"
+    "Each photo is decoded first: one cut short or damaged is refused with what is wrong.\n"
     "\n"
     "The album is written to a hidden .OUT.part-XXXXXX beside OUT and renamed at the end;\n"
     "Ctrl+C removes it, and part-files left in that folder by a writer that was killed are\n"
