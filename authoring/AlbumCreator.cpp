@@ -7,6 +7,7 @@
 #include "AtomicFile.h"
 #include "AuthoringError.h"
 #include "FileLimits.h"
+#include "JpegDecoder.h"
 #include "MusicCheck.h"
 #include "PhotoSpool.h"
 #include "PlayerCheck.h"

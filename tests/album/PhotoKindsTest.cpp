@@ -463,7 +463,7 @@ TEST(PhotoKinds, DamagedOrUnknownFilesAreRefusedByName)
         {"cut.avif", "photo cut.avif cannot be read as a HEIF"},
         {"cut.tif", "photo cut.tif cannot be read as a TIFF"},
         {"scrambled.heic", "photo scrambled.heic cannot be read"},
-        {"anim.gif", "photo anim.gif is not a JPEG file nor a HEIC, AVIF, WebP, PNG or TIFF one"},
+        {"anim.gif", "photo anim.gif is not a photo"},
         {"huge.png", "photo huge.png is 20000 x 10000 pixels, more than the 120 megapixels"},
     };
     const auto before = f.Listing();

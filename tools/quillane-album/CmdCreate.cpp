@@ -118,7 +118,7 @@ int RunCreate(const std::vector<std::string>& args)
     const TParsedArgs a = ParseArgs(args,
                                     {"-o", "--output", "--player", "--title", "--description", "--interval",
 #include "PhotoSize.h"
-                                     "--photo-order", "--effects", "--effect-order", "--music", "--show", "--motion"},
+                                     "--photo-order", "--effects", "--effect-order", "--music", "--photo-size", "--show", "--motion"},
                                     {"--force", "--keep-names"});
     const std::string out = a.Get("-o", a.Get("--output"));
     if (a.Has("-o") && a.Has("--output"))
