@@ -35,6 +35,9 @@ TAlbumFile::~TAlbumFile()
 
 size_t TAlbumFile::ReadZeroPadded(uint64_t offset, void* buffer, size_t size) const
 {
+    // An empty read may come with no buffer at all (an empty vector's data()).
+    if (size == 0)
+        return 0;
     auto* out = static_cast<uint8_t*>(buffer);
     std::memset(out, 0, size);
     size_t done = 0;
