@@ -12,10 +12,16 @@
 namespace {
 
 // The tool run with at most 1 GiB of address space: far above what it needs, far below
-// what a table of overlapping photos would have it allocate.
+// what a table of overlapping photos would have it allocate. A sanitizer reserves
+// terabytes of address space for itself at the start, so its builds run without it.
 TToolResult SmallTool(const TTempDir& dir, const std::vector<std::string>& args)
 {
-    std::vector<std::string> argv = {"sh", "-c", "ulimit -v 1048576 && exec \"$0\" \"$@\"", QUILLANE_ALBUM_TOOL};
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const char* const limit = "exec \"$0\" \"$@\"";
+#else
+    const char* const limit = "ulimit -v 1048576 && exec \"$0\" \"$@\"";
+#endif
+    std::vector<std::string> argv = {"sh", "-c", limit, QUILLANE_ALBUM_TOOL};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunProgram("/bin/sh", argv, dir.Path());
 }
