@@ -19,6 +19,16 @@ from xharness import Failure, parse_args, Player, XServer, close, make_photo  # 
 RED, LIME, BLUE = (255, 0, 0), (0, 255, 0), (0, 0, 255)
 
 
+
+def quit_ends(maker, what):
+    # Ctrl+Q was pressed: a maker that does not end is a failure of the maker, reported.
+    try:
+        status = maker.wait(60)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{what}the maker did not end within 60 s of Ctrl+Q")
+    if status != 0:
+        raise Failure(f"{what}the maker ended with status {status}")
+
 def reddish(c):
     return c[0] > 150 and c[1] < 100 and c[2] < 120
 
@@ -104,12 +114,7 @@ def far_drag(a, x, env, how="edge"):
             raise Failure(f"{how}: the album's photos are in the order {order}")
         x.xdotool("windowfocus", "--sync", found[0])
         x.key("ctrl+q")
-        try:
-            status = maker.wait(60)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"{how}: the maker did not end within 60 s of Ctrl+Q")
-        if status != 0:
-            raise Failure(f"{how}: the maker ended with status {status}")
+        quit_ends(maker, f"{how}: ")
     finally:
         if maker.poll() is None:
             maker.kill()
@@ -192,12 +197,7 @@ def main():
 
         x.xdotool("windowfocus", "--sync", main_window)
         x.key("ctrl+q")
-        try:
-            status = maker.wait(60)
-        except subprocess.TimeoutExpired:
-            raise Failure("the maker did not end within 60 s of Ctrl+Q")
-        if status != 0:
-            raise Failure(f"the maker ended with status {status}")
+        quit_ends(maker, "")
         log.close()
 
         # The album plays: its first photo fills the screen; Esc ends it.
