@@ -72,3 +72,8 @@ uint8_t TEffectPicker::Next(const TAlbumHeader& header, TRandom& rng)
     }
     return m_position >= 0 && m_position < count ? header.Effects[m_position] : 0;
 }
+
+int64_t PhotoShownTime(const TShowSection* show, int32_t intervalMs, int32_t index)
+{
+    return TransitionTimeMs + PhotoHoldTime(show, intervalMs, index) + TransitionTimeMs;
+}

@@ -42,6 +42,13 @@ int64_t HoldTime(int32_t intervalMs);
 int32_t PhotoHoldTicks(const TShowSection* show, int32_t intervalMs, int32_t index);
 int64_t PhotoHoldTime(const TShowSection* show, int32_t intervalMs, int32_t index);
 
+// How long a transition runs at most: a frame at Progress 0 and one per ProgressStep.
+constexpr int64_t TransitionTimeMs = (100 / ProgressStep + 1) * int64_t(TransitionFrameMs);
+// How long photo `index` is on the screen, the span its motion plays over: from the
+// start of the transition that brings it through its hold to the end of the one that
+// takes it away. A rule, not a measurement, so every drawer moves the photo alike.
+int64_t PhotoShownTime(const TShowSection* show, int32_t intervalMs, int32_t index);
+
 // The engine opens a transition with a frame at Progress 0 only where it stands at
 // another progress: from its second transition on (its first starts from 0 already).
 constexpr bool DrawsProgress0(int32_t progressBefore) { return progressBefore != 0; }
