@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+
+#include "Bitmap.h"
+#include "MotionPlan.h"
+#include "TBitmap32.h"
+
+// A photo made ready to be shown under its motion plan, and its screen picture at any
+// instant. A photo that moves is fitted once, with FitPhoto's filter, to the size its
+// closest view needs, so each frame's bilinear sampling of it stays near 1:1; a photo
+// that stands still keeps FitPhoto's frame itself, pixel for pixel. It owns its pixels
+// and only reads them when drawing: several threads may draw from one at once.
+class TMotionPhoto {
+public:
+    TMotionPhoto() = default;
+    // Decodes the photo (errors propagate, as from FitPhoto).
+    TMotionPhoto(const TPicture& photo, const TMotionPlan& plan, int32_t screenWidth, int32_t screenHeight);
+
+    bool Empty() const { return m_pixels.Empty(); }
+    const TMotionPlan& Plan() const { return m_plan; }
+
+    // The photo's screen picture ms after it came (its plan's time): the screen's size,
+    // black (0) where the photo does not reach.
+    void DrawAt(double ms, TBitmap& screen) const;
+
+private:
+    TMotionPlan m_plan;
+    int32_t m_screenWidth = 0;
+    int32_t m_screenHeight = 0;
+    TBitmap m_pixels;     // the still frame, or the photo prescaled by m_scaleX x m_scaleY
+    double m_scaleX = 1; // prescaled pixels per photo pixel
+    double m_scaleY = 1;
+};
+
+// Draws `view` (in the photo's own pixels) of a photo prescaled by scaleX x scaleY into
+// `scaled`, over the whole of `screen` (which keeps its size), with a fixed-point
+// bilinear filter: every screen pixel samples the photo at its centre, to 1/256 of a
+// pixel, so a view moved by a fraction of a pixel moves the picture by that fraction.
+// Black (0) where the screen pixel lies wholly outside the photo.
+void DrawView(const TBitmap& scaled, double scaleX, double scaleY, const TViewRect& view, TBitmap& screen);
