@@ -36,5 +36,6 @@ private:
 // `scaled`, over the whole of `screen` (which keeps its size), with a fixed-point
 // bilinear filter: every screen pixel samples the photo at its centre, to 1/256 of a
 // pixel, so a view moved by a fraction of a pixel moves the picture by that fraction.
-// Black (0) where the screen pixel lies wholly outside the photo.
+// Black (0) where the screen pixel lies wholly outside the photo. Runs AVX2 where the
+// processor has it and the fit's kernels may (FastestStretchKernel), with the same pixels.
 void DrawView(const TBitmap& scaled, double scaleX, double scaleY, const TViewRect& view, TBitmap& screen);

@@ -149,4 +149,25 @@ TEST(MotionPhoto, AutoNeverLeavesBlackWhereTheFittedPhotoCoversTheScreen)
     }
 }
 
+TEST(MotionPhoto, EveryProcessorPathGivesTheSamePixels)
+{
+    const TBitmap texture = Textured(900, 700);
+    const TBitmapPicture photo(texture);
+    TRandom rng(5);
+    // A zoom (columns and rows weighted differently each) that leaves the photo's
+    // edges in view, and an odd screen width (the vector loops' tails).
+    const TPhotoMotion zoom{TMotionKind::Custom, {0, 0, 900, 700}, {101, 37, 500, 380}, TEasing::EaseInOut};
+    const TMotionPhoto moving(photo, BuildMotionPlan(zoom, 900, 700, 333, 250, 1000, 0, rng), 333, 250);
+    const TStretchKernel before = FastestStretchKernel();
+    for (double t : {0.0, 123.0, 500.0, 1000.0}) {
+        TBitmap fast, plain;
+        SetFastestStretchKernel(TStretchKernel::Avx2Runs);
+        moving.DrawAt(t, fast);
+        SetFastestStretchKernel(TStretchKernel::Plain16);
+        moving.DrawAt(t, plain);
+        EXPECT_EQ(fast.Pixels, plain.Pixels) << "at " << t;
+    }
+    SetFastestStretchKernel(before);
+}
+
 } // namespace
