@@ -53,3 +53,10 @@ void PaintTransitionFrame(TBitmap& screen, const TBitmap& picture, uint8_t id, i
     const FramePlan plan = BuildFramePlan(id, metrics, rng);
     DrawPlan(screen, picture, plan, progress);
 }
+
+void PaintTransitionUpTo(TBitmap& screen, const TBitmap& picture, uint8_t id, int32_t width, int32_t height,
+                         int32_t firstProgress, int32_t progress, TRandom& rng)
+{
+    for (int32_t p = firstProgress; p <= progress; p += ProgressStep)
+        PaintTransitionFrame(screen, picture, id, width, height, p, rng);
+}

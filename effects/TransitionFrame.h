@@ -15,3 +15,12 @@
 // were shown.
 void PaintTransitionFrame(TBitmap& screen, const TBitmap& picture, uint8_t id, int32_t width, int32_t height,
                           int32_t progress, TRandom& rng);
+
+// The screen a transition has made by frame `progress` when both pictures move: the
+// screen holds the outgoing picture as it is at this moment, and every frame from
+// `firstProgress` on (0 or ProgressStep, as the engine began) is drawn again over it
+// from `picture`, the incoming one at this moment, in ProgressStep steps. rng holds the
+// seed the transition's first frame drew from; it ends where the frame at `progress`
+// leaves it. With pictures that stand still this is the engine's screen exactly.
+void PaintTransitionUpTo(TBitmap& screen, const TBitmap& picture, uint8_t id, int32_t width, int32_t height,
+                         int32_t firstProgress, int32_t progress, TRandom& rng);

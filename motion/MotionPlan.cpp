@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ShowRules.h"
+
 namespace {
 
 // Screen-proportioned views: the view's width over its height is always this.
@@ -153,4 +155,14 @@ TMotionPlan BuildMotionPlan(const TPhotoMotion& motion, int32_t photoWidth, int3
         amount = low;
     }
     return planFor(amount);
+}
+
+TMotionPlan PlanPhotoMotion(const TShowSection* show, int32_t intervalMs, int32_t photo, int32_t place,
+                            int32_t photoWidth, int32_t photoHeight, int32_t screenWidth, int32_t screenHeight,
+                            TRandom& rng)
+{
+    const TPhotoMotion motion =
+        show && photo >= 0 && size_t(photo) < show->Photos.size() ? show->Photos[size_t(photo)].Motion : TPhotoMotion{};
+    return BuildMotionPlan(motion, photoWidth, photoHeight, screenWidth, screenHeight,
+                           PhotoShownTime(show, intervalMs, photo), place, rng);
 }

@@ -59,6 +59,16 @@ TViewRect FittedView(int32_t photoWidth, int32_t photoHeight, int32_t screenWidt
 TMotionPlan BuildMotionPlan(const TPhotoMotion& motion, int32_t photoWidth, int32_t photoHeight,
                             int32_t screenWidth, int32_t screenHeight, int64_t spanMs, int32_t place, TRandom& rng);
 
+// The plan of photo `photo` of an album (its motion from the show section, none without
+// one) shown at step `place` of the show, over PhotoShownTime: what every drawer of a
+// show asks. Draws as BuildMotionPlan.
+TMotionPlan PlanPhotoMotion(const TShowSection* show, int32_t intervalMs, int32_t photo, int32_t place,
+                            int32_t photoWidth, int32_t photoHeight, int32_t screenWidth, int32_t screenHeight,
+                            TRandom& rng);
+
+// How many numbers BuildMotionPlan draws for a motion of this kind: 3 for auto, else 0.
+constexpr int32_t MotionDraws(TMotionKind kind) { return kind == TMotionKind::Auto ? 3 : 0; }
+
 // The eased share of the way at u (0..1): u itself, or 3u^2 - 2u^3 for ease-in-out.
 double Ease(TEasing easing, double u);
 

@@ -4,6 +4,7 @@
 
 #include "FrameMetrics.h"
 #include "FramePlan.h"
+#include "MotionPlan.h"
 #include "Random.h"
 #include "ShowRules.h"
 
@@ -21,8 +22,21 @@ TTimeline BuildTimeline(const TAlbumHeader& header, int32_t photoCount, int32_t 
     t.Height = height;
     t.HoldMs = HoldTime(header.Interval);
 
+    // A photo's motion draws, skipped here: the painter replays them from MotionSeed
+    // once it knows the photo's size.
+    auto skipMotion = [&](TTimelineStep& step) {
+        step.MotionSeed = rng.Seed();
+        const TMotionKind kind = show && size_t(step.Photo) < show->Photos.size()
+                                     ? show->Photos[size_t(step.Photo)].Motion.Kind
+                                     : TMotionKind::None;
+        t.Moves = t.Moves || kind != TMotionKind::None;
+        for (int32_t i = 0; i < MotionDraws(kind); ++i)
+            rng.Next(1);
+    };
+
     int64_t now = 0;
     t.Steps.push_back({0, 0, false, seed, 0});
+    skipMotion(t.Steps.back());
     t.Events.push_back({0, 0, -1});
     now += PhotoHoldTime(show, header.Interval, 0);
 
@@ -38,6 +52,7 @@ TTimeline BuildTimeline(const TAlbumHeader& header, int32_t photoCount, int32_t 
         step.Photo = next;
         next = NextPhoto(header.PhotoOrder, step.Photo, photoCount, rng);
         step.Effect = effects.Next(header, rng);
+        skipMotion(step);
         step.StartMs = now;
         step.FrameSeed = rng.Seed();
         const int32_t index = int32_t(t.Steps.size());

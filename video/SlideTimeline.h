@@ -15,7 +15,9 @@
 // The random orders and the random transitions draw from a generator seeded with the
 // timeline's seed, in the player's order: the next photo is drawn as soon as one is
 // shown (photo 0's successor first), then the shown photo's effect pick, then every
-// frame's plan. So a video made with the same seed is the same video.
+// frame's plan. A photo with auto motion takes its motion's draws (MotionDraws) right
+// after its transition's pick, photo 0's before its successor is drawn. So a video made
+// with the same seed is the same video.
 
 // One change of the screen: photo Step painted whole (Progress -1), or one frame of
 // that step's transition drawn by the engine at Progress 0..100.
@@ -35,6 +37,8 @@ struct TTimelineStep {
     // The generator's seed just before the transition's first frame.
     uint32_t FrameSeed = 0;
     int64_t StartMs = 0;
+    // The generator's seed just before the photo's motion draws (BuildMotionPlan).
+    uint32_t MotionSeed = 0;
     bool operator==(const TTimelineStep&) const = default;
 };
 
@@ -52,6 +56,8 @@ struct TTimeline {
     // Whether the event at timeMs is on the screen by video frame k (frame k is shown
     // from k / Fps seconds on).
     bool Shows(int64_t frame, int64_t timeMs) const { return timeMs * Fps <= frame * 1000; }
+    // Whether any photo of the show moves (auto or custom motion).
+    bool Moves = false;
 };
 
 // The plan for an album with this header and photoCount photos shown on a width x

@@ -17,6 +17,7 @@
 #include "MusicSource.h"
 #include "Random.h"
 #include "RegularFile.h"
+#include "ShowPainter.h"
 #include "TimelinePainter.h"
 
 namespace {
@@ -70,6 +71,40 @@ void DefaultVideoSize(const std::vector<std::pair<int32_t, int32_t>>& photoSizes
     height = std::max(2, h & ~1);
 }
 
+TAlbumContents ReadVideoAlbum(const TAlbumFile& file, std::vector<std::pair<int32_t, int32_t>>& sizes)
+{
+    TAlbumContents album;
+    try {
+        album = ReadAlbum(file);
+    } catch (const std::exception& e) {
+        throw EVideoInputError(e.what());
+    }
+    if (!album.Opened)
+        throw EVideoInputError(file.FileName() + " holds no album");
+    if (album.Header.PhotoCount == 0)
+        throw EVideoInputError(file.FileName() + " holds no photos");
+
+    // Every photo must decode, before anything is written; a reduced decode reads all
+    // of a photo's data at an eighth of the cost.
+    for (size_t i = 0; i < album.Photos.size(); ++i) {
+        const TPhotoEntry& entry = album.Photos[i];
+        if (entry.Size == 0)
+            continue; // the player keeps the photo before it on the screen
+        try {
+            const std::vector<uint8_t> data = file.ReadExact(entry.Offset, entry.Size, "a photo's data");
+            const TJpegSize size = ReadJpegSize(data.data(), data.size(), 1);
+            TBitmap small;
+            DecodeJpeg(data.data(), data.size(), small, 8);
+            sizes.emplace_back(size.Width, size.Height);
+        } catch (const std::exception& e) {
+            char page[32];
+            std::snprintf(page, sizeof page, "page-%03zu.jpg", i);
+            throw EVideoInputError("photo " + std::to_string(i) + " (" + page + ") cannot be decoded: " + e.what());
+        }
+    }
+    return album;
+}
+
 TVideoExport::TVideoExport(TVideoJob job) : m_job(std::move(job))
 {
     m_kind = VideoKindFor(m_job.Output, m_job.Lossless);
@@ -94,37 +129,13 @@ TVideoExport::TVideoExport(TVideoJob job) : m_job(std::move(job))
                                "below 268435456, which allows 16254x16254 for a square video");
 
     std::unique_ptr<TAlbumFile> file;
-    TAlbumContents album;
     try {
         file = std::make_unique<TAlbumFile>(m_job.Album);
-        album = ReadAlbum(*file);
     } catch (const std::exception& e) {
         throw EVideoInputError(e.what());
     }
-    if (!album.Opened)
-        throw EVideoInputError(m_job.Album + " holds no album");
-    if (album.Header.PhotoCount == 0)
-        throw EVideoInputError(m_job.Album + " holds no photos");
-
-    // Every photo must decode, before anything is written; a reduced decode reads all
-    // of a photo's data at an eighth of the cost.
     std::vector<std::pair<int32_t, int32_t>> sizes;
-    for (size_t i = 0; i < album.Photos.size(); ++i) {
-        const TPhotoEntry& entry = album.Photos[i];
-        if (entry.Size == 0)
-            continue; // the player keeps the photo before it on the screen
-        try {
-            const std::vector<uint8_t> data = file->ReadExact(entry.Offset, entry.Size, "a photo's data");
-            const TJpegSize size = ReadJpegSize(data.data(), data.size(), 1);
-            TBitmap small;
-            DecodeJpeg(data.data(), data.size(), small, 8);
-            sizes.emplace_back(size.Width, size.Height);
-        } catch (const std::exception& e) {
-            char page[32];
-            std::snprintf(page, sizeof page, "page-%03zu.jpg", i);
-            throw EVideoInputError("photo " + std::to_string(i) + " (" + page + ") cannot be decoded: " + e.what());
-        }
-    }
+    const TAlbumContents album = ReadVideoAlbum(*file, sizes);
     if (m_job.Width == 0)
         DefaultVideoSize(sizes, m_job.Width, m_job.Height);
 
@@ -186,6 +197,19 @@ bool TVideoExport::Run(const std::function<void(const TVideoProgress&)>& progres
     const std::string albumPath = m_job.Album;
     std::thread painter([&queue, &timeline, albumPath] {
         try {
+            if (timeline.Moves) {
+                // Photos that move change the screen in every frame: each is drawn at
+                // its own instant, transitions keeping their own frames.
+                TShowPainter painter(albumPath, timeline);
+                for (int64_t k = 0; k < timeline.FrameCount; ++k) {
+                    TFrameQueue::TFrame frame;
+                    painter.DrawAt(double(k) * 1000 / timeline.Fps, frame.Screen);
+                    if (!queue.Push(std::move(frame)))
+                        break;
+                }
+                queue.End();
+                return;
+            }
             TTimelinePainter painter(albumPath, timeline);
             for (int64_t k = 0; k < timeline.FrameCount; ++k) {
                 TFrameQueue::TFrame frame;

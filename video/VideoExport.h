@@ -39,6 +39,13 @@ TVideoKind VideoKindFor(const std::string& output, bool lossless);
 // 1920 x 1080, its sides made even.
 void DefaultVideoSize(const std::vector<std::pair<int32_t, int32_t>>& photoSizes, int32_t& width, int32_t& height);
 
+// An album as the video reads it: opened, holding photos, every photo decoding (a
+// reduced decode reads all of its data), each photo's size in `sizes` (photos without
+// data left out). EVideoInputError, naming the photo, for anything the user can fix.
+struct TAlbumContents;
+class TAlbumFile;
+TAlbumContents ReadVideoAlbum(const TAlbumFile& file, std::vector<std::pair<int32_t, int32_t>>& sizes);
+
 // Exports an album as a video: the player's slide show frame for frame with its music.
 // Made in two steps so a caller can show the plan first. The constructor checks every
 // input and plans; nothing is written until Run. Callable from any one thread (a

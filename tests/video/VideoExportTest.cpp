@@ -6,12 +6,16 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sys/wait.h>
+
+#include <QImage>
 
 #include "../album/AlbumTestUtil.h"
 #include "AlbumWriter.h"
 #include "DecodedVideo.h"
 #include "MidiFile.h"
+#include "QtBitmap.h"
 #include "VideoExport.h"
 #include "uBrowser.h"
 #include "uEffect.h"
@@ -368,6 +372,53 @@ TEST(VideoExport, DefaultSizeIsTheLargestPhotoUpToFullHdEven)
         EXPECT_EQ(w, c.w);
         EXPECT_EQ(h, c.h);
     }
+}
+
+// Photos that move: the lossless video's frames are `frame --at` at the same instants,
+// at 25 frames a second (one per transition frame) and at 50, where the motion has a
+// position of its own in every frame while the transitions keep their 40 ms steps.
+TEST(VideoExport, MovingPhotosFramesAreFrameAtTheSameInstants)
+{
+    TFixture f;
+    f.parts.Show.emplace();
+    f.parts.Show->Photos.resize(3);
+    f.parts.Show->Photos[0].Motion.Kind = TMotionKind::Auto;
+    f.parts.Show->Photos[1].Motion = {TMotionKind::Custom, {0, 0, 60, 90}, {10, 20, 30, 40}, TEasing::EaseInOut};
+    f.parts.Show->Photos[2].Motion.Kind = TMotionKind::Auto;
+    WriteBytes(f.album, BuildAlbum(f.parts));
+    // Instants in every part of the show: photo 0's hold, the first transition (id 13)
+    // as it begins, in its middle and at its end, photo 1's hold, the second (id 5,
+    // from progress 0), photo 2's hold; at 50 fps between transition frames too.
+    const std::map<int32_t, std::vector<size_t>> checked = {
+        {25, {0, 3, 5, 6, 17, 29, 31, 33, 45, 60, 65}},
+        {50, {1, 9, 11, 13, 35, 59, 61, 67, 91, 121, 131}},
+    };
+    for (const auto& [fps, frames] : checked) {
+        TVideoJob job = f.Job("show.mkv");
+        job.Fps = fps;
+        TVideoExport video(job);
+        ASSERT_TRUE(Export(video));
+        const TDecodedVideo v = DecodeVideoFile(f.dir / "show.mkv", true);
+        // 2640 ms as without motion: the motion changes no time.
+        ASSERT_EQ(v.Frames.size(), size_t(2640 * fps / 1000));
+        for (size_t k = 1; k < v.Frames.size(); ++k)
+            EXPECT_NE(v.Frames[k].Pixels, v.Frames[k - 1].Pixels) << fps << " fps: frame " << k << " stands still";
+        for (const size_t k : frames) {
+            const std::string at = std::to_string(k * 1000 / size_t(fps)), out = f.dir / "at.png";
+            const std::string command = std::string(QUILLANE_ALBUM_TOOL) + " frame " + f.album + " --at " + at +
+                                        " --size 96x64 --seed 4242 " + out + " >/dev/null";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            const TBitmap drawn = Rgb(FromQImage(QImage(QString::fromStdString(out))));
+            ASSERT_EQ(Rgb(v.Frames[k]).Pixels, drawn.Pixels) << fps << " fps: frame " << k << " at " << at << " ms";
+        }
+    }
+    // The video of a show that moves still ends with the seed's show: an instant past it
+    // is refused.
+    const std::string command = std::string(QUILLANE_ALBUM_TOOL) + " frame " + f.album + " --at 2640 --size 96x64 " +
+                                "--seed 4242 " + f.dir / "late.png" + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 } // namespace

@@ -1,16 +1,78 @@
 #include <iostream>
 
 #include "Commands.h"
+#include "AlbumFile.h"
+#include "AlbumReader.h"
 #include "OutputCheck.h"
+#include "ShowPainter.h"
 #include "ToolSupport.h"
 #include "TransitionSupport.h"
+#include "VideoExport.h"
 #include "uEffect.h"
 
 namespace {
 
+// The show of an album at one instant, drawn as the video draws its frames.
+int RunFrameAt(const TParsedArgs& a)
+{
+    for (const char* option : {"--id", "--progress", "--from", "--to"})
+        if (a.Has(option))
+            throw EToolError(std::string(option) + " does not go with --at: give ALBUM --at MS OUT.png");
+    if (a.positional.size() != 2)
+        throw EToolError("give the album and one output file: frame ALBUM --at MS OUT.png");
+    const std::string& albumPath = a.positional[0];
+    const std::string& output = a.positional[1];
+    const int64_t at = ParseInteger(a.Get("--at"), 0, int64_t(1) << 40, "--at");
+    int32_t width = 0, height = 0;
+    if (a.Has("--size"))
+        ParseSize(a.Get("--size"), width, height);
+    uint32_t seed = 0;
+    if (a.Has("--seed")) {
+        seed = uint32_t(ParseInteger(a.Get("--seed"), 0, 0xFFFFFFFFll, "--seed"));
+    } else {
+        TRandom clock;
+        clock.Randomize();
+        seed = clock.Seed();
+    }
+    CheckOutput(output, {{albumPath, "album"}}, PictureOutput, a.Has("--force"));
+
+    TTimeline timeline;
+    {
+        std::unique_ptr<TAlbumFile> file;
+        try {
+            file = std::make_unique<TAlbumFile>(albumPath);
+        } catch (const std::exception& e) {
+            throw EToolError(e.what());
+        }
+        std::vector<std::pair<int32_t, int32_t>> sizes;
+        TAlbumContents album;
+        try {
+            album = ReadVideoAlbum(*file, sizes);
+        } catch (const EVideoInputError& e) {
+            throw EToolError(e.what());
+        }
+        if (width == 0)
+            DefaultVideoSize(sizes, width, height);
+        timeline = BuildTimeline(album.Header, album.Header.PhotoCount, width, height, 1000 / TransitionFrameMs, seed,
+                                 album.Show ? &*album.Show : nullptr);
+    }
+    if (at >= timeline.DurationMs)
+        throw EToolError("--at " + std::to_string(at) + " is past the show's end: it lasts " +
+                         std::to_string(timeline.DurationMs) + " ms with this seed");
+    TShowPainter painter(albumPath, timeline);
+    TBitmap screen;
+    painter.DrawAt(double(at), screen);
+    WritePng(screen, output);
+    std::cout << output << ": the show at " << at << " ms, " << width << "x" << height << ", seed " << seed << "\n";
+    return 0;
+}
+
 int RunFrame(const std::vector<std::string>& args)
 {
-    const TParsedArgs a = ParseArgs(args, {"--id", "--progress", "--size", "--from", "--to", "--seed"}, {"--force"});
+    const TParsedArgs a =
+        ParseArgs(args, {"--id", "--progress", "--size", "--from", "--to", "--seed", "--at"}, {"--force"});
+    if (a.Has("--at"))
+        return RunFrameAt(a);
     for (const char* option : {"--id", "--progress", "--size", "--from", "--to"})
         if (!a.Has(option))
             throw EToolError(std::string(option) + " is missing");
@@ -46,10 +108,18 @@ int RunFrame(const std::vector<std::string>& args)
 } // namespace
 
 const TCommand FrameCommand = {
-    "frame", "write the screen after one transition frame",
-    "Usage: quillane-album frame --id N --progress P --size WxH --from A.png --to B.png\n"
+    "frame", "write the show at an instant, or the screen after one transition frame",
+    "Usage: quillane-album frame ALBUM --at MS [--size WxH] [--seed S] [--force] OUT.png\n"
+    "       quillane-album frame --id N --progress P --size WxH --from A.png --to B.png\n"
     "                            [--seed S] [--force] OUT.png\n"
     "\n"
+    "With --at, writes the album's show MS milliseconds after photo 0 is first shown,\n"
+    "exactly as the player and the video draw it: the photo where its pan and zoom has\n"
+    "it then, and the transition running then over the moving photos. The size defaults\n"
+    "to the video's (the largest photo, up to 1920x1080); S seeds the random orders,\n"
+    "transitions and motions as in 'video' (default: from the clock).\n"
+    "\n"
+    "Without --at:\n"
     "Writes the screen after one frame of transition N (0 to 255; 1 to 35 draw, the\n"
     "others draw nothing) at progress P (0 to 100), exactly as the player draws it: the\n"
     "screen shows A and the incoming picture is B, both WxH pixels (see 'fit'). The\n"

@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "AlbumFile.h"
+#include "AlbumReader.h"
+#include "MotionPhoto.h"
+#include "SlideTimeline.h"
+
+// Draws a timeline's show at any instant, from nothing: the photo on the screen as its
+// motion has it then, or, while a transition runs, the outgoing photo as it is then with
+// the transition's frames so far drawn again over it from the incoming photo as it is
+// then. With photos that stand still this is the player's screen exactly. Both
+// `quillane-album frame --at` and the video of a show whose photos move draw with it.
+// Owns its album file and the photos it has made ready (the few steps around the last
+// instant drawn); one thread at a time.
+class TShowPainter {
+public:
+    // Throws EAlbumError for an album it cannot read.
+    TShowPainter(const std::string& albumPath, const TTimeline& timeline);
+
+    // The screen (the timeline's size) at ms after photo 0 is first shown.
+    void DrawAt(double ms, TBitmap& screen);
+
+private:
+    // The step whose photo the screen shows once step `step` has begun: a step whose
+    // transition draws nothing, or whose photo has no data, leaves the one before.
+    int32_t ShownStep(int32_t step) const;
+    const TMotionPhoto& PhotoOf(int32_t step);
+    void DrawStep(int32_t step, double ms, TBitmap& screen);
+
+    const TTimeline& m_timeline;
+    TAlbumFile m_file;
+    TAlbumContents m_album;
+    std::map<int32_t, TMotionPhoto> m_photos; // by step
+};
