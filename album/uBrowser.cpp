@@ -183,6 +183,22 @@ void TAlbumBrowser::DecodeEntry(TBitmap& bitmap, const TPhotoEntry& entry, bool 
         FitPhoto(picture, bitmap);
 }
 
+TMotionPhoto TAlbumBrowser::CurrentMotionPhoto(int32_t place)
+{
+    const int32_t index = CurrentIndex();
+    const TShowSection* show = Show();
+    if (!show || index < 0 || size_t(index) >= show->Photos.size() || size_t(index) >= m_photos.size() ||
+        show->Photos[size_t(index)].Motion.Kind == TMotionKind::None)
+        return {};
+    const TPhotoEntry& entry = m_photos[size_t(index)];
+    if (entry.Size == 0 || !m_file)
+        return {};
+    const TJpegPicture picture(m_file->JpegAt(entry.Offset, entry.Size, "a photo's data"));
+    const TMotionPlan plan = PlanPhotoMotion(show, Interval(), index, place, picture.Width(), picture.Height(),
+                                             m_screenWidth, m_screenHeight, m_random);
+    return TMotionPhoto(picture, plan, m_screenWidth, m_screenHeight);
+}
+
 void TAlbumBrowser::ShowCurrent()
 {
     if (CurrentIndex() >= 0 && size_t(CurrentIndex()) < m_photos.size()) {

@@ -10,6 +10,7 @@
 #include "AlbumFormat.h"
 #include "Bitmap.h"
 #include "Canvas.h"
+#include "MotionPhoto.h"
 #include "Random.h"
 #include "ShowRules.h"
 
@@ -54,6 +55,10 @@ public:
     // photo comes. Until then PaintTo leaves the canvas as it is and ScreenBitmap is empty.
     void ForgetShownFrame();
     void CopyCurrentTo(TBitmap* bitmap);
+    // The current photo made ready to move as step `place` of the show, its plan drawn
+    // from the run's generator (PlanPhotoMotion); decoded again for it. Empty, drawing
+    // and decoding nothing, when the photo stands still.
+    TMotionPhoto CurrentMotionPhoto(int32_t place);
     // scaleDenom 2, 4 or 8 decodes at that fraction of the photo's size (faster).
     void GetThumbnail(int32_t index, TBitmap* bitmap, int scaleDenom = 1);
     // From now on GetThumbnail (at scale 1) gives each photo at exactly the size that

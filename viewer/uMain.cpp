@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWindow>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "InitThread.h"
 #include "JpegDecoder.h"
 #include "Messages.h"
+#include "MotionDriver.h"
 #include "QtBitmap.h"
 #include "ScreenSaverInhibitor.h"
 #include "SlideShowThread.h"
@@ -65,9 +67,19 @@ TfmMain::TfmMain(TViewerStart start)
     // Whoever draws on the canvas tells us; presenting is a repaint of the window.
     // Drawing happens on the UI thread; should a worker ever draw, the repaint is
     // queued to us (and dropped if we are gone by then).
+    m_motion = std::make_unique<TMotionDriver>();
+    m_motionClock.start();
+    m_motionTimer = new QTimer(this);
+    m_motionTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_motionTimer, &QTimer::timeout, this, [this] { Guarded([this] { MotionTick(); }); });
     m_canvas.OnChanged = [this] {
-        if (IsUiThread())
+        if (IsUiThread()) {
+            // A transition frame drawn over still pictures is drawn again over the
+            // moving ones before it is shown.
+            if (m_motionTimer->isActive())
+                DrawMotion();
             update();
+        }
         else
             QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
     };
@@ -139,6 +151,7 @@ void TfmMain::FormShow()
     if (geometry() != m_start.ScreenGeometry)
         setGeometry(m_start.ScreenGeometry);
     m_browser->PaintTo(m_canvas);
+    PhotoShownForMotion(0);
     m_canvas.Changed();
     // The canvas holds photo 0 now; the next photo is fitted ahead in the memory let go.
     m_browser->ForgetShownFrame();
@@ -177,6 +190,7 @@ void TfmMain::FormClose()
         return;
     m_closing = true;
     m_timerShowPanel->stop();
+    m_motionTimer->stop();
     SetSlideShow(false);
     m_screenSaver.reset(); // makes sure the release has reached the desktop
     m_effect.reset(); // ends a running transition first
@@ -198,6 +212,8 @@ void TfmMain::FormPaint()
     if (!m_browser)
         return;
     m_browser->PaintTo(m_canvas);
+    if (m_motionTimer->isActive())
+        DrawMotion();
 }
 
 void TfmMain::FormClick()
@@ -234,21 +250,72 @@ void TfmMain::BrowserChange(TAlbumBrowser* /*sender*/)
     // after the new photo is on the screen.
     if (m_effect && m_effect->Running())
         m_effect->Stop();
+    uint8_t id = 0;
     if (m_slideShowOn && m_effect) {
-        const uint8_t id = m_browser->NextEffect();
+        id = m_browser->NextEffect();
         m_effect->EffectType = id;
-        if (id != 0) {
-            // The transition draws the browser's frame itself, no photo-sized copy: the
-            // frame changes only in a photo change, which first stops the transition
-            // (above), and both happen on this thread.
-            m_effect->UsePicture(&m_browser->ScreenBitmap());
-            m_effect->Start();
-            return;
-        }
+    }
+    PhotoShownForMotion(id);
+    if (id != 0) {
+        // The transition draws the browser's frame itself, no photo-sized copy: the
+        // frame changes only in a photo change, which first stops the transition
+        // (above), and both happen on this thread.
+        m_effect->UsePicture(&m_browser->ScreenBitmap());
+        m_effect->Start();
+        return;
     }
     m_browser->PaintTo(m_canvas);
     m_canvas.Changed();
     m_browser->ForgetShownFrame(); // the canvas keeps the photo
+}
+
+void TfmMain::PhotoShownForMotion(uint8_t transition)
+{
+    if (!m_browser || !m_motion)
+        return;
+    // The plan draws from the run's generator after the transition's pick and before
+    // its frames, as the video's timeline has it.
+    TMotionPhoto photo = m_browser->CurrentMotionPhoto(m_motionPlace++);
+    const double now = double(m_motionClock.elapsed());
+    {
+        TCanvasLock lock(m_canvas);
+        m_motion->PhotoChanged(std::move(photo), &m_browser->ScreenBitmap(), now, m_canvas.Image());
+    }
+    m_motionTransition = transition != 0 && m_effect && !m_effect->Running();
+    if (m_motionTransition) {
+        // What the engine's Start will do: a frame at Progress 0 from its second
+        // transition on, every frame drawing from the run's generator as it is now.
+        const int32_t first = DrawsProgress0(m_effect->Progress()) ? 0 : ProgressStep;
+        m_motion->TransitionStarted(transition, first, m_browser->Generator().Seed());
+    }
+    if (m_motion->Moving(now) && !m_motionTimer->isActive()) {
+        const QScreen* shown = screen();
+        const double rate = shown && shown->refreshRate() > 1 ? shown->refreshRate() : 60.0;
+        m_motionTimer->start(std::max(1, int(1000.0 / rate)));
+    }
+}
+
+void TfmMain::MotionTick()
+{
+    if (m_closed || !m_motion)
+        return;
+    if (m_motionTransition && !(m_effect && m_effect->Running())) {
+        m_motionTransition = false;
+        m_motion->TransitionEnded();
+    }
+    DrawMotion();
+    update();
+    if (!m_motion->Moving(double(m_motionClock.elapsed())))
+        m_motionTimer->stop(); // the last position stays on the screen
+}
+
+void TfmMain::DrawMotion()
+{
+    if (!m_motion)
+        return;
+    const int32_t progress = m_effect && m_motionTransition ? m_effect->Progress() : 100;
+    TCanvasLock lock(m_canvas);
+    m_motion->DrawAt(double(m_motionClock.elapsed()), progress, m_canvas.Image());
 }
 
 void TfmMain::SetSlideShow(bool on)

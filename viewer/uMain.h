@@ -1,6 +1,7 @@
 #pragma once
 #include <QRect>
 #include <QSize>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 class TAlbumBrowser;
 class TEffect;
+class TMotionDriver;
 class TPlaySound;
 class TdlgPhotoIndex;
 class TSlideShowThread;
@@ -69,6 +71,8 @@ public:
     TdlgPhotoIndex* Panel() const { return m_panel; }
     TCanvas& Canvas() { return m_canvas; }
     QTimer* TimerShowPanel() const { return m_timerShowPanel; }
+    // Runs at the display's rate while a photo moves (or a transition runs over one).
+    QTimer* MotionTimer() const { return m_motionTimer; }
     TSlideShowThread* SlideShowThread() const { return m_slideShowThread.get(); }
     TInitThread* ThumbnailThread() const { return m_thumbnailThread.get(); }
     // A page key was drawn and the event loop has not come round since: page keys that
@@ -120,6 +124,11 @@ private:
     void StepsDrawn();
     void DrawQueuedSteps();
     void PresentCanvas();
+    // Motion: the photo just shown gets its plan (drawn after the transition's pick) and
+    // the motion timer runs while anything moves; each tick draws the screen as it is then.
+    void PhotoShownForMotion(uint8_t transition);
+    void MotionTick();
+    void DrawMotion();
     // Runs fn now, or once no served call, wait or error box is left on the stack.
     void RunUnwound(const std::function<void()>& fn);
 
@@ -148,6 +157,11 @@ private:
     bool m_startThumbnailsAfterPaint = false;
     bool m_drawingSteps = false; // see DrawingSteps
     TQueuedSteps m_queuedSteps;  // page keys (and F2) typed while a step was being drawn
+    std::unique_ptr<TMotionDriver> m_motion;
+    QTimer* m_motionTimer = nullptr;
+    QElapsedTimer m_motionClock; // the motion's time: ms since the window was made
+    int32_t m_motionPlace = 0;   // the next photo's place in the show: zoom in or out
+    bool m_motionTransition = false; // the driver was told of a transition not yet seen to end
     // Holds off the desktop's screen saver while the slide show runs.
     std::unique_ptr<TScreenSaverInhibitor> m_screenSaver;
 };

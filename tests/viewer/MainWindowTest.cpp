@@ -293,6 +293,52 @@ TEST_F(MainWindowTest, TheEngineDrawsFromTheAlbumsGenerator)
     EXPECT_EQ(Effect().Generator(), &fm->Browser()->Generator());
 }
 
+// Photos that move run the motion timer from the moment they are shown, drawing their
+// plans from the run's generator; an album whose photos stand still never starts it and
+// draws nothing more than before.
+TEST_F(MainWindowTest, OnlyMovingPhotosRunTheMotion)
+{
+    struct Case {
+        std::vector<TMotionKind> motions; // none: no show section
+        bool movesAtStart, movesAfterNext;
+        int draws; // from the generator for the two photos shown
+    } cases[] = {
+        {{}, false, false, 0},
+        {{TMotionKind::None, TMotionKind::None, TMotionKind::None}, false, false, 0},
+        {{TMotionKind::Auto, TMotionKind::None, TMotionKind::None}, true, false, 3},
+        {{TMotionKind::None, TMotionKind::Auto, TMotionKind::None}, false, true, 3},
+        {{TMotionKind::Auto, TMotionKind::Custom, TMotionKind::None}, true, true, 3},
+    };
+    for (const Case& c : cases) {
+        TTestAlbum album = Album(3);
+        if (!c.motions.empty()) {
+            album.Show.emplace();
+            album.Show->Photos.resize(3);
+            for (size_t i = 0; i < 3; ++i) {
+                album.Show->Photos[i].Motion.Kind = c.motions[i];
+                album.Show->Photos[i].Motion.From = {0, 0, 16, 12};
+                album.Show->Photos[i].Motion.To = {8, 6, 16, 12};
+            }
+        }
+        Create(album);
+        ASSERT_TRUE(fm->Opened());
+        // Seeded by hand: the draws of photo 0's plan, photo 1's transition pick and
+        // photo 1's plan are counted against a generator that draws only the pick.
+        fm->Browser()->Generator().SetSeed(99);
+        Show();
+        EXPECT_EQ(fm->MotionTimer()->isActive(), c.movesAtStart) << int(c.motions.size());
+        Command(cmdNext);
+        FinishTransition();
+        EXPECT_EQ(fm->MotionTimer()->isActive(), c.movesAtStart || c.movesAfterNext) << int(c.motions.size());
+        TRandom expected(99);
+        for (int i = 0; i < c.draws; ++i)
+            expected.Next(1);
+        // Forward order draws nothing for the photos, the effect order nothing for the pick.
+        EXPECT_EQ(fm->Browser()->Generator().Seed(), expected.Seed()) << int(c.motions.size());
+        fm.reset();
+    }
+}
+
 TEST_F(MainWindowTest, WithoutAnAlbumNothingIsMade)
 {
     const std::string path = (dir.path() + "/plain.bin").toStdString();

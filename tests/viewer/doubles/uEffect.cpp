@@ -43,6 +43,7 @@ void TCustomEffect::Start()
         return;
     }
     Log("effect start " + std::to_string(EffectType));
+    m_progress.store(0);
     m_running.store(true);
 }
 
@@ -59,6 +60,7 @@ void TCustomEffect::Finish()
         TCanvasLock lock(m_canvas);
         m_canvas.Image() = *m_picture;
     }
+    m_progress.store(100);
     m_running.store(false);
     m_canvas.Changed();
 }

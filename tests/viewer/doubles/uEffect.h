@@ -23,6 +23,8 @@ public:
     void Start();
     void Stop();
     bool Running() const { return m_running.load(); }
+    // The last frame drawn: 0 once started, 100 once finished.
+    uint8_t Progress() const { return m_progress.load(); }
 
     // Test side.
     static TCustomEffect* Instance; // the engine the main window made last
@@ -37,6 +39,7 @@ private:
     const TBitmap* m_picture = nullptr;
     std::unique_ptr<TBitmap> m_ownPicture;
     std::atomic<bool> m_running{false};
+    std::atomic<uint8_t> m_progress{0};
     TRandom* m_random = nullptr;
 };
 
