@@ -34,19 +34,6 @@ const std::vector<uint8_t>& Photo()
     return jpeg;
 }
 
-double Now()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// CPU time of the whole process (all threads): what the work costs, load or not.
-double CpuNow()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
 } // namespace
 
 // The measurements take turns, round after round, so a busy machine slows them

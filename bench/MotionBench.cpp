@@ -2,10 +2,8 @@
 // beside FitPhoto's frame of the same decoded photo, the still photo's whole cost, in
 // one run: the motion frame is what the player and the video draw for every frame.
 // Prints the medians. Usage: motion_bench [ROUNDS]
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 #include "BenchStats.h"
@@ -13,23 +11,6 @@
 #include "FitPhoto.h"
 #include "MotionPhoto.h"
 #include "ShowRules.h"
-
-namespace {
-
-double Now()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// CPU time of the whole process (all threads).
-double CpuNow()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {

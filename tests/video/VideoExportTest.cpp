@@ -15,6 +15,7 @@
 #include "AlbumWriter.h"
 #include "DecodedVideo.h"
 #include "MidiFile.h"
+#include "PatternBitmap.h"
 #include "QtBitmap.h"
 #include "VideoExport.h"
 #include "uBrowser.h"
@@ -27,13 +28,7 @@ constexpr int32_t W = 96, H = 64;
 // A photo with detail everywhere, so a frame drawn from the wrong place shows.
 std::vector<uint8_t> PatternJpeg(int32_t w, int32_t h, uint32_t salt)
 {
-    TBitmap b;
-    b.SetSize(w, h);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            b.Scanline(y)[x] = 0xFF000000u | uint32_t(x * 255 / w) << 16 | uint32_t(y * 255 / h) << 8 |
-                               ((uint32_t(x * 7 + y * 13) ^ salt) & 0xFFu);
-    return testjpeg::Encode(b, testjpeg::TKind::Rgb, 95);
+    return testjpeg::Encode(PatternBitmap(w, h, salt), testjpeg::TKind::Rgb, 95);
 }
 
 // 16-bit mono PCM at 22050 Hz: a 440 Hz tone of the given length.

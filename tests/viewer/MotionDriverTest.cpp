@@ -8,23 +8,13 @@
 
 #include "Canvas.h"
 #include "MotionDriver.h"
+#include "PatternBitmap.h"
 #include "ShowRules.h"
 #include "uEffect.h"
 
 namespace {
 
 constexpr int32_t W = 120, H = 80;
-
-TBitmap Pattern(int32_t w, int32_t h, uint32_t salt)
-{
-    TBitmap b;
-    b.SetSize(w, h);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            b.Scanline(y)[x] = 0xFF000000u | uint32_t(x * 255 / w) << 16 | uint32_t(y * 255 / h) << 8 |
-                               ((uint32_t(x * 7 + y * 13) ^ salt) & 0xFFu);
-    return b;
-}
 
 // A photo panning across, shown for a span of 3 s.
 TMotionPhoto Moving(const TBitmap& photo, uint32_t toX)
@@ -37,7 +27,7 @@ TMotionPhoto Moving(const TBitmap& photo, uint32_t toX)
 
 TEST(MotionDriver, ATransitionOverMovingPhotosIsTheEnginesScreenOverBothAsTheyAreThen)
 {
-    const TBitmap a = Pattern(300, 200, 0x00), b = Pattern(300, 200, 0xA5);
+    const TBitmap a = PatternBitmap(300, 200, 0x00), b = PatternBitmap(300, 200, 0xA5);
     const TMotionPhoto outgoing = Moving(a, 100), incoming = Moving(b, 140);
     struct Case {
         uint8_t id;
@@ -80,7 +70,7 @@ TEST(MotionDriver, ATransitionOverMovingPhotosIsTheEnginesScreenOverBothAsTheyAr
 
 TEST(MotionDriver, TheIncomingPhotoAloneOnceTheTransitionEndsAndNothingWhereATransitionDrawsNothing)
 {
-    const TBitmap a = Pattern(300, 200, 0x00), b = Pattern(300, 200, 0xA5);
+    const TBitmap a = PatternBitmap(300, 200, 0x00), b = PatternBitmap(300, 200, 0xA5);
     TBitmap screen, expected;
     screen.SetSize(W, H);
 
@@ -105,7 +95,7 @@ TEST(MotionDriver, TheIncomingPhotoAloneOnceTheTransitionEndsAndNothingWhereATra
 
 TEST(MotionDriver, AsksForFramesOnlyWhileSomethingMoves)
 {
-    const TBitmap a = Pattern(300, 200, 0x00);
+    const TBitmap a = PatternBitmap(300, 200, 0x00);
     TBitmap still, screen;
     still.SetSize(W, H);
     screen.SetSize(W, H);
