@@ -369,6 +369,33 @@ TEST(VideoExport, DefaultSizeIsTheLargestPhotoUpToFullHdEven)
     }
 }
 
+// `frame --at` at the instants of these frames of a lossless video of the fixture's
+// album, made at fps with the fixture's size and seed, against the frames.
+void ExpectFrameAtIsTheVideo(const TFixture& f, int32_t fps, const std::vector<size_t>& frames,
+                             const TDecodedVideo& v)
+{
+    for (const size_t k : frames) {
+        const std::string at = std::to_string(k * 1000 / size_t(fps)), out = f.dir / "at.png";
+        const std::string command = std::string(QUILLANE_ALBUM_TOOL) + " frame " + f.album + " --at " + at +
+                                    " --size 96x64 --seed 4242 " + out + " >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const TBitmap drawn = Rgb(FromQImage(QImage(QString::fromStdString(out))));
+        ASSERT_EQ(Rgb(v.Frames[k]).Pixels, drawn.Pixels) << fps << " fps: frame " << k << " at " << at << " ms";
+    }
+}
+
+// Photos that stand still: `frame --at` draws any instant from nothing, the video frame by
+// frame, and they agree, mid-transition too.
+TEST(VideoExport, StillPhotosFrameAtIsTheVideoToo)
+{
+    TFixture f;
+    TVideoExport video(f.Job("show.mkv"));
+    ASSERT_TRUE(Export(video));
+    const TDecodedVideo v = DecodeVideoFile(f.dir / "show.mkv", true);
+    ASSERT_EQ(v.Frames.size(), 66u);
+    ExpectFrameAtIsTheVideo(f, 25, {0, 5, 17, 30, 47, 65}, v);
+}
+
 // Photos that move: the lossless video's frames are `frame --at` at the same instants,
 // at 25 frames a second (one per transition frame) and at 50, where the motion has a
 // position of its own in every frame while the transitions keep their 40 ms steps.
@@ -398,14 +425,7 @@ TEST(VideoExport, MovingPhotosFramesAreFrameAtTheSameInstants)
         ASSERT_EQ(v.Frames.size(), size_t(2640 * fps / 1000));
         for (size_t k = 1; k < v.Frames.size(); ++k)
             EXPECT_NE(v.Frames[k].Pixels, v.Frames[k - 1].Pixels) << fps << " fps: frame " << k << " stands still";
-        for (const size_t k : frames) {
-            const std::string at = std::to_string(k * 1000 / size_t(fps)), out = f.dir / "at.png";
-            const std::string command = std::string(QUILLANE_ALBUM_TOOL) + " frame " + f.album + " --at " + at +
-                                        " --size 96x64 --seed 4242 " + out + " >/dev/null";
-            ASSERT_EQ(std::system(command.c_str()), 0) << command;
-            const TBitmap drawn = Rgb(FromQImage(QImage(QString::fromStdString(out))));
-            ASSERT_EQ(Rgb(v.Frames[k]).Pixels, drawn.Pixels) << fps << " fps: frame " << k << " at " << at << " ms";
-        }
+        ExpectFrameAtIsTheVideo(f, fps, frames, v);
     }
     // The video of a show that moves still ends with the seed's show: an instant past it
     // is refused.
