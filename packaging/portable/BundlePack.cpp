@@ -1,7 +1,8 @@
 // quillane-bundle-pack: writes the portable player, the launcher followed by the
-// bundle of a staged directory (see BundleFormat.h).
-//   quillane-bundle-pack LAUNCHER STAGEDIR LEVEL OUT
-// The directory is walked in name order, so the same files give the same bundle and
+// bundle of a staged directory and a piece for each further directory (see
+// BundleFormat.h).
+//   quillane-bundle-pack LAUNCHER STAGEDIR LEVEL OUT [--piece midi-music DIR]...
+// Directories are walked in name order, so the same files give the same bundle and
 // the same cache key.
 #include <zstd.h>
 
@@ -86,13 +87,55 @@ void AddTree(std::vector<uint8_t>& out, const std::string& root, const std::stri
     }
 }
 
+// The compressed bundle of a directory and its header.
+struct TPacked {
+    std::vector<uint8_t> bytes;
+    bundle::THeader header;
+};
+
+TPacked Pack(const std::string& dir, int level)
+{
+    std::vector<uint8_t> raw;
+    AddTree(raw, dir, "");
+    PutEntry(raw, 0, 0, "", {});
+
+    TPacked out;
+    out.bytes.resize(ZSTD_compressBound(raw.size()));
+    ZSTD_CCtx* cctx = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, level);
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_nbWorkers, 2); // ignored by a single-threaded libzstd
+    const size_t n = ZSTD_compress2(cctx, out.bytes.data(), out.bytes.size(), raw.data(), raw.size());
+    ZSTD_freeCCtx(cctx);
+    if (ZSTD_isError(n))
+        throw std::runtime_error(std::string("compression failed: ") + ZSTD_getErrorName(n));
+    out.bytes.resize(n);
+    out.header = bundle::HeaderFor(out.bytes.data(), out.bytes.size(), raw.size());
+    std::printf("%s: %.1f MB of files in %.1f MB, cache key %016llx\n", dir.c_str(), raw.size() / 1e6,
+                out.bytes.size() / 1e6, (unsigned long long)out.header.hash);
+    return out;
+}
+
+bool Write(FILE* f, const void* data, size_t size)
+{
+    return std::fwrite(data, 1, size, f) == size;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: quillane-bundle-pack LAUNCHER STAGEDIR LEVEL OUT\n");
+    const char* usage = "usage: quillane-bundle-pack LAUNCHER STAGEDIR LEVEL OUT [--piece midi-music DIR]...\n";
+    if (argc < 5 || (argc - 5) % 3 != 0) {
+        std::fprintf(stderr, "%s", usage);
         return 2;
+    }
+    std::vector<std::string> pieceDirs;
+    for (int i = 5; i < argc; i += 3) {
+        if (std::strcmp(argv[i], "--piece") != 0 || std::strcmp(argv[i + 1], "midi-music") != 0) {
+            std::fprintf(stderr, "%s", usage);
+            return 2;
+        }
+        pieceDirs.emplace_back(argv[i + 2]);
     }
     const std::string out = argv[4];
     const std::string temp = out + ".part";
@@ -107,36 +150,28 @@ int main(int argc, char** argv)
         if (elfEnd != launcher.size())
             throw std::runtime_error(std::string(argv[1]) + " is not a bare ELF launcher");
 
-        std::vector<uint8_t> raw;
-        AddTree(raw, argv[2], "");
-        PutEntry(raw, 0, 0, "", {});
-
-        std::vector<uint8_t> packed(ZSTD_compressBound(raw.size()));
-        ZSTD_CCtx* cctx = ZSTD_createCCtx();
-        ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, std::atoi(argv[3]));
-        ZSTD_CCtx_setParameter(cctx, ZSTD_c_nbWorkers, 2); // ignored by a single-threaded libzstd
-        const size_t n = ZSTD_compress2(cctx, packed.data(), packed.size(), raw.data(), raw.size());
-        ZSTD_freeCCtx(cctx);
-        if (ZSTD_isError(n))
-            throw std::runtime_error(std::string("compression failed: ") + ZSTD_getErrorName(n));
-        packed.resize(n);
-
-        const bundle::THeader h = bundle::HeaderFor(packed.data(), packed.size(), raw.size());
+        const int level = std::atoi(argv[3]);
+        const TPacked main = Pack(argv[2], level);
         uint8_t header[bundle::kHeaderSize];
-        bundle::WriteHeader(h, header);
+        bundle::WriteHeader(main.header, header);
+        std::vector<TPacked> pieces;
+        for (const std::string& dir : pieceDirs)
+            pieces.push_back(Pack(dir, level));
 
         FILE* f = std::fopen(temp.c_str(), "wb");
         if (!f)
             throw std::runtime_error("cannot write " + temp + ": " + std::strerror(errno));
-        const bool ok = std::fwrite(launcher.data(), 1, launcher.size(), f) == launcher.size() &&
-                        std::fwrite(header, 1, sizeof header, f) == sizeof header &&
-                        std::fwrite(packed.data(), 1, packed.size(), f) == packed.size();
+        bool ok = Write(f, launcher.data(), launcher.size()) && Write(f, header, sizeof header) &&
+                  Write(f, main.bytes.data(), main.bytes.size());
+        for (const TPacked& packed : pieces) {
+            uint8_t pieceHeader[bundle::kPieceHeaderSize];
+            bundle::WritePieceHeader({bundle::TPieceRole::MidiMusic, packed.header}, pieceHeader);
+            ok = ok && Write(f, pieceHeader, sizeof pieceHeader) && Write(f, packed.bytes.data(), packed.bytes.size());
+        }
         if (std::fclose(f) != 0 || !ok)
             throw std::runtime_error("cannot write " + temp + ": " + std::strerror(errno));
         if (::chmod(temp.c_str(), 0755) != 0 || ::rename(temp.c_str(), out.c_str()) != 0)
             throw std::runtime_error("cannot create " + out + ": " + std::strerror(errno));
-        std::printf("%s: %.1f MB of files in %.1f MB, cache key %016llx\n", out.c_str(), raw.size() / 1e6,
-                    packed.size() / 1e6, (unsigned long long)h.hash);
     } catch (const std::exception& e) {
         ::unlink(temp.c_str());
         std::fprintf(stderr, "quillane-bundle-pack: %s\n", e.what());
