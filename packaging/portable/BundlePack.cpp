@@ -90,11 +90,16 @@ void AddEntry(std::vector<uint8_t>& out, const std::string& root, const std::str
     }
 }
 
+// A window of 2 MiB: at the high levels the default (8 MiB) makes the bundle 2% smaller
+// but its unpacking 60% slower, the matches lying out of the processor's caches.
+constexpr int kWindowLog = 21;
+
 std::vector<uint8_t> Compress(const std::vector<uint8_t>& raw, int level)
 {
     std::vector<uint8_t> packed(ZSTD_compressBound(raw.size()));
     ZSTD_CCtx* cctx = ZSTD_createCCtx();
     ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, level);
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_windowLog, kWindowLog);
     ZSTD_CCtx_setParameter(cctx, ZSTD_c_nbWorkers, 2); // ignored by a single-threaded libzstd
     const size_t n = ZSTD_compress2(cctx, packed.data(), packed.size(), raw.data(), raw.size());
     ZSTD_freeCCtx(cctx);
@@ -121,8 +126,8 @@ public:
         bundle::TFnv1a fnv;
         fnv.Add(raw.data(), raw.size());
         char name[96];
-        std::snprintf(name, sizeof name, "%016llx-%zu-%d-%u.zst", (unsigned long long)fnv.value, raw.size(), level,
-                      ZSTD_versionNumber());
+        std::snprintf(name, sizeof name, "%016llx-%zu-%d-w%d-%u.zst", (unsigned long long)fnv.value, raw.size(), level,
+                      kWindowLog, ZSTD_versionNumber());
         const std::string path = m_dir + "/" + name;
         m_used.push_back(name);
         if (::access(path.c_str(), R_OK) == 0)
