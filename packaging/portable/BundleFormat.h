@@ -20,6 +20,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Xxh64.h"
+
 namespace bundle {
 
 constexpr char kMagic[8] = {'Q', 'L', 'B', 'U', 'N', 'D', 'L', '1'};
@@ -28,7 +30,7 @@ constexpr size_t kHeaderSize = 32;
 struct THeader {
     uint64_t compressedSize = 0; // bytes of zstd data right after the header
     uint64_t rawSize = 0;        // bytes of the entry list once decompressed
-    uint64_t hash = 0;           // FNV-1a of the compressed bytes: names the cache entry
+    uint64_t hash = 0;           // XXH64 of the compressed bytes: names the cache entry
 };
 
 constexpr char kPieceMagic[8] = {'Q', 'L', 'P', 'I', 'E', 'C', 'E', '1'};
@@ -96,25 +98,13 @@ inline bool ReadPieceHeader(const uint8_t in[kPieceHeaderSize], TPiece& piece)
     return true;
 }
 
-struct TFnv1a {
-    uint64_t value = 14695981039346656037ull;
-    void Add(const void* data, size_t size)
-    {
-        const auto* p = static_cast<const uint8_t*>(data);
-        for (size_t i = 0; i < size; ++i)
-            value = (value ^ p[i]) * 1099511628211ull;
-    }
-};
-
 // The header for `size` bytes of compressed entries that decompress to `rawSize`.
 inline THeader HeaderFor(const void* packed, size_t size, uint64_t rawSize)
 {
     THeader h;
     h.compressedSize = size;
     h.rawSize = rawSize;
-    TFnv1a fnv;
-    fnv.Add(packed, size);
-    h.hash = fnv.value;
+    h.hash = portable::Xxh64(packed, size);
     return h;
 }
 

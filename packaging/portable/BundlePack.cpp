@@ -123,10 +123,9 @@ public:
     {
         if (m_dir.empty())
             return Compress(raw, level);
-        bundle::TFnv1a fnv;
-        fnv.Add(raw.data(), raw.size());
         char name[96];
-        std::snprintf(name, sizeof name, "%016llx-%zu-%d-w%d-%u.zst", (unsigned long long)fnv.value, raw.size(), level,
+        std::snprintf(name, sizeof name, "%016llx-%zu-%d-w%d-%u.zst",
+                      (unsigned long long)portable::Xxh64(raw.data(), raw.size()), raw.size(), level,
                       kWindowLog, ZSTD_versionNumber());
         const std::string path = m_dir + "/" + name;
         m_used.push_back(name);

@@ -106,18 +106,17 @@ int Launch(int argc, char** argv)
         throw std::runtime_error("cannot read " + album + ": " + std::strerror(errno));
     const auto read = [fd](uint64_t off, void* buf, size_t n) { return ReadAt(fd, off, buf, n); };
     bundle::TPortableLayout layout;
-    if (!bundle::ReadPortableLayout(read, uint64_t(st.st_size), layout)) {
-        uint8_t raw[bundle::kHeaderSize];
-        bundle::THeader header;
-        const uint64_t offset = bundle::ElfImageEnd(read);
-        if (offset == 0 || !ReadAt(fd, offset, raw, sizeof raw) || !bundle::ReadHeader(raw, header))
-            throw std::runtime_error(album + " carries no player bundle: it is damaged or was not made by quillane-album");
-    }
+    const bool whole = bundle::ReadPortableLayout(read, uint64_t(st.st_size), layout);
+    uint8_t raw[bundle::kHeaderSize];
+    bundle::THeader found;
+    const uint64_t elfEnd = whole ? 0 : bundle::ElfImageEnd(read);
+    if (!whole && (elfEnd == 0 || !ReadAt(fd, elfEnd, raw, sizeof raw) || !bundle::ReadHeader(raw, found)))
+        throw std::runtime_error(album + " carries no player bundle: it is damaged or was not made by quillane-album");
     const bundle::THeader& header = layout.header;
-    // An interrupted download: said here, before anything is unpacked for it.
+    // An interrupted download (the bundle, a piece or the album cut short): said here,
+    // before anything is unpacked for it.
     uint8_t last8[8] = {};
-    if (layout.bundleAt == 0 ||
-        (uint64_t(st.st_size) >= 8 && !ReadAt(fd, uint64_t(st.st_size) - 8, last8, 8)) ||
+    if (!whole || (uint64_t(st.st_size) >= 8 && !ReadAt(fd, uint64_t(st.st_size) - 8, last8, 8)) ||
         ClassifyAlbumTail(uint64_t(st.st_size), layout.End(), last8) == TAlbumTail::kIncomplete)
         throw std::runtime_error("the album file is incomplete or damaged (cut short, as an interrupted download or "
                                  "copy leaves it): download or copy it again");

@@ -199,9 +199,10 @@ def two_starts_at_once(album, midi_album, env, cache):
             raise Failure(f"an album ended with status {p.returncode}: {p.stderr.read().decode()}")
 
 
-def cut_albums(album, env, work):
-    """Cut in the bundle (nothing cached helps) and cut in the photos (the player is in
-    the cache already): both are said to be incomplete, in the notice window too."""
+def cut_albums(album, midi_album, env, work):
+    """Cut in the bundle (nothing cached helps), in the soundfont piece of an album with
+    MIDI music, and in the photos (the player is in the cache already): each is said to
+    be incomplete, in the notice window too."""
     fake = os.path.join(work, "notice-tools")
     os.makedirs(fake, exist_ok=True)
     notice = os.path.join(work, "notice.txt")
@@ -209,11 +210,15 @@ def cut_albums(album, env, work):
         f.write('#!/bin/sh\nprintf "%s\\n" "$@" > "$QUILLANE_TEST_NOTICE"\n')
     os.chmod(os.path.join(fake, "zenity"), 0o755)
     data = open(album, "rb").read()
-    for what, size, cache in [("cut in its bundle", len(data) // 2, os.path.join(work, "cache-cut")),
-                              ("cut in its photos", len(data) - 100, env["XDG_CACHE_HOME"])]:
+    midi_data = open(midi_album, "rb").read()
+    piece = midi_data.rfind(b"QLPIECE1")
+    for what, source, size, cache in [
+            ("cut in its bundle", data, len(data) // 2, os.path.join(work, "cache-cut")),
+            ("cut in its soundfont piece", midi_data, piece + 100000, os.path.join(work, "cache-cut")),
+            ("cut in its photos", data, len(data) - 100, env["XDG_CACHE_HOME"])]:
         damaged = os.path.join(work, "damaged")
         with open(damaged, "wb") as f:
-            f.write(data[:size])
+            f.write(source[:size])
         os.chmod(damaged, 0o755)
         if os.path.exists(notice):
             os.remove(notice)
@@ -439,7 +444,7 @@ def main():
     os.chmod(reference, 0o755)
     os.chmod(work, 0o755)
 
-    cut_albums(album, env, work)
+    cut_albums(album, midi_album, env, work)
     hostile_caches(album, env, work, good_entry)
     damaged_entries(album, env, work, good_entry)
     leftovers_and_noexec(album, env, work, good_entry)
