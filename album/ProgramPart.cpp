@@ -19,5 +19,17 @@ TProgramPart FindProgramPart(const TReadAt& read)
     if (!read(elfEnd, raw, sizeof raw) || !bundle::ReadHeader(raw, header))
         return {true, elfEnd};
     const uint64_t bundleStart = elfEnd + bundle::kHeaderSize;
-    return {true, header.compressedSize > past - bundleStart ? past : bundleStart + header.compressedSize};
+    if (header.compressedSize > past - bundleStart)
+        return {true, past};
+    // The pieces that follow the bundle belong to the program too.
+    uint64_t end = bundleStart + header.compressedSize;
+    uint8_t pieceRaw[bundle::kPieceHeaderSize];
+    bundle::TPiece piece;
+    while (read(end, pieceRaw, sizeof pieceRaw) && bundle::ReadPieceHeader(pieceRaw, piece)) {
+        const uint64_t dataStart = end + bundle::kPieceHeaderSize;
+        if (piece.header.compressedSize > past - dataStart)
+            return {true, past};
+        end = dataStart + piece.header.compressedSize;
+    }
+    return {true, end};
 }

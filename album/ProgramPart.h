@@ -1,7 +1,7 @@
 #pragma once
 // Where the program part in front of an album ends, as the file itself tells it: the end
 // of its ELF image (our players are 64-bit little-endian ELF programs) and, when a
-// portable player's bundle follows that, the bundle's end.
+// portable player's bundle follows that, the end of the bundle and of the pieces after it.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "AlbumPhoto.h"
+#include "AlbumProgram.h"
 #include "AlbumWriter.h"
 #include "AtomicFile.h"
 #include "AuthoringError.h"
@@ -96,7 +97,9 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
     const uint64_t musicSize = music.Size;
 
     const std::string& player = plan.Player;
-    const uint64_t playerSize = CheckPlayer(player);
+    CheckPlayer(player);
+    // A portable player's soundfont goes only into albums with MIDI music.
+    const uint64_t playerSize = AlbumProgramSize(player, music.Midi);
 
     // Every photo is checked before a byte is written.
     std::vector<TPhoto> photos(plan.Photos.size());
@@ -136,7 +139,8 @@ TCreateResult CreateAlbum(const TAlbumPlan& plan, const std::string& out, const 
     TAtomicFile file(out, 0755, watch);
     TAlbumWriter writer([&file](const uint8_t* data, size_t size) { file.Write(data, size); });
     {
-        const std::vector<uint8_t> program = ReadWholeFile(player, "player", MaxAlbumBytes);
+        const std::vector<uint8_t> program =
+            AlbumProgram(ReadWholeFile(player, "player", MaxAlbumBytes), music.Midi);
         if (program.size() != playerSize)
             throw EAuthoringError("player " + player + " changed while the album was written");
         writer.AppendProgram(program.data(), program.size());

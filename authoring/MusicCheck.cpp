@@ -28,9 +28,11 @@ TMusicFacts CheckMusic(const std::string& path)
     const std::vector<uint8_t> head = ReadFileStart(path, "music file", MaxMusicBytes, kMusicHeadBytes, size);
     if (size == 0)
         throw EAuthoringError("music file " + path + " is empty");
-    if (MusicKindOf(head) == TMusicKind::Unknown)
+    const TMusicKind kind = MusicKindOf(head);
+    if (kind == TMusicKind::Unknown)
         throw EAuthoringError("music file " + path +
                               " holds no music the player can play (MIDI, WAV, AIFF, Ogg Vorbis or Opus, FLAC, MP3)");
     facts.Size = size;
+    facts.Midi = kind == TMusicKind::Midi;
     return facts;
 }

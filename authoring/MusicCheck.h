@@ -6,6 +6,7 @@
 struct TMusicFacts {
     std::string Extension; // with its dot, as the album stores it
     uint64_t Size = 0;
+    bool Midi = false; // played through the soundfont
 };
 
 // The one check of a piece of music an author picks, for quillane-album and the maker

@@ -3,10 +3,12 @@
 // album (decoding photo 0 and fitting it to the screen). Where the build has the
 // portable player, the same album made with it too, in the same runs: its first start
 // (unpacking into an empty cache) and a later one, and what it adds to the album's
-// size. Prints medians.
+// size, with MIDI music (which takes the soundfont along) and without music; the same
+// for an earlier portable player (BEFORE_PORTABLE, a build of main), side by side.
+// Prints medians.
 //
-//   startup_bench [RUNS [PORTABLE_PLAYER [REFERENCE_PLAYER]]]   (needs Xvfb; starts its own on a
-//   free display; PORTABLE_PLAYER - for the build's own)
+//   startup_bench [RUNS [PORTABLE_PLAYER [REFERENCE_PLAYER [BEFORE_PORTABLE]]]]   (needs Xvfb;
+//   starts its own on a free display; - for the build's own or for none)
 #include "XServer.h"
 #include <QColor>
 #include <QImage>
@@ -123,6 +125,14 @@ double PeakSoFarMb(pid_t pid)
     return kb / 1024.0;
 }
 
+// A portable player's albums (with MIDI music; without music at album + "-without-music")
+// and the times of their starts.
+struct TPortableRuns {
+    const char* label;
+    std::string player, album;
+    std::vector<double> first, later, firstWithoutMusic;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -134,12 +144,17 @@ int main(int argc, char** argv)
     const std::string album = (dir.path() + "/album").toStdString();
     const std::string slideShowAlbum = (dir.path() + "/slide-show-album").toStdString();
     const std::string referenceSlideShowAlbum = (dir.path() + "/reference-slide-show-album").toStdString();
-    const std::string portableAlbum = (dir.path() + "/portable-album").toStdString();
-    // The build's portable player, or another one (the package's, compressed harder).
+    // The build's portable player, or another one (the package's, compressed harder),
+    // and an earlier one to hold it against.
     const std::string portablePlayer = argc > 2 && std::string(argv[2]) != "-" ? argv[2] : BinDir + "/quillane-player-portable";
-    const bool portable = access(portablePlayer.c_str(), X_OK) == 0;
+    std::vector<TPortableRuns> portables;
+    for (const auto& [label, player] : {std::pair<const char*, std::string>{"this build", portablePlayer},
+                                        {"before", argc > 4 && std::string(argv[4]) != "-" ? argv[4] : ""}})
+        if (!player.empty() && access(player.c_str(), X_OK) == 0)
+            portables.push_back({label, player, (dir.path() + "/portable-" + QString::number(portables.size())).toStdString(), {}, {}, {}});
     // An older player (a build of main) timed in the same rounds, for before and after.
-    const std::string reference = argc > 3 ? argv[3] : "";
+    const std::string reference = argc > 3 && std::string(argv[3]) != "-" ? argv[3] : "";
+    const std::string silentAlbum = (dir.path() + "/album-without-music").toStdString();
     const std::string referenceAlbum = (dir.path() + "/reference-album").toStdString();
     std::vector<double> referenceShown;
     const QString cache = dir.path() + "/cache";
@@ -152,8 +167,14 @@ int main(int argc, char** argv)
                   "--interval", "65535", "--music", music, photo0, photo1}) != 0 ||
         (!reference.empty() && RunQuiet({BinDir + "/quillane-album", "create", "-o", referenceAlbum, "--player", reference,
                                          "--interval", "65535", "--music", music, photo0, photo1}) != 0) ||
-        (portable && RunQuiet({BinDir + "/quillane-album", "create", "-o", portableAlbum, "--player", portablePlayer,
-                               "--interval", "65535", "--music", music, photo0, photo1}) != 0) ||
+        RunQuiet({BinDir + "/quillane-album", "create", "-o", silentAlbum, "--player", BinDir + "/quillane-player",
+                  "--interval", "65535", photo0, photo1}) != 0 ||
+        std::any_of(portables.begin(), portables.end(), [&](const TPortableRuns& p) {
+            return RunQuiet({BinDir + "/quillane-album", "create", "-o", p.album, "--player", p.player, "--interval",
+                             "65535", "--music", music, photo0, photo1}) != 0 ||
+                   RunQuiet({BinDir + "/quillane-album", "create", "-o", p.album + "-without-music", "--player",
+                             p.player, "--interval", "65535", photo0, photo1}) != 0;
+        }) ||
         RunQuiet({BinDir + "/quillane-album", "create", "-o", slideShowAlbum, "--player", BinDir + "/quillane-player",
                   "--interval", "1000", "--music", music, photo0, photo0, photo0}) != 0 ||
         (!reference.empty() &&
@@ -269,7 +290,7 @@ int main(int argc, char** argv)
         return ms;
     };
 
-    std::vector<double> shown, open, first, later;
+    std::vector<double> shown, open;
     for (int i = 0; i < runs; ++i) {
         // Opening the album: reading it, decoding photo 0 and fitting it to the screen,
         // measured next to each start so both see the same machine load.
@@ -295,10 +316,12 @@ int main(int argc, char** argv)
             XClearWindow(x, root);
             XSync(x, False);
         }
-        if (portable) {
+        for (TPortableRuns& p : portables) {
             QDir(cache).removeRecursively();
-            first.push_back(start(portableAlbum));
-            later.push_back(start(portableAlbum));
+            p.first.push_back(start(p.album));
+            p.later.push_back(start(p.album));
+            QDir(cache).removeRecursively();
+            p.firstWithoutMusic.push_back(start(p.album + "-without-music"));
         }
     }
     // The whole of a running slide show: three 12 MP photos in turn, with transitions.
@@ -366,19 +389,37 @@ int main(int argc, char** argv)
                     Median(fehShown), total / Median(fehShown), Median(fehPeaks.shown), Median(fehPeaks.settled));
     else
         std::printf("feh not installed (apt-get install feh): no comparison\n");
-    if (portable) {
+    if (!portables.empty()) {
         // Against the plain player as installed (stripped), since that is what a plain
         // album carries; the build's own player still has its debug sections.
         const std::string stripped = (dir.path() + "/player-stripped").toStdString();
         RunQuiet({"strip", "-o", stripped, BinDir + "/quillane-player"});
-        const double mb = double(QFileInfo(QString::fromStdString(portablePlayer)).size() -
-                                 QFileInfo(QString::fromStdString(stripped)).size()) / 1e6;
-        std::printf("portable album (goals: overhead <= 40 MB, later start within 50 ms, first start <= 2 s more)\n");
-        std::printf("  size over a plain album (stripped player) %7.1f MB\n", mb);
-        std::printf("  first start (empty cache) to photo 0    %8.1f ms  (%+.1f ms)\n", Median(first),
-                    Median(first) - total);
-        std::printf("  later start to photo 0                  %8.1f ms  (%+.1f ms)\n", Median(later),
-                    Median(later) - total);
+        const double debugBytes = double(QFileInfo(QString::fromStdString(BinDir + "/quillane-player")).size() -
+                                         QFileInfo(QString::fromStdString(stripped)).size());
+        auto overheadMb = [&](const std::string& portableAlbum, const std::string& plainAlbum) {
+            return (double(QFileInfo(QString::fromStdString(portableAlbum)).size() -
+                           QFileInfo(QString::fromStdString(plainAlbum)).size()) + debugBytes) / 1e6;
+        };
+        std::printf("portable album (goals: overhead <= 25 MB, later start within 50 ms of the plain player, "
+                    "first start <= 0.4 s more than a later one)\n");
+        std::printf("  %-44s", "");
+        for (const TPortableRuns& p : portables)
+            std::printf("%14s", p.label);
+        std::printf("\n");
+        auto row = [&](const char* what, auto value) {
+            std::printf("  %-44s", what);
+            for (const TPortableRuns& p : portables)
+                std::printf("%14.1f", value(p));
+            std::printf("\n");
+        };
+        row("overhead without music (MB)", [&](const TPortableRuns& p) { return overheadMb(p.album + "-without-music", silentAlbum); });
+        row("overhead with MIDI music (MB)", [&](const TPortableRuns& p) { return overheadMb(p.album, album); });
+        row("plain player to photo 0 (ms)", [&](const TPortableRuns&) { return total; });
+        row("later start to photo 0 (ms)", [&](const TPortableRuns& p) { return Median(p.later); });
+        row("  against the plain player (ms)", [&](const TPortableRuns& p) { return Median(p.later) - total; });
+        row("first start, MIDI album (ms)", [&](const TPortableRuns& p) { return Median(p.first); });
+        row("  against a later start (ms)", [&](const TPortableRuns& p) { return Median(p.first) - Median(p.later); });
+        row("first start, album without music (ms)", [&](const TPortableRuns& p) { return Median(p.firstWithoutMusic); });
     }
     return 0;
 }

@@ -34,6 +34,7 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include "AlbumProgram.h"
 #include "AlbumReader.h"
 #include "DefaultPlayer.h"
 #include "MusicCheck.h"
@@ -83,7 +84,15 @@ TMakerWindow::TMakerWindow(QWidget* parent)
     : QMainWindow(parent), m_doc(new TMakerDocument(this)),
       m_loader(new TThumbnailLoader(TMakerDocument::ThumbnailBox(), this)), m_intake(new TPhotoIntake(this))
 {
-    m_playerBytes = uint64_t(std::max<qint64>(0, QFileInfo(QString::fromStdString(DefaultPlayer())).size()));
+    // What of the player goes into the album, without and with MIDI music (which takes
+    // the portable player's soundfont along); saving reports a player that is missing.
+    for (const bool midi : {false, true}) {
+        try {
+            m_playerBytes[midi] = AlbumProgramSize(DefaultPlayer(), midi);
+        } catch (const std::exception&) {
+            m_playerBytes[midi] = 0;
+        }
+    }
     BuildWidgets();
     BuildActions();
 
@@ -550,7 +559,17 @@ void TMakerWindow::RefreshPhotoHold()
 void TMakerWindow::RefreshStatus()
 {
     const qsizetype n = m_doc->Photos().size();
-    const uint64_t bytes = m_doc->EstimatedBytes(m_playerBytes);
+    const QString& music = m_doc->Settings().MusicPath;
+    if (music != m_midiCheckedFor) {
+        m_midiCheckedFor = music;
+        m_midiMusic = false;
+        try {
+            m_midiMusic = !music.isEmpty() && CheckMusic(music.toStdString()).Midi;
+        } catch (const std::exception&) {
+            // Saving says what is wrong with it.
+        }
+    }
+    const uint64_t bytes = m_doc->EstimatedBytes(m_playerBytes[m_midiMusic]);
     m_count->setText(tr("%n photo(s)", nullptr, int(n)));
     const double share = std::max(double(bytes) / double(MaxAlbumBytes), double(n) / double(MaxAlbumPhotos));
     m_meter->setValue(int(std::min(1.0, share) * 1000));

@@ -110,7 +110,9 @@ private:
     TThumbnailLoader* m_loader;
     TPhotoIntake* m_intake;
     bool m_refreshing = false;
-    uint64_t m_playerBytes = 0;
+    uint64_t m_playerBytes[2] = {}; // the player's part of an album: without, with MIDI music
+    QString m_midiCheckedFor;       // the music m_midiMusic was told for
+    bool m_midiMusic = false;
 
     TPhotoGrid* m_grid = nullptr;
     QLabel* m_large = nullptr;

@@ -3,9 +3,24 @@
 #include "MusicLibraries.h"
 #include "OwnPath.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+
+std::vector<std::string> SplitDataDirs(const std::string& list)
+{
+    std::vector<std::string> dirs;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t colon = std::min(list.find(':', start), list.size());
+        if (colon > start)
+            dirs.push_back(list.substr(start, colon - start));
+        start = colon + 1;
+    }
+    return dirs;
+}
 
 bool LoadMusicSoundFont(fluid_settings_t* settings, fluid_synth_t* synth)
 {
@@ -13,10 +28,16 @@ bool LoadMusicSoundFont(fluid_settings_t* settings, fluid_synth_t* synth)
     const TMusicLibraries* lib = TMusicLibraries::Get();
     if (!lib)
         return false;
-    // The portable player carries its soundfont at ../share beside its program (the
-    // bundled loader in lib/ or the player in bin/); installed, that is /usr/share.
-    std::vector<std::string> candidates = {OwnDirectory() + "/../share/sounds/sf2/TimGM6mb.sf2",
-                                           "/usr/share/sounds/sf2/TimGM6mb.sf2"};
+    // The portable player's launcher names the cache entries of the pieces it
+    // unpacked, the soundfont's among them, in QUILLANE_DATA_DIRS (':' between them);
+    // a bundle of its own carried it at ../share beside its program (the bundled
+    // loader in lib/ or the player in bin/); installed, that is /usr/share.
+    std::vector<std::string> candidates;
+    const char* dataDirs = std::getenv("QUILLANE_DATA_DIRS");
+    for (const std::string& dir : SplitDataDirs(dataDirs ? dataDirs : ""))
+        candidates.push_back(dir + "/share/sounds/sf2/TimGM6mb.sf2");
+    candidates.push_back(OwnDirectory() + "/../share/sounds/sf2/TimGM6mb.sf2");
+    candidates.push_back("/usr/share/sounds/sf2/TimGM6mb.sf2");
     char* fallback = nullptr;
     if (lib->fluid_settings_dupstr(settings, "synth.default-soundfont", &fallback) == FLUID_OK && fallback) {
         candidates.push_back(fallback);

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-wayland
-  libzstd-dev debootstrap weston pulseaudio pulseaudio-utils libpulse0
+  libzstd-dev icu-devtools debootstrap weston pulseaudio pulseaudio-utils libpulse0
   libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev
   libheif-dev libwebp-dev libtiff-dev liblcms2-dev
   libheif-examples webp libavif-bin

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-pkg
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQUILLANE_BENCH=OFF \
-  -DQUILLANE_PORTABLE_LEVEL=19 >/dev/null
+  -DQUILLANE_BUNDLE_LEVEL=19 >/dev/null
 targets=(quillane-player quillane_man quillane_player_portable)
 [ -f tools/quillane-album/CMakeLists.txt ] && targets+=(quillane-album)
 [ -f maker/CMakeLists.txt ] && targets+=(quillane-maker)

@@ -3,7 +3,8 @@
 # and the tool (reusing the package build of scripts/package-check.sh when it is
 # there), checks the launcher on this machine, makes bare roots of Debian 11, 12 and 13 (cached, see portable-roots.sh)
 # and plays an album made with the tool's defaults in each on Xvfb; then under
-# weston's headless Wayland backend and with a PulseAudio null sink.
+# weston's headless Wayland backend, and an album with MIDI music (which carries the
+# soundfont piece) in each with a PulseAudio null sink.
 # Needs root (debootstrap, chroot, mounts) and the Debian mirror.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,4 +20,4 @@ python3 tests/portable/launcher_test.py --tool "$build/bin/quillane-album" --wor
 mapfile -t roots < <(bash scripts/portable-roots.sh bullseye bookworm trixie)
 python3 tests/portable/portable_roots.py --tool "$build/bin/quillane-album" --work "$build/portable-roots" \
   --root "debian11=${roots[0]}" --root "debian12=${roots[1]}" --root "debian13=${roots[2]}" \
-  --wayland debian11 --pulse debian11
+  --wayland debian11 --pulse debian11 --pulse debian12 --pulse debian13

@@ -9,9 +9,18 @@
 //   the relative path, the data (a file's bytes; nothing for a directory)
 // ended by one entry of kind 0. All integers little-endian. Symbolic links are not
 // carried: the bundle holds every library under the name the loader asks for.
+//
+// Pieces may follow the bundle, before the album: each a piece header (kPieceMagic,
+// then the piece's role, then a bundle header's three numbers) and a bundle of its own
+// that is unpacked into a cache entry of its own. A piece carries what only some albums
+// need (the soundfont, for MIDI music): an album maker leaves out the pieces its album
+// does not need, and every album of a build still shares the main bundle's entry.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
+
+#include "Xxh64.h"
 
 namespace bundle {
 
@@ -21,7 +30,15 @@ constexpr size_t kHeaderSize = 32;
 struct THeader {
     uint64_t compressedSize = 0; // bytes of zstd data right after the header
     uint64_t rawSize = 0;        // bytes of the entry list once decompressed
-    uint64_t hash = 0;           // FNV-1a of the compressed bytes: names the cache entry
+    uint64_t hash = 0;           // XXH64 of the compressed bytes: names the cache entry
+};
+
+constexpr char kPieceMagic[8] = {'Q', 'L', 'P', 'I', 'E', 'C', 'E', '1'};
+constexpr size_t kPieceHeaderSize = 40;
+
+// What a piece is for: which albums carry it.
+enum class TPieceRole : uint64_t {
+    MidiMusic = 1, // the soundfont: albums whose music is MIDI
 };
 
 inline void PutU64(uint8_t* p, uint64_t v)
@@ -56,15 +73,30 @@ inline bool ReadHeader(const uint8_t in[kHeaderSize], THeader& h)
     return true;
 }
 
-struct TFnv1a {
-    uint64_t value = 14695981039346656037ull;
-    void Add(const void* data, size_t size)
-    {
-        const auto* p = static_cast<const uint8_t*>(data);
-        for (size_t i = 0; i < size; ++i)
-            value = (value ^ p[i]) * 1099511628211ull;
-    }
+struct TPiece {
+    TPieceRole role = TPieceRole::MidiMusic;
+    THeader header;
 };
+
+inline void WritePieceHeader(const TPiece& piece, uint8_t out[kPieceHeaderSize])
+{
+    std::memcpy(out, kPieceMagic, 8);
+    PutU64(out + 8, uint64_t(piece.role));
+    PutU64(out + 16, piece.header.compressedSize);
+    PutU64(out + 24, piece.header.rawSize);
+    PutU64(out + 32, piece.header.hash);
+}
+
+inline bool ReadPieceHeader(const uint8_t in[kPieceHeaderSize], TPiece& piece)
+{
+    if (std::memcmp(in, kPieceMagic, 8) != 0)
+        return false;
+    piece.role = TPieceRole(GetU64(in + 8));
+    piece.header.compressedSize = GetU64(in + 16);
+    piece.header.rawSize = GetU64(in + 24);
+    piece.header.hash = GetU64(in + 32);
+    return true;
+}
 
 // The header for `size` bytes of compressed entries that decompress to `rawSize`.
 inline THeader HeaderFor(const void* packed, size_t size, uint64_t rawSize)
@@ -72,9 +104,7 @@ inline THeader HeaderFor(const void* packed, size_t size, uint64_t rawSize)
     THeader h;
     h.compressedSize = size;
     h.rawSize = rawSize;
-    TFnv1a fnv;
-    fnv.Add(packed, size);
-    h.hash = fnv.value;
+    h.hash = portable::Xxh64(packed, size);
     return h;
 }
 
@@ -111,6 +141,51 @@ uint64_t ElfImageEnd(Read read)
             grow(GetU64(entry + 24) + GetU64(entry + 32));
     }
     return end;
+}
+
+// A piece found in a portable player: its role and bundle header, and where its
+// header starts and its bundle ends in the file.
+struct TPieceAt {
+    TPiece piece;
+    uint64_t start = 0, end = 0;
+};
+
+// The layout of a portable player file: where its main bundle's header is, the header,
+// and the pieces after it, read through `read` as for ElfImageEnd. `fileSize` bounds
+// every part. Returns false when the file carries no bundle or a part reaches past
+// the file; whatever follows the last piece (an album) is not looked at beyond the
+// eight bytes that tell that no piece starts there.
+struct TPortableLayout {
+    uint64_t bundleAt = 0; // the main bundle's header
+    THeader header;
+    std::vector<TPieceAt> pieces;
+    uint64_t End() const { return pieces.empty() ? MainEnd() : pieces.back().end; }
+    uint64_t MainEnd() const { return bundleAt + kHeaderSize + header.compressedSize; }
+};
+
+template <class Read>
+bool ReadPortableLayout(Read read, uint64_t fileSize, TPortableLayout& layout)
+{
+    layout = TPortableLayout{};
+    layout.bundleAt = ElfImageEnd(read);
+    uint8_t raw[kPieceHeaderSize];
+    if (layout.bundleAt == 0 || layout.bundleAt > fileSize || fileSize - layout.bundleAt < kHeaderSize ||
+        !read(layout.bundleAt, raw, kHeaderSize) || !ReadHeader(raw, layout.header) ||
+        layout.header.compressedSize > fileSize - layout.bundleAt - kHeaderSize)
+        return false;
+    uint64_t at = layout.MainEnd();
+    while (fileSize - at >= kPieceHeaderSize && read(at, raw, kPieceHeaderSize)) {
+        TPieceAt p;
+        if (!ReadPieceHeader(raw, p.piece))
+            break;
+        if (p.piece.header.compressedSize > fileSize - at - kPieceHeaderSize)
+            return false;
+        p.start = at;
+        p.end = at + kPieceHeaderSize + p.piece.header.compressedSize;
+        layout.pieces.push_back(p);
+        at = p.end;
+    }
+    return true;
 }
 
 } // namespace bundle

@@ -228,7 +228,7 @@ void UnpackInto(int fd, uint64_t offset, const bundle::THeader& header, const st
         throw std::runtime_error("out of memory");
     std::vector<uint8_t> in(ZSTD_DStreamInSize()), out(ZSTD_DStreamOutSize());
     TEntryWriter writer(dir);
-    bundle::TFnv1a hash;
+    TXxh64 hash;
     uint64_t pos = offset, left = header.compressedSize;
     size_t lastResult = 1;
     while (left > 0) {
@@ -262,7 +262,7 @@ void UnpackInto(int fd, uint64_t offset, const bundle::THeader& header, const st
             break;
         writer.Feed(out.data(), output.pos);
     }
-    if (hash.value != header.hash || lastResult != 0 || !writer.Done())
+    if (hash.Value() != header.hash || lastResult != 0 || !writer.Done())
         throw std::runtime_error("the player bundle is damaged (its check sum does not match)");
     writer.WriteManifest(header.hash);
 }

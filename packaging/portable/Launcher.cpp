@@ -1,7 +1,9 @@
 // quillane-launcher: the start of every portable album. It unpacks the bundle that
 // follows it (the player, every library it loads, the C library and its loader,
-// Qt's plugins, the soundfont) into the user's cache once, and starts the player
-// there through the bundled loader, handing it the album's path. The machine needs
+// Qt's plugins) and the pieces after it (the soundfont, in albums with MIDI music)
+// into the user's cache once, each into an entry of its own, and starts the player
+// there through the bundled loader, handing it the album's path and the pieces'
+// entries. The machine needs
 // nothing of ours installed; only an X11 or Wayland desktop. Signals ignored when it
 // was started (nohup) stay ignored in the player.
 #include <cerrno>
@@ -58,14 +60,17 @@ const char* Env(const char* name)
     return std::getenv(name);
 }
 
-// Starts the player in `entry` in place of this process; returns only on failure.
-void StartPlayer(const std::string& entry, const std::string& album, int argc, char** argv)
+// Starts the player in `entry` in place of this process, with the pieces' entries
+// (`dataDirs`, ':' between them) to look for its data in; returns only on failure.
+void StartPlayer(const std::string& entry, const std::string& dataDirs, const std::string& album, int argc,
+                 char** argv)
 {
     const std::string lib = entry + "/lib";
     const std::string loader = lib + "/ld-linux-x86-64.so.2";
     const std::string player = entry + "/bin/quillane-player";
     // The album's path, for the player to read instead of its own file.
     ::setenv("QUILLANE_ALBUM", album.c_str(), 1);
+    ::setenv("QUILLANE_DATA_DIRS", dataDirs.c_str(), 1);
     // Only the bundle's plugins and libraries: nothing of the machine's own Qt, and
     // nothing preloaded that was built for the machine's C library.
     ::setenv("QT_PLUGIN_PATH", (entry + "/plugins").c_str(), 1);
@@ -96,17 +101,23 @@ int Launch(int argc, char** argv)
     const int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw std::runtime_error("cannot read " + album + ": " + std::strerror(errno));
-    const uint64_t offset = bundle::ElfImageEnd([fd](uint64_t off, void* buf, size_t n) { return ReadAt(fd, off, buf, n); });
-    uint8_t raw[bundle::kHeaderSize];
-    bundle::THeader header;
-    if (offset == 0 || !ReadAt(fd, offset, raw, sizeof raw) || !bundle::ReadHeader(raw, header))
-        throw std::runtime_error(album + " carries no player bundle: it is damaged or was not made by quillane-album");
-    // An interrupted download: said here, before anything is unpacked for it.
     struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        throw std::runtime_error("cannot read " + album + ": " + std::strerror(errno));
+    const auto read = [fd](uint64_t off, void* buf, size_t n) { return ReadAt(fd, off, buf, n); };
+    bundle::TPortableLayout layout;
+    const bool whole = bundle::ReadPortableLayout(read, uint64_t(st.st_size), layout);
+    uint8_t raw[bundle::kHeaderSize];
+    bundle::THeader found;
+    const uint64_t elfEnd = whole ? 0 : bundle::ElfImageEnd(read);
+    if (!whole && (elfEnd == 0 || !ReadAt(fd, elfEnd, raw, sizeof raw) || !bundle::ReadHeader(raw, found)))
+        throw std::runtime_error(album + " carries no player bundle: it is damaged or was not made by quillane-album");
+    const bundle::THeader& header = layout.header;
+    // An interrupted download (the bundle, a piece or the album cut short): said here,
+    // before anything is unpacked for it.
     uint8_t last8[8] = {};
-    const uint64_t bundleEnd = offset + bundle::kHeaderSize + header.compressedSize;
-    if (::fstat(fd, &st) != 0 || (uint64_t(st.st_size) >= 8 && !ReadAt(fd, uint64_t(st.st_size) - 8, last8, 8)) ||
-        ClassifyAlbumTail(uint64_t(st.st_size), bundleEnd, last8) == TAlbumTail::kIncomplete)
+    if (!whole || (uint64_t(st.st_size) >= 8 && !ReadAt(fd, uint64_t(st.st_size) - 8, last8, 8)) ||
+        ClassifyAlbumTail(uint64_t(st.st_size), layout.End(), last8) == TAlbumTail::kIncomplete)
         throw std::runtime_error("the album file is incomplete or damaged (cut short, as an interrupted download or "
                                  "copy leaves it): download or copy it again");
     const unsigned uid = ::getuid();
@@ -120,14 +131,21 @@ int Launch(int argc, char** argv)
             throw portable::ECachePlaceError("mounted noexec: no program can start from there");
         }
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const portable::TEntryUse use = portable::UnpackBundle(fd, offset + bundle::kHeaderSize, header, cache, uid);
+            std::vector<portable::TEntryUse> uses = {
+                portable::UnpackBundle(fd, layout.bundleAt + bundle::kHeaderSize, header, cache, uid)};
+            std::string dataDirs;
+            for (const bundle::TPieceAt& p : layout.pieces) {
+                uses.push_back(portable::UnpackBundle(fd, p.start + bundle::kPieceHeaderSize, p.piece.header, cache, uid));
+                dataDirs += (dataDirs.empty() ? "" : ":") + uses.back().path;
+            }
             portable::PruneCache(cache, portable::EntryName(header), std::time(nullptr));
-            StartPlayer(use.path, album, argc, argv);
-            // The entry vanished between the check and the start (pruned by another
-            // start after a month unused): unpack it once more.
+            StartPlayer(uses.front().path, dataDirs, album, argc, argv);
+            // An entry vanished between the check and the start (pruned by another
+            // start after a month unused): unpack once more.
             if (errno != ENOENT) {
                 const int error = errno;
-                portable::ForgetUse(use);
+                for (const portable::TEntryUse& use : uses)
+                    portable::ForgetUse(use);
                 errno = error;
                 break;
             }

@@ -67,6 +67,20 @@ TEST(ProgramPart, EndsWhereTheElfImageAndItsBundleEnd)
         b.resize(b.size() + n, 0xD8);
         return b;
     };
+    // A piece (the soundfont) after the bundle: its header, then `present` of its bytes.
+    auto withPiece = [](std::vector<uint8_t> b, uint64_t compressed, size_t present) {
+        const size_t at = b.size();
+        b.resize(at + bundle::kPieceHeaderSize);
+        bundle::TPiece piece;
+        piece.header.compressedSize = compressed;
+        bundle::WritePieceHeader(piece, b.data() + at);
+        b.resize(b.size() + present, 0x6B);
+        return b;
+    };
+    auto cutBy = [](std::vector<uint8_t> b, size_t n) {
+        b.resize(b.size() - n);
+        return b;
+    };
     std::vector<uint8_t> elf32 = elf;
     elf32[4] = 1;
     constexpr uint64_t past = ~uint64_t(0);
@@ -85,6 +99,12 @@ TEST(ProgramPart, EndsWhereTheElfImageAndItsBundleEnd)
         {"a portable player and an album", followedBy(withBundle(500, 500), 5000), true, 1000 + 32 + 500},
         {"a portable player cut in its bundle", withBundle(500, 100), true, 1000 + 32 + 500},
         {"a bundle too large to be", withBundle(past - 20, 0), true, past},
+        {"a portable player with a piece", withPiece(withBundle(500, 500), 300, 300), true, 1000 + 32 + 500 + 40 + 300},
+        {"two pieces and an album", followedBy(withPiece(withPiece(withBundle(500, 500), 300, 300), 7, 7), 5000), true,
+         1000 + 32 + 500 + 40 + 300 + 40 + 7},
+        {"cut in a piece", withPiece(withBundle(500, 500), 300, 10), true, 1000 + 32 + 500 + 40 + 300},
+        {"cut in a piece's header", cutBy(withPiece(withBundle(500, 500), 0, 0), 1), true, 1000 + 32 + 500},
+        {"a piece too large to be", withPiece(withBundle(500, 500), past - 20, 0), true, past},
         {"no ELF file", FakeProgram(1000), false, 0},
         {"a 32-bit ELF file", elf32, false, 0},
         {"empty", {}, false, 0},

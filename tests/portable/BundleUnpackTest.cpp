@@ -29,9 +29,10 @@ struct TEntry {
     std::string path, data;
 };
 
-// A bundle as the packer writes it: header, then the zstd-compressed entry list.
+// A bundle as the packer writes it: header, then the zstd-compressed entry list, as
+// one frame or as one frame for each piece of the list cut at `cuts` (offsets into it).
 // Returns the file's bytes and the header.
-std::string MakeBundle(const std::vector<TEntry>& entries, bundle::THeader& header)
+std::string MakeBundle(const std::vector<TEntry>& entries, bundle::THeader& header, std::vector<size_t> cuts = {})
 {
     std::string raw;
     auto u32 = [&raw](uint32_t v) {
@@ -46,8 +47,15 @@ std::string MakeBundle(const std::vector<TEntry>& entries, bundle::THeader& head
             raw += char(uint64_t(e.data.size()) >> (8 * i));
         raw += e.path + e.data;
     }
-    std::string packed(ZSTD_compressBound(raw.size()), '\0');
-    packed.resize(ZSTD_compress(packed.data(), packed.size(), raw.data(), raw.size(), 3));
+    std::string packed;
+    cuts.push_back(raw.size());
+    size_t from = 0;
+    for (const size_t to : cuts) {
+        std::string frame(ZSTD_compressBound(to - from), '\0');
+        frame.resize(ZSTD_compress(frame.data(), frame.size(), raw.data() + from, to - from, 3));
+        packed += frame;
+        from = to;
+    }
     header = bundle::HeaderFor(packed.data(), packed.size(), raw.size());
     uint8_t h[bundle::kHeaderSize];
     bundle::WriteHeader(header, h);
@@ -187,6 +195,31 @@ TEST_F(BundleUnpack, UnpacksOnceIntoAnEntryNamedByTheHashAndReusesIt)
     EXPECT_EQ(again.path, entry);
     EXPECT_FALSE(again.fresh);
     EXPECT_EQ(ReadText(entry + "/bin/marker"), "kept");
+}
+
+// The packer compresses a bundle as several frames (kept apart so that unchanged ones
+// need no compressing again); the unpacker reads them as one entry list wherever the
+// cuts fall.
+TEST_F(BundleUnpack, AListCompressedAsSeveralFramesUnpacksAsOne)
+{
+    // The list: "bin" at 0 (20 bytes), "bin/quillane-player" at 20 (17 + 19 + 8 bytes),
+    // "lib" at 64, "lib/libbig.so" at 84 (its data from 114).
+    const std::vector<std::pair<const char*, std::vector<size_t>>> cases = {
+        {"at entries", {20, 64, 84}},
+        {"inside a file's data", {114 + 1000, 114 + 200000}},
+        {"inside an entry's head and name", {3, 30, 90}},
+        {"empty frames between", {64, 64, 64}},
+    };
+    for (const auto& [what, cuts] : cases) {
+        const uint64_t offset = Write(MakeBundle(PlayerEntries(), header, cuts));
+        const portable::TEntryUse use = portable::UnpackBundle(fd, offset, header, cache, getuid());
+        EXPECT_EQ(ReadText(use.path + "/bin/quillane-player"), "#!player") << what;
+        EXPECT_EQ(ReadText(use.path + "/lib/libbig.so"), kBig) << what;
+        EXPECT_EQ(ReadText(use.path + "/lib/empty"), "") << what;
+        portable::RemoveTree(use.path);
+        close(fd);
+        fd = -1;
+    }
 }
 
 // Each entry is first unpacked whole, then damaged as a disk, a careless hand or an

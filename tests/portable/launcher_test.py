@@ -2,8 +2,11 @@
 """The portable album's launcher on this machine, offscreen:
 - an album made with the tool's defaults is a portable one, and info and extract
   read it as they read a plain one;
-- two starts at once with an empty cache both play, from one whole cache entry, and
-  leave no unpack behind; both end with status 0 at the end of the session;
+- two albums of one build, one with MIDI music and one without, started at once
+  with an empty cache, both play from one whole cache entry and leave no unpack
+  behind; only the MIDI album carries the soundfont, as a piece of its own that goes
+  into an entry of its own, which its player is told of; both end with status 0 at
+  the end of the session;
 - an album cut short (in its bundle, or in its photos with the player already in the
   cache) says that the file is incomplete, on standard error and in the desktop's
   notice window, exits non-zero and unpacks nothing;
@@ -33,6 +36,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from xharness import Failure, run_test  # noqa: E402
+from portable_roots import make_midi  # noqa: E402
 
 OTHER_USER = "quillane-other"
 CUT_MESSAGE = "This album cannot start: the album file is incomplete or damaged"
@@ -151,13 +155,21 @@ def default_album_is_portable(tool, work, photos, album):
             raise Failure(f"extract gave another photo {i}")
 
 
-def two_starts_at_once(album, env, cache):
-    # Two copies, as two albums of one build would be.
-    second = album + "-copy"
-    shutil.copyfile(album, second)
-    os.chmod(second, 0o755)
+def data_dirs(pid):
+    with open(f"/proc/{pid}/environ", "rb") as f:
+        for item in f.read().split(b"\0"):
+            if item.startswith(b"QUILLANE_DATA_DIRS="):
+                return item.split(b"=", 1)[1].decode()
+    return None
+
+
+def two_starts_at_once(album, midi_album, env, cache):
+    # The launcher names the piece magic too: the MIDI album has one more of it.
+    marks = [open(path, "rb").read().count(b"QLPIECE1") for path in (album, midi_album)]
+    if marks[1] != marks[0] + 1:
+        raise Failure(f"the piece header is found {marks[0]} times without MIDI music and {marks[1]} times with it")
     starts = [subprocess.Popen([p], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-              for p in (album, second)]
+              for p in (album, midi_album)]
     # Both play: the player only ends when it is told to. Wait until the cache entry is
     # in place and both players run from it, ready to close on SIGTERM.
     place = os.path.join(cache, "quillane")
@@ -172,8 +184,14 @@ def two_starts_at_once(album, env, cache):
         time.sleep(0.05)
     else:
         raise Failure("the two albums were not both started from the cache")
-    if len(entries(place)) != 1 or unpacks(place):
-        raise Failure(f"the cache holds {entries(place)} and unpacks {unpacks(place)}")
+    found = entries(place)
+    mains = [e for e in found if os.path.exists(os.path.join(place, e, "bin/quillane-player"))]
+    fonts = [e for e in found if os.path.exists(os.path.join(place, e, "share/sounds/sf2/TimGM6mb.sf2"))]
+    if len(found) != 2 or len(mains) != 1 or len(fonts) != 1 or mains == fonts or unpacks(place):
+        raise Failure(f"the cache holds {found} and unpacks {unpacks(place)}")
+    told = [data_dirs(p.pid) for p in starts]
+    if told != ["", os.path.join(place, fonts[0])]:
+        raise Failure(f"the players were told of the pieces {told}")
     for p in starts:
         p.send_signal(signal.SIGTERM)
     for p in starts:
@@ -181,9 +199,10 @@ def two_starts_at_once(album, env, cache):
             raise Failure(f"an album ended with status {p.returncode}: {p.stderr.read().decode()}")
 
 
-def cut_albums(album, env, work):
-    """Cut in the bundle (nothing cached helps) and cut in the photos (the player is in
-    the cache already): both are said to be incomplete, in the notice window too."""
+def cut_albums(album, midi_album, env, work):
+    """Cut in the bundle (nothing cached helps), in the soundfont piece of an album with
+    MIDI music, and in the photos (the player is in the cache already): each is said to
+    be incomplete, in the notice window too."""
     fake = os.path.join(work, "notice-tools")
     os.makedirs(fake, exist_ok=True)
     notice = os.path.join(work, "notice.txt")
@@ -191,11 +210,15 @@ def cut_albums(album, env, work):
         f.write('#!/bin/sh\nprintf "%s\\n" "$@" > "$QUILLANE_TEST_NOTICE"\n')
     os.chmod(os.path.join(fake, "zenity"), 0o755)
     data = open(album, "rb").read()
-    for what, size, cache in [("cut in its bundle", len(data) // 2, os.path.join(work, "cache-cut")),
-                              ("cut in its photos", len(data) - 100, env["XDG_CACHE_HOME"])]:
+    midi_data = open(midi_album, "rb").read()
+    piece = midi_data.rfind(b"QLPIECE1")
+    for what, source, size, cache in [
+            ("cut in its bundle", data, len(data) // 2, os.path.join(work, "cache-cut")),
+            ("cut in its soundfont piece", midi_data, piece + 100000, os.path.join(work, "cache-cut")),
+            ("cut in its photos", data, len(data) - 100, env["XDG_CACHE_HOME"])]:
         damaged = os.path.join(work, "damaged")
         with open(damaged, "wb") as f:
-            f.write(data[:size])
+            f.write(source[:size])
         os.chmod(damaged, 0o755)
         if os.path.exists(notice):
             os.remove(notice)
@@ -397,6 +420,11 @@ def main():
     album = os.path.join(work, "album")
     subprocess.run([a.tool, "create", "-o", album, *photos], check=True, stdout=subprocess.DEVNULL)
     default_album_is_portable(a.tool, work, photos, album)
+    tune = os.path.join(work, "tune.mid")
+    make_midi(tune)
+    midi_album = os.path.join(work, "album-midi")
+    subprocess.run([a.tool, "create", "-o", midi_album, "--music", tune, *photos], check=True,
+                   stdout=subprocess.DEVNULL)
 
     cache = os.path.join(work, "cache")
     runtime = os.path.join(work, "runtime")
@@ -405,8 +433,9 @@ def main():
                SDL_AUDIODRIVER="dummy")
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
-    two_starts_at_once(album, env, cache)
-    good_entry = os.path.join(cache, "quillane", entries(os.path.join(cache, "quillane"))[0])
+    two_starts_at_once(album, midi_album, env, cache)
+    good_entry = [e for e in (os.path.join(cache, "quillane", n) for n in entries(os.path.join(cache, "quillane")))
+                  if os.path.exists(os.path.join(e, "bin/quillane-player"))][0]
     # A whole copy aside, for comparisons and planted copies.
     reference = os.path.join(work, "reference")
     os.makedirs(reference)
@@ -415,12 +444,12 @@ def main():
     os.chmod(reference, 0o755)
     os.chmod(work, 0o755)
 
-    cut_albums(album, env, work)
+    cut_albums(album, midi_album, env, work)
     hostile_caches(album, env, work, good_entry)
     damaged_entries(album, env, work, good_entry)
     leftovers_and_noexec(album, env, work, good_entry)
     signals_and_environment(album, env, work)
-    print("launcher: default album portable, info/extract, two starts at once, cut albums, hostile and damaged "
+    print("launcher: default album portable, info/extract, two albums (MIDI and not) at once, cut albums, hostile and damaged "
           "caches, leftovers, noexec, signals ignored at start, a relative runtime folder")
 
 

@@ -2,14 +2,15 @@
 """The portable album where nothing of ours is installed: bare Debian roots (see
 scripts/portable-roots.sh), entered with chroot as an ordinary user.
 
-  portable_roots.py --tool quillane-album --work DIR --root NAME=PATH... [--wayland NAME] [--pulse NAME]
+  portable_roots.py --tool quillane-album --work DIR --root NAME=PATH... [--wayland NAME] [--pulse NAME]...
 
 For every root: an album made with the tool's defaults starts on Xvfb (the X socket
 bound into the root), shows photo 0 exactly as the fit gives it, and Esc ends it
 with status 0. --wayland: the same album in that root under weston's headless
-backend with no X server, photo 0 exact in weston's screenshot. --pulse: the
-album's MIDI music, played through the bundled SDL, fluidsynth and soundfont,
-reaches a PulseAudio null sink whose monitor records it."""
+backend with no X server, photo 0 exact in weston's screenshot. --pulse (for each
+root named): an album with MIDI music, played through the bundled SDL, fluidsynth
+and the soundfont piece that only such albums carry, reaches a PulseAudio null sink
+whose monitor records it."""
 import argparse
 import os
 import shutil
@@ -273,7 +274,7 @@ def main():
     ap.add_argument("--work", required=True)
     ap.add_argument("--root", action="append", required=True, help="NAME=PATH")
     ap.add_argument("--wayland")
-    ap.add_argument("--pulse")
+    ap.add_argument("--pulse", action="append", default=[])
     a = ap.parse_args()
     a.work = os.path.abspath(a.work)
     shutil.rmtree(a.work, ignore_errors=True)
@@ -290,8 +291,8 @@ def main():
     if a.wayland:
         with Root(a.wayland, roots[a.wayland]) as root:
             check_wayland(root, album, expected, a.work)
-    if a.pulse:
-        with Root(a.pulse, roots[a.pulse]) as root:
+    for name in a.pulse:
+        with Root(name, roots[name]) as root:
             check_pulse(root, a.tool, photo, a.work, expected)
     print("portable album: every root passed")
 
