@@ -4,9 +4,9 @@ library it and its Qt plugins load (found with ldd), the C library and its loade
 the libraries opened only at run time (music, and the desktop's sound server), Qt's
 platform plugins for X11 and Wayland, a qt.conf that keeps the machine's own Qt
 plugins out, the soundfont, and the licence text of every Debian package the files
-come from.
+come from, the files built into the player (the caption font) among them.
 
-  stage-bundle.py --player P --qt-plugins DIR --soundfont SF2 --out STAGEDIR
+  stage-bundle.py --player P --qt-plugins DIR --soundfont SF2 [--built-in FILE]... --out STAGEDIR
 """
 import argparse
 import glob
@@ -89,6 +89,7 @@ def main():
     ap.add_argument("--player", required=True)
     ap.add_argument("--qt-plugins", required=True)
     ap.add_argument("--soundfont", required=True)
+    ap.add_argument("--built-in", action="append", default=[])
     ap.add_argument("--out", required=True)
     a = ap.parse_args()
 
@@ -138,7 +139,7 @@ def main():
     shutil.copyfile(a.soundfont, os.path.join(out, "share/sounds/sf2", os.path.basename(a.soundfont)))
 
     sources = list(libs.values()) + [os.path.join(a.qt_plugins, os.path.relpath(p, os.path.join(out, "plugins")))
-                                     for p in plugins] + [a.soundfont]
+                                     for p in plugins] + [a.soundfont] + a.built_in
     for pkg in sorted(packages_of(sources)):
         copyright_file = f"/usr/share/doc/{pkg}/copyright"
         if os.path.exists(copyright_file):
