@@ -13,6 +13,8 @@
 #include "CaptionPainter.h"
 #include "DecodedVideo.h"
 #include "MidiFile.h"
+#include "MusicSource.h"
+#include "VideoError.h"
 #include "VideoExport.h"
 #include "uBrowser.h"
 #include "uEffect.h"
@@ -241,6 +243,16 @@ TEST(VideoExport, CaptionGoesWithItsPhotoThroughTransitions)
     EXPECT_GT(std::count(differs.begin() + 5, differs.begin() + 30, true), 5);
     EXPECT_GT(std::count(differs.begin() + 35, differs.begin() + 61, true), 5);
     EXPECT_FALSE(differs.back());
+}
+
+// One pass of the music, as fitting a show to it counts it: a MIDI piece by its tempo
+// map (not looped, whatever its name), anything else decoded to its end.
+TEST(VideoExport, MusicLengthIsOnePass)
+{
+    EXPECT_EQ(MusicLengthMs(ShortMidi()), 400);
+    EXPECT_NEAR(double(MusicLengthMs(ToneWav(3.0))), 3000.0, 1.0);
+    EXPECT_NEAR(double(MusicLengthMs(ToneWav(0.25))), 250.0, 1.0);
+    EXPECT_THROW(MusicLengthMs({'n', 'o', 't', ' ', 'm', 'u', 's', 'i', 'c'}), EVideoInputError);
 }
 
 TEST(VideoExport, Mp4AndWebmHaveTheirStreamsAndLength)
