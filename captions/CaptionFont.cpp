@@ -2,7 +2,9 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_GLYPH_H
 #include FT_OUTLINE_H
+#include FT_STROKER_H
 #include <hb.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@ TFontBytes CaptionFontBytes() { return {quillane_caption_font, size_t(quillane_c
 struct TCaptionFont::TParts {
     FT_Library Library = nullptr;
     FT_Face Face = nullptr;
+    FT_Stroker Stroker = nullptr;
     hb_blob_t* Blob = nullptr;
     hb_face_t* HbFace = nullptr;
     hb_font_t* HbFont = nullptr;
@@ -32,6 +35,8 @@ struct TCaptionFont::TParts {
             hb_face_destroy(HbFace);
         if (Blob)
             hb_blob_destroy(Blob);
+        if (Stroker)
+            FT_Stroker_Done(Stroker);
         if (Face)
             FT_Done_Face(Face);
         if (Library)
@@ -46,7 +51,7 @@ TCaptionFont::TCaptionFont(int32_t emSize) : m_parts(new TParts)
     TParts& p = *m_parts;
     if (FT_Init_FreeType(&p.Library) != 0 ||
         FT_New_Memory_Face(p.Library, bytes.Data, FT_Long(bytes.Size), 0, &p.Face) != 0 ||
-        FT_Set_Char_Size(p.Face, emSize, emSize, 72, 72) != 0) {
+        FT_Set_Char_Size(p.Face, emSize, emSize, 72, 72) != 0 || FT_Stroker_New(p.Library, &p.Stroker) != 0) {
         delete m_parts;
         throw ECaptionFontError("the caption font cannot be loaded (out of memory?)");
     }
@@ -221,7 +226,7 @@ TShapedRun TCaptionFont::Shape(std::string_view text) const
     return out;
 }
 
-TGlyphCoverage TCaptionFont::Draw(uint32_t glyph, int32_t fractionX, int32_t fractionY) const
+TGlyphCoverage TCaptionFont::Draw(uint32_t glyph, int32_t fractionX, int32_t fractionY, int32_t grow) const
 {
     TGlyphCoverage out;
     FT_Face face = m_parts->Face;
@@ -229,16 +234,28 @@ TGlyphCoverage TCaptionFont::Draw(uint32_t glyph, int32_t fractionX, int32_t fra
         face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return out;
     FT_Outline_Translate(&face->glyph->outline, fractionX, fractionY);
-    if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+    FT_Glyph g = nullptr;
+    if (FT_Get_Glyph(face->glyph, &g) != 0)
         return out;
-    const FT_Bitmap& b = face->glyph->bitmap;
-    out.Width = int32_t(b.width);
-    out.Height = int32_t(b.rows);
-    out.Left = face->glyph->bitmap_left;
-    out.Top = face->glyph->bitmap_top;
-    out.Coverage.resize(size_t(out.Width) * size_t(out.Height));
-    for (int32_t y = 0; y < out.Height; ++y)
-        std::memcpy(out.Coverage.data() + size_t(y) * size_t(out.Width), b.buffer + ptrdiff_t(y) * b.pitch,
-                    size_t(out.Width));
+    bool ok = true;
+    if (grow > 0) {
+        // The outer border of a round stroke is the glyph grown all round; a hole
+        // shrinks by as much.
+        FT_Stroker_Set(m_parts->Stroker, grow, FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
+        ok = FT_Glyph_StrokeBorder(&g, m_parts->Stroker, false, true) == 0;
+    }
+    if (ok && FT_Glyph_To_Bitmap(&g, FT_RENDER_MODE_NORMAL, nullptr, true) == 0) {
+        const auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(g);
+        const FT_Bitmap& b = bitmapGlyph->bitmap;
+        out.Width = int32_t(b.width);
+        out.Height = int32_t(b.rows);
+        out.Left = bitmapGlyph->left;
+        out.Top = bitmapGlyph->top;
+        out.Coverage.resize(size_t(out.Width) * size_t(out.Height));
+        for (int32_t y = 0; y < out.Height; ++y)
+            std::memcpy(out.Coverage.data() + size_t(y) * size_t(out.Width), b.buffer + ptrdiff_t(y) * b.pitch,
+                        size_t(out.Width));
+    }
+    FT_Done_Glyph(g);
     return out;
 }

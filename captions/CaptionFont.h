@@ -62,8 +62,9 @@ public:
     // for; Cluster offsets count from the start of `text`.
     TShapedRun Shape(std::string_view text) const;
     // The glyph drawn with its origin at the fractions (0..63) of a pixel right and up
-    // of a pixel corner.
-    TGlyphCoverage Draw(uint32_t glyph, int32_t fractionX, int32_t fractionY) const;
+    // of a pixel corner; with a grow above 0 (1/64 pixel), the glyph grown by that much
+    // all round, its corners round: the outline a caption is drawn on.
+    TGlyphCoverage Draw(uint32_t glyph, int32_t fractionX, int32_t fractionY, int32_t grow = 0) const;
 
 private:
     struct TParts;

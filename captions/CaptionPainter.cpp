@@ -1,7 +1,8 @@
 #include "CaptionPainter.h"
 
 #include <algorithm>
-#include <cmath>
+#include <array>
+#include <map>
 
 #include "CaptionFont.h"
 #include "CaptionLayout.h"
@@ -10,30 +11,18 @@ namespace {
 
 int32_t Ceil64(int32_t v) { return (v + 63) >> 6; }
 
-// Every pixel within `radius` of a letter's pixel takes that pixel's coverage at most:
-// a round outline of the text, limited to the columns [left, right).
-void Dilate(const std::vector<uint8_t>& fill, std::vector<uint8_t>& out, int32_t width, int32_t height, int32_t radius,
-            int32_t left, int32_t right)
+// The glyph's coverage laid into a band-sized mask at its place, keeping the larger
+// value where glyphs overlap.
+void Blit(const TGlyphCoverage& c, int32_t left, int32_t top, std::vector<uint8_t>& mask, int32_t width, int32_t height)
 {
-    left = std::max(left, 0);
-    right = std::min(right, width);
-    for (int32_t dy = -radius; dy <= radius; ++dy) {
-        // Half the disc's width at this row, a little rounder than the plain circle.
-        const auto half = int32_t(std::floor(std::sqrt(double(radius * radius - dy * dy) + 0.5 * radius)));
-        for (int32_t y = 0; y < height; ++y) {
-            const int32_t sy = y + dy;
-            if (sy < 0 || sy >= height)
-                continue;
-            const uint8_t* src = fill.data() + size_t(sy) * size_t(width);
-            uint8_t* dst = out.data() + size_t(y) * size_t(width);
-            for (int32_t x = left; x < right; ++x) {
-                uint8_t m = dst[x];
-                const int32_t a = std::max(x - half, 0), b = std::min(x + half, width - 1);
-                for (int32_t sx = a; sx <= b; ++sx)
-                    m = std::max(m, src[sx]);
-                dst[x] = m;
-            }
-        }
+    for (int32_t gy = 0; gy < c.Height; ++gy) {
+        const int32_t by = top + gy;
+        if (by < 0 || by >= height)
+            continue;
+        uint8_t* dst = mask.data() + size_t(by) * size_t(width);
+        const uint8_t* src = c.Coverage.data() + size_t(gy) * size_t(c.Width);
+        for (int32_t gx = std::max(0, -left); gx < c.Width && left + gx < width; ++gx)
+            dst[left + gx] = std::max(dst[left + gx], src[gx]);
     }
 }
 
@@ -71,34 +60,31 @@ TCaptionMasks DrawCaptionMasks(const TCaption& caption, int32_t screenWidth, int
     masks.Fill.assign(size_t(screenWidth) * size_t(bandHeight), 0);
     masks.Outline.assign(masks.Fill.size(), 0);
 
-    int32_t inkLeft = screenWidth, inkRight = 0;
+    std::map<std::array<uint32_t, 3>, std::pair<TGlyphCoverage, TGlyphCoverage>> glyphs; // fill, outline
     for (int32_t i = 0; i < lines; ++i) {
         const TShapedRun& run = layout.Lines[size_t(i)].Run;
         const int32_t baseline = radius + ascent + i * lineHeight; // in the band
         int32_t pen = (screenWidth * 64 - run.Width) / 2;          // 26.6
         for (const TShapedGlyph& g : run.Glyphs) {
-            const int32_t x = pen + g.OffsetX, y = g.OffsetY;
+            // Placed to a quarter of a pixel, so a letter that comes again is drawn once.
+            const int32_t x = (pen + g.OffsetX + 8) & ~15, y = (g.OffsetY + 8) & ~15;
             pen += g.Advance;
-            const TGlyphCoverage c = font.Draw(g.Glyph, x & 63, y & 63);
-            const int32_t left = (x >> 6) + c.Left, rowTop = baseline - (y >> 6) - c.Top;
-            for (int32_t gy = 0; gy < c.Height; ++gy) {
-                const int32_t by = rowTop + gy;
-                if (by < 0 || by >= bandHeight)
-                    continue;
-                uint8_t* dst = masks.Fill.data() + size_t(by) * size_t(screenWidth);
-                for (int32_t gx = 0; gx < c.Width; ++gx) {
-                    const int32_t bx = left + gx;
-                    const uint8_t v = c.Coverage[size_t(gy) * size_t(c.Width) + size_t(gx)];
-                    if (bx < 0 || bx >= screenWidth || v == 0)
-                        continue;
-                    dst[bx] = std::max(dst[bx], v);
-                    inkLeft = std::min(inkLeft, bx);
-                    inkRight = std::max(inkRight, bx + 1);
-                }
-            }
+            auto drawn = glyphs.find({g.Glyph, x & 63, y & 63});
+            if (drawn == glyphs.end())
+                drawn = glyphs.emplace(std::array<uint32_t, 3>{g.Glyph, uint32_t(x & 63), uint32_t(y & 63)},
+                                       std::pair{font.Draw(g.Glyph, x & 63, y & 63),
+                                                 font.Draw(g.Glyph, x & 63, y & 63, radius * 64)})
+                            .first;
+            const auto& [fill, outline] = drawn->second;
+            Blit(fill, (x >> 6) + fill.Left, baseline - (y >> 6) - fill.Top, masks.Fill, screenWidth, bandHeight);
+            Blit(outline, (x >> 6) + outline.Left, baseline - (y >> 6) - outline.Top, masks.Outline, screenWidth,
+                 bandHeight);
         }
     }
-    Dilate(masks.Fill, masks.Outline, screenWidth, bandHeight, radius, inkLeft - radius, inkRight + radius);
+    // The outline lies under the letters wherever they are (a glyph's grown shape may
+    // leave a sliver of a thin stroke out).
+    for (size_t k = 0; k < masks.Fill.size(); ++k)
+        masks.Outline[k] = std::max(masks.Outline[k], masks.Fill[k]);
     return masks;
 }
 

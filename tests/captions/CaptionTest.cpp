@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "CaptionFont.h"
 #include "CaptionLayout.h"
 #include "CaptionPainter.h"
-#include "Random.h"
 
 namespace {
 
@@ -302,10 +302,16 @@ TEST(CaptionFont, CoversScripts)
 TEST(Caption, SamePixelsEveryTime)
 {
     const TCaption caption = Caption("Déjà vu — Ελλάδα", TCaptionPlace::Top, 70);
-    TBitmap a = Noise(512, 288), b = a;
+    TBitmap a = Noise(512, 288), b = a, c = a, d = a;
     PaintCaption(a, caption);
     PaintCaption(b, caption);
     EXPECT_EQ(a.Pixels, b.Pixels);
+    // Two at once, as the player's preparing worker and its window may.
+    std::thread other([&] { PaintCaption(c, caption); });
+    PaintCaption(d, caption);
+    other.join();
+    EXPECT_EQ(c.Pixels, a.Pixels);
+    EXPECT_EQ(d.Pixels, a.Pixels);
 }
 
 // Lines that mix directions are drawn as readers of each expect: words of a right-to-left
