@@ -4,23 +4,11 @@
 // Usage: caption_bench [ROUNDS]
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "BenchStats.h"
 #include "CaptionPainter.h"
-
-namespace {
-
-double CpuNow()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -46,9 +34,9 @@ int main(int argc, char** argv)
         caption.SizePermille = c.permille;
         std::vector<double> ms;
         for (int r = 0; r < rounds; ++r) {
-            const double t0 = CpuNow();
+            const double t0 = ProcessCpuMs();
             PaintCaption(screen, caption);
-            ms.push_back(CpuNow() - t0);
+            ms.push_back(ProcessCpuMs() - t0);
         }
         std::printf("%-18s %7.2f ms\n", c.what, Median(ms));
     }

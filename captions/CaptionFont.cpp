@@ -25,22 +25,16 @@ struct TCaptionFont::TParts {
     hb_font_t* HbFont = nullptr;
     hb_buffer_t* Buffer = nullptr;
 
+    // Each of these lets a null handle be.
     ~TParts()
     {
-        if (Buffer)
-            hb_buffer_destroy(Buffer);
-        if (HbFont)
-            hb_font_destroy(HbFont);
-        if (HbFace)
-            hb_face_destroy(HbFace);
-        if (Blob)
-            hb_blob_destroy(Blob);
-        if (Stroker)
-            FT_Stroker_Done(Stroker);
-        if (Face)
-            FT_Done_Face(Face);
-        if (Library)
-            FT_Done_FreeType(Library);
+        hb_buffer_destroy(Buffer);
+        hb_font_destroy(HbFont);
+        hb_face_destroy(HbFace);
+        hb_blob_destroy(Blob);
+        FT_Stroker_Done(Stroker);
+        FT_Done_Face(Face);
+        FT_Done_FreeType(Library);
     }
 };
 

@@ -10,16 +10,9 @@
 #include "CaptionFont.h"
 #include "CaptionLayout.h"
 #include "CaptionPainter.h"
+#include "TestJpeg.h"
 
 namespace {
-
-TBitmap Filled(int32_t w, int32_t h, uint32_t colour)
-{
-    TBitmap b;
-    b.SetSize(w, h);
-    std::fill(b.Pixels.begin(), b.Pixels.end(), colour);
-    return b;
-}
 
 TBitmap Noise(int32_t w, int32_t h)
 {
@@ -132,9 +125,9 @@ TEST(Caption, ReadsOnLightAndDark)
     const TCaptionMasks masks = DrawCaptionMasks(caption, w, h);
     ASSERT_FALSE(masks.Band.IsEmpty());
     const std::pair<const char*, TBitmap> backgrounds[] = {
-        {"white", Filled(w, h, 0xFFFFFFFFu)},
-        {"black", Filled(w, h, 0xFF000000u)},
-        {"grey", Filled(w, h, 0xFF808080u)},
+        {"white", testjpeg::Solid(w, h, 0xFFFFFFFFu)},
+        {"black", testjpeg::Solid(w, h, 0xFF000000u)},
+        {"grey", testjpeg::Solid(w, h, 0xFF808080u)},
         {"noise", Noise(w, h)},
     };
     for (const auto& [name, background] : backgrounds) {
