@@ -58,8 +58,11 @@ public:
     int32_t Descender() const { return m_descender; } // below the baseline, positive
     int32_t LineHeight() const { return m_lineHeight; }
 
-    // The UTF-8 text shaped as one run, in the direction and script its letters call
-    // for; Cluster offsets count from the start of `text`.
+    // The UTF-8 text shaped as one line: cut where its script changes, each part shaped
+    // in its own script and direction, the parts in the order a reader expects (the
+    // line's direction is its first letter's; numbers in right-to-left text read left
+    // to right). A simplified bidirectional order, without explicit embeddings.
+    // Cluster offsets count from the start of `text`.
     TShapedRun Shape(std::string_view text) const;
     // The glyph drawn with its origin at the fractions (0..63) of a pixel right and up
     // of a pixel corner; with a grow above 0 (1/64 pixel), the glyph grown by that much

@@ -6,7 +6,7 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 
-// Byte offsets in [begin, end) where a character starts (a UTF-8 lead byte), after begin.
+// Whether a character starts at byte `at` (a UTF-8 lead byte; the end counts as one).
 bool StartsCharacter(std::string_view text, size_t at) { return at >= text.size() || (uint8_t(text[at]) & 0xC0) != 0x80; }
 
 bool OnlyBlank(std::string_view s)
