@@ -9,6 +9,7 @@
 
 #include "AlbumReader.h"
 #include "AlbumText.h"
+#include "CaptionPainter.h"
 #include "FitPhoto.h"
 #include "JpegDecoder.h"
 #include "JpegPicture.h"
@@ -181,6 +182,15 @@ void TAlbumBrowser::DecodeEntry(TBitmap& bitmap, const TPhotoEntry& entry, bool 
         bitmap = FitPhoto(picture, m_screenWidth, m_screenHeight);
     else
         FitPhoto(picture, bitmap);
+    // Entries always come from the photo table: their place in it is the photo's index.
+    if (&entry >= m_photos.data() && &entry < m_photos.data() + m_photos.size())
+        PaintCaptionOf(int32_t(&entry - m_photos.data()), bitmap);
+}
+
+void TAlbumBrowser::PaintCaptionOf(int32_t index, TBitmap& frame) const
+{
+    if (m_show && size_t(index) < m_show->Photos.size())
+        PaintCaption(frame, m_show->Photos[size_t(index)].Caption);
 }
 
 TMotionPhoto TAlbumBrowser::CurrentMotionPhoto(int32_t place)
@@ -230,6 +240,7 @@ void TAlbumBrowser::PrepareAhead(bool on)
         frame.Width = m_screenWidth;
         frame.Height = m_screenHeight;
         FitPhotoInPlace(picture, frame);
+        PaintCaptionOf(index, frame);
         return true;
     });
     PrepareNext();

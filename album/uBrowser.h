@@ -95,6 +95,9 @@ public:
 private:
     void MoveTo(int32_t index);
     void DecodeEntry(TBitmap& bitmap, const TPhotoEntry& entry, bool asThumbnail, int scaleDenom);
+    // The photo's caption (from the show section) over its fitted screen picture: every
+    // frame of a photo the browser makes carries it, so transitions carry it too.
+    void PaintCaptionOf(int32_t index, TBitmap& frame) const;
     int32_t LikelyNext() const;
     void PrepareNext();
 

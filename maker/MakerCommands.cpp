@@ -60,7 +60,8 @@ TSetPhotoShowsCommand::TSetPhotoShowsCommand(TMakerDocument* doc, QList<int> row
 bool TSetPhotoShowsCommand::mergeWith(const QUndoCommand* other)
 {
     const auto* next = static_cast<const TSetPhotoShowsCommand*>(other);
-    if (next->m_rows != m_rows)
+    // Typing into one field for the same photos is one step; another field is another.
+    if (next->m_rows != m_rows || next->text() != text())
         return false;
     m_after = next->m_after;
     setObsolete(m_after == m_before);

@@ -311,6 +311,24 @@ void TMakerDocument::SetSettings(const TMakerSettings& settings, TField field)
 
 void TMakerDocument::SetPhotoHold(QList<int> rows, uint32_t holdMs)
 {
+    ChangePhotoShows(std::move(rows), [holdMs](TShowPhoto& show) { show.HoldMs = holdMs; }, tr("Change photo time"));
+}
+
+void TMakerDocument::SetPhotoCaption(QList<int> rows, const QString& text)
+{
+    std::string utf8 = text.toStdString();
+    if (utf8.size() > MaxCaptionBytes) {
+        size_t cut = MaxCaptionBytes;
+        while (cut > 0 && (uint8_t(utf8[cut]) & 0xC0) == 0x80)
+            --cut; // at a character's start
+        utf8.resize(cut);
+    }
+    ChangePhotoShows(std::move(rows), [&utf8](TShowPhoto& show) { show.Caption.Text = utf8; }, tr("Change caption"));
+}
+
+void TMakerDocument::ChangePhotoShows(QList<int> rows, const std::function<void(TShowPhoto&)>& change,
+                                      const QString& text)
+{
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QList<TShowPhoto> before, after;
@@ -320,12 +338,11 @@ void TMakerDocument::SetPhotoHold(QList<int> rows, uint32_t holdMs)
             return;
         before.append(m_photos[row].Show);
         after.append(m_photos[row].Show);
-        after.back().HoldMs = holdMs;
+        change(after.back());
         changes = changes || before.back() != after.back();
     }
     if (changes)
-        m_undo.push(new TSetPhotoShowsCommand(this, std::move(rows), std::move(before), std::move(after),
-                                              tr("Change photo time")));
+        m_undo.push(new TSetPhotoShowsCommand(this, std::move(rows), std::move(before), std::move(after), text));
 }
 
 void TMakerDocument::Clear()

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QUndoStack>
+#include <functional>
 #include <memory>
 
 #include "AlbumCreator.h"
@@ -89,6 +90,9 @@ public:
     // The hold time of the photos at `rows` (ms; 0: the album's interval), one step;
     // consecutive changes to the same photos (typing) merge.
     void SetPhotoHold(QList<int> rows, uint32_t holdMs);
+    // The caption text of the photos at `rows` (shown as it is; empty: none), cut to the
+    // longest caption an album keeps; place and size stay. One step; typing merges.
+    void SetPhotoCaption(QList<int> rows, const QString& text);
 
     // Empties the document (not undoable).
     void Clear();
@@ -143,6 +147,8 @@ signals:
     void FilesDropped(const QStringList& paths, int row);
 
 private:
+    // One undoable step that changes the show settings of the photos at `rows`.
+    void ChangePhotoShows(QList<int> rows, const std::function<void(TShowPhoto&)>& change, const QString& text);
     void PushPermutation(const QList<int>& newOrder, const QString& text);
 
     QList<TMakerPhoto> m_photos;

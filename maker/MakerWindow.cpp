@@ -151,6 +151,7 @@ TMakerWindow::TMakerWindow(QWidget* parent)
     connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TMakerWindow::RefreshActions);
     connect(m_doc, &TMakerDocument::PhotoShowChanged, this, &TMakerWindow::RefreshPhotoHold);
+    connect(m_doc, &TMakerDocument::PhotoShowChanged, this, &TMakerWindow::RefreshPhotoCaption);
 
     // Text fields take dropped text; dropped files are the window's, wherever they land.
     setAcceptDrops(true);
@@ -160,6 +161,7 @@ TMakerWindow::TMakerWindow(QWidget* parent)
 
     RefreshSettings();
     RefreshPhotoHold();
+    RefreshPhotoCaption();
     RefreshStatus();
     RefreshTitle();
     resize(1100, 720);
@@ -216,6 +218,11 @@ void TMakerWindow::BuildWidgets()
     m_photoHold->setAccessibleName(tr("Selected photos' time"));
     m_photoHold->setToolTip(tr("How long the selected photos stay, from 0.1 s to an hour; "
                                "at 0 they stay for the album's interval."));
+    m_photoCaption = new QLineEdit;
+    m_photoCaption->setAccessibleName(tr("Selected photos' caption"));
+    m_photoCaption->setPlaceholderText(tr("No caption"));
+    m_photoCaption->setToolTip(tr("Text drawn over the bottom of the selected photos, as it is written "
+                                  "(nothing in it is markup)."));
     m_photoOrder = new QComboBox;
     m_effectOrder = new QComboBox;
     for (QComboBox* box : {m_photoOrder, m_effectOrder}) {
@@ -232,6 +239,7 @@ void TMakerWindow::BuildWidgets()
     addRow(tr("&Description:"), m_description);
     addRow(tr("&Interval:"), m_interval);
     addRow(tr("Selected p&hotos' time:"), m_photoHold);
+    addRow(tr("Selected photos' te&xt:"), m_photoCaption);
     addRow(tr("Photo &order:"), m_photoOrder);
     // Photos larger than this are scaled down to it: albums small enough to send.
     m_photoSize = new QComboBox;
@@ -355,6 +363,8 @@ void TMakerWindow::BuildWidgets()
         if (!m_refreshing)
             m_doc->SetPhotoHold(SelectedRows(), uint32_t(std::lround(seconds * 1000)));
     });
+    connect(m_photoCaption, &QLineEdit::textEdited, this,
+            [this](const QString& text) { m_doc->SetPhotoCaption(SelectedRows(), text); });
     connect(m_photoOrder, &QComboBox::activated, this, [this] {
         Edit([&](TMakerSettings& s) { s.PhotoOrder = uint8_t(m_photoOrder->currentData().toInt()); },
              TMakerDocument::fPhotoOrder);
@@ -556,6 +566,19 @@ void TMakerWindow::RefreshPhotoHold()
         m_photoHold->setValue(ms / 1000.0);
 }
 
+void TMakerWindow::RefreshPhotoCaption()
+{
+    QList<int> rows = SelectedRows();
+    std::sort(rows.begin(), rows.end());
+    m_photoCaption->setEnabled(!m_job && !rows.isEmpty());
+    const QString text = rows.isEmpty() || rows.front() >= m_doc->Photos().size()
+                             ? QString()
+                             : QString::fromStdString(m_doc->Photos()[rows.front()].Show.Caption.Text);
+    // Left alone while it says the same: the cursor stays where the user types.
+    if (m_photoCaption->text() != text)
+        m_photoCaption->setText(text);
+}
+
 void TMakerWindow::RefreshStatus()
 {
     const qsizetype n = m_doc->Photos().size();
@@ -594,6 +617,7 @@ void TMakerWindow::RefreshActions()
     m_undoAction->setEnabled(idle && m_doc->UndoStack()->canUndo());
     m_redoAction->setEnabled(idle && m_doc->UndoStack()->canRedo());
     RefreshPhotoHold();
+    RefreshPhotoCaption();
 }
 
 void TMakerWindow::RefreshTitle()

@@ -66,6 +66,7 @@ private:
     void BuildWidgets();
     void RefreshSettings();
     void RefreshPhotoHold();
+    void RefreshPhotoCaption();
     void RefreshStatus();
     void RefreshTitle();
     void RefreshActions();
@@ -121,6 +122,7 @@ private:
     QPlainTextEdit* m_description = nullptr;
     QDoubleSpinBox* m_interval = nullptr;
     QDoubleSpinBox* m_photoHold = nullptr; // the selected photos' own time
+    QLineEdit* m_photoCaption = nullptr;   // the first selected photo's caption text
     QComboBox* m_photoOrder = nullptr;
     QComboBox* m_effectOrder = nullptr;
     QComboBox* m_photoSize = nullptr;

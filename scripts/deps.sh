@@ -14,7 +14,7 @@ packages=(
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool imagemagick x11-utils libx11-dev libxcb1-dev
-  fonts-dejavu-core
+  fonts-dejavu-core libharfbuzz-dev libfreetype-dev
   clang libclang-rt-14-dev
   dpkg-dev file binutils
   dbus-daemon man-db python3

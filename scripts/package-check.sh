@@ -24,7 +24,8 @@ fail() { echo "package check FAILED: $*" >&2; exit 1; }
 contents=$(dpkg-deb -c "$deb")
 has_tool=0
 [ -x "$build/bin/quillane-album" ] && has_tool=1
-for f in ./usr/bin/quillane-player ./usr/lib/quillane/quillane-player-portable ./usr/share/man/man1/quillane-album.1.gz; do
+for f in ./usr/bin/quillane-player ./usr/lib/quillane/quillane-player-portable ./usr/share/man/man1/quillane-album.1.gz \
+         ./usr/share/doc/quillane/caption-font-copyright; do
   grep -q " $f\$" <<<"$contents" || fail "missing $f"
 done
 if [ $has_tool = 1 ]; then

@@ -174,3 +174,15 @@ void TDecodedMusic::Read(float* out, int32_t frames)
         want -= n;
     }
 }
+
+int64_t TDecodedMusic::CountFrames()
+{
+    int64_t frames = int64_t(m_pending.size() - m_pendingRead) / 2;
+    m_pending.clear();
+    m_pendingRead = 0;
+    while (DecodeMore()) {
+        frames += int64_t(m_pending.size()) / 2;
+        m_pending.clear();
+    }
+    return frames;
+}

@@ -19,6 +19,9 @@ public:
     TDecodedMusic(std::vector<uint8_t> bytes, int32_t sampleRate);
     ~TDecodedMusic() override;
     void Read(float* out, int32_t frames) override;
+    // Decodes on to the end, counting the frames from where reading stands; Read gives
+    // silence after it.
+    int64_t CountFrames();
 
     // Read position in the bytes, for the memory reader.
     std::vector<uint8_t> Bytes;

@@ -19,3 +19,7 @@ public:
 // FFmpeg. EVideoInputError when the bytes are neither.
 std::unique_ptr<TMusicSource> OpenMusic(const std::vector<uint8_t>& bytes, const std::string& fileName,
                                         int32_t sampleRate);
+
+// How long one pass of the music lasts, in ms: a MIDI piece by its tempo map, anything
+// else decoded to its end. EVideoInputError when the bytes are no music it can read.
+int64_t MusicLengthMs(const std::vector<uint8_t>& bytes);

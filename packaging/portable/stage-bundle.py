@@ -3,12 +3,12 @@
 library it and its Qt plugins load (found with ldd), the C library and its loader,
 the libraries opened only at run time (music, and the desktop's sound server), Qt's
 platform plugins for X11 and Wayland, a qt.conf that keeps the machine's own Qt
-plugins out, and the licence text of every Debian package the files come from.
-ICU's data library is rebuilt with only the items in ICU_DATA_KEPT. The soundfont goes
-into a directory of its own (--soundfont-out), packed as the piece that only albums
-with MIDI music carry.
+plugins out, and the licence text of every Debian package the files come from, the
+files built into the player (the caption font) among them. ICU's data library is
+rebuilt with only the items in ICU_DATA_KEPT. The soundfont goes into a directory of its
+own (--soundfont-out), packed as the piece that only albums with MIDI music carry.
 
-  stage-bundle.py --player P --qt-plugins DIR --soundfont SF2 --out STAGEDIR --soundfont-out DIR
+  stage-bundle.py --player P --qt-plugins DIR --soundfont SF2 [--built-in FILE]... --out STAGEDIR --soundfont-out DIR
 """
 import argparse
 import glob
@@ -157,6 +157,7 @@ def main():
     ap.add_argument("--player", required=True)
     ap.add_argument("--qt-plugins", required=True)
     ap.add_argument("--soundfont", required=True)
+    ap.add_argument("--built-in", action="append", default=[])
     ap.add_argument("--out", required=True)
     ap.add_argument("--soundfont-out", required=True)
     a = ap.parse_args()
@@ -213,7 +214,7 @@ def main():
     shutil.copyfile(a.soundfont, os.path.join(a.soundfont_out, "share/sounds/sf2", os.path.basename(a.soundfont)))
 
     sources = list(libs.values()) + [os.path.join(a.qt_plugins, os.path.relpath(p, os.path.join(out, "plugins")))
-                                     for p in plugins]
+                                     for p in plugins] + a.built_in
     copy_licences(sources, out)
     copy_licences([a.soundfont], a.soundfont_out)
     print(f"stage-bundle: {len(libs)} libraries, {len(plugins)} plugins, "

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "AlbumTestUtil.h"
+#include "CaptionPainter.h"
 #include "JpegDecoder.h"
 #include "Random.h"
 #include "uBrowser.h"
@@ -431,4 +432,48 @@ TEST(AlbumBrowser, RandomOrderDrawsAheadWithTheSameDraws)
     // What is prepared is the draw for the next step (none when it is this photo again).
     for (size_t i = 0; i < prepared.size(); ++i)
         EXPECT_EQ(prepared[i], i > 0 && expected[i] == expected[i - 1] ? -1 : expected[i]) << i;
+}
+
+// A photo's caption is painted on its screen picture, the same whether the photo was
+// prepared ahead or decoded on the spot; a photo without one, and everything outside
+// the caption's band, is the picture an album without captions gives.
+TEST(AlbumBrowser, PaintsEachPhotosCaptionOnItsPicture)
+{
+    const int32_t w = 160, h = 90;
+    TTempDir dir;
+    TAlbumParts parts;
+    parts.Program = FakeProgram();
+    for (int i = 0; i < 3; ++i)
+        parts.Photos.push_back(SolidJpeg(Colours[i]));
+    parts.Header = MakeHeader(1500, {}, poForward);
+    const std::string plainPath = dir / "plain.exe", captionedPath = dir / "captioned.exe";
+    WriteBytes(plainPath, BuildAlbum(parts));
+    parts.Show.emplace();
+    parts.Show->Photos.resize(3);
+    parts.Show->Photos[1].Caption = {"one", TCaptionPlace::Bottom, 150};
+    parts.Show->Photos[2].Caption = {"</b> two", TCaptionPlace::Top, 200};
+    WriteBytes(captionedPath, BuildAlbum(parts));
+
+    TAlbumBrowser plain(plainPath, w, h), direct(captionedPath, w, h), ahead(captionedPath, w, h);
+    ahead.PrepareAhead(true);
+    for (int step = 0; step < 4; ++step) {
+        const int32_t index = direct.CurrentIndex();
+        SCOPED_TRACE("photo " + std::to_string(index));
+        ASSERT_EQ(ahead.CurrentIndex(), index);
+        EXPECT_TRUE(ahead.ScreenBitmap().Pixels == direct.ScreenBitmap().Pixels);
+        const TCaption& caption = parts.Show->Photos[size_t(index)].Caption;
+        const TRect band = DrawCaptionMasks(caption, w, h).Band;
+        bool bandDiffers = false;
+        for (int32_t y = 0; y < h; ++y) {
+            const bool same = std::equal(plain.ScreenBitmap().Scanline(y), plain.ScreenBitmap().Scanline(y) + w,
+                                         direct.ScreenBitmap().Scanline(y));
+            if (y >= band.Top && y < band.Bottom)
+                bandDiffers = bandDiffers || !same;
+            else
+                EXPECT_TRUE(same) << "row " << y;
+        }
+        EXPECT_EQ(bandDiffers, !caption.Text.empty());
+        for (TAlbumBrowser* b : {&plain, &direct, &ahead})
+            b->Next();
+    }
 }

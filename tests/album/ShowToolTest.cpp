@@ -223,3 +223,53 @@ TEST(ShowTool, MotionRectanglesLieWithinTheUprightPhoto)
         }
     }
 }
+
+// --fit-to-music stores the holds that end the show with a 12 s MIDI piece, in the
+// ratios the show file gave, and says so when the music is too short or missing.
+TEST(ShowTool, FitToMusicStoresTheFittedHolds)
+{
+    TTempDir dir;
+    WriteBytes(dir / "player", FakePlayer(1000));
+    WriteBytes(dir / "p.jpg", SolidJpeg(0xFF804020, 40, 30));
+    // 96 ticks a quarter at 120 a minute: a note of 2304 ticks is 12 s.
+    const std::vector<uint8_t> track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x90, 0x3C, 0x40,
+                                        0x92, 0x00, 0x80, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00};
+    std::vector<uint8_t> midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
+                                 uint8_t(track.size())};
+    midi.insert(midi.end(), track.begin(), track.end());
+    WriteBytes(dir / "tune.mid", midi);
+    WriteText(dir / "show.json", "{\"photos\": [{\"hold_ms\": 1000}, {\"hold_ms\": 2000}, {\"hold_ms\": 1000}]}");
+
+    // 12 000 ms less two transitions (1000 + 1040 ms) is 99 ticks shared 1:2:1, 24.75,
+    // 49.5 and 24.75: the two largest remainders get the two ticks left.
+    const TToolResult made = Tool(dir, {"create", "-o", "fitted", "--player", "player", "--music", "tune.mid",
+                                        "--effects", "5", "--effect-order", "forward", "--show", "show.json",
+                                        "--fit-to-music", "p.jpg", "p.jpg", "p.jpg"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(ShowOf(Tool(dir, {"info", "fitted", "--json"}).out),
+              "{\"photos\": [{\"hold_ms\": 2500, \"name\": \"p.jpg\"}, {\"hold_ms\": 4900, \"name\": \"p.jpg\"}, "
+              "{\"hold_ms\": 2500, \"name\": \"p.jpg\"}], \"fit_to_music\": true, \"music_name\": \"tune.mid\"}");
+    const TToolResult text = Tool(dir, {"info", "fitted"});
+    EXPECT_NE(text.out.find("one pass of the show: 11940 ms (holds 9900 ms, transitions 2040 ms)"), std::string::npos)
+        << text.out;
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        // Twelve photos: eleven transitions alone take 1000 + 10 x 1040 ms.
+        {{"--music", "tune.mid", "--effects", "1-35", "p.jpg", "p.jpg", "p.jpg", "p.jpg", "p.jpg", "p.jpg", "p.jpg",
+          "p.jpg", "p.jpg", "p.jpg", "p.jpg", "p.jpg"},
+         "cannot fit the show to the music: the music (12.0 s) is shorter than the show of 12 photos at 100 ms each "
+         "with its transitions (12.6 s)"},
+        {{"p.jpg"}, "fitting the show to the music needs --music"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"create", "-o", "refused", "--player", "player", "--fit-to-music"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const TToolResult r = Tool(dir, args);
+        EXPECT_EQ(r.status, 2) << c.error;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "refused"));
+    }
+}

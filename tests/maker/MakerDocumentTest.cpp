@@ -404,6 +404,50 @@ TEST(MakerDocument, NamesAndPhotoTimesComeBackOnReopening)
 }
 
 // Photos of other kinds are taken by their contents, whatever their names, in files and
+// Captions: typed into one field for the same photos they are one step, apart from the
+// photos' time; a caption longer than an album keeps is cut at a character's start; a
+// saved album gives them back.
+TEST(MakerDocument, CaptionsAreStepsAndComeBackOnReopening)
+{
+    TPhotoFolder f;
+    const QStringList photos = f.Make({"a.jpg", "b.jpg", "c.jpg"});
+    WriteBytes(f.dir / "player", FakePlayer(4096));
+    TMakerDocument doc;
+    doc.AddPhotos(photos);
+    const int addSteps = doc.UndoStack()->count();
+    auto captions = [](const TMakerDocument& d) {
+        QStringList v;
+        for (const TMakerPhoto& p : d.Photos())
+            v.append(QString::fromStdString(p.Show.Caption.Text));
+        return v;
+    };
+    doc.SetPhotoCaption({0, 2}, "G");
+    doc.SetPhotoCaption({2, 0}, "Grandma </b>");
+    doc.SetPhotoHold({0, 2}, 3000);
+    doc.SetPhotoCaption({1}, QString::fromUtf8("Καλημέρα"));
+    EXPECT_EQ(captions(doc), (QStringList{"Grandma </b>", QString::fromUtf8("Καλημέρα"), "Grandma </b>"}));
+    EXPECT_EQ(doc.UndoStack()->count() - addSteps, 3);
+    doc.UndoStack()->undo();
+    doc.UndoStack()->undo(); // the time, not the caption before it
+    EXPECT_EQ(captions(doc), (QStringList{"Grandma </b>", "", "Grandma </b>"}));
+    EXPECT_EQ(doc.Photos()[0].Show.HoldMs, 0u);
+    doc.UndoStack()->undo();
+    EXPECT_EQ(captions(doc), (QStringList{"", "", ""}));
+    for (int i = 0; i < 3; ++i)
+        doc.UndoStack()->redo();
+
+    // 999 bytes of "a" then a two-byte letter: the letter does not fit whole.
+    doc.SetPhotoCaption({1}, QString(999, 'a') + QString::fromUtf8("é"));
+    EXPECT_EQ(doc.Photos()[1].Show.Caption.Text, std::string(999, 'a'));
+    doc.UndoStack()->undo();
+
+    const std::string made = f.dir / "made";
+    CreateAlbum(doc.Plan(f.dir / "player"), made);
+    TMakerDocument back;
+    back.OpenAlbum(Q(made));
+    EXPECT_EQ(captions(back), captions(doc));
+}
+
 // in folders; and the photo size chosen writes what create --photo-size writes.
 TEST(MakerDocument, TakesEveryKindOfPhotoAndScalesThemAsCreateDoes)
 {

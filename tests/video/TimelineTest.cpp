@@ -6,6 +6,8 @@
 
 #include "../album/AlbumTestUtil.h"
 #include "AlbumWriter.h"
+#include "FitToMusic.h"
+#include "ShowRules.h"
 #include "SlideTimeline.h"
 #include "uBrowser.h"
 #include "uEffect.h"
@@ -137,6 +139,44 @@ TEST(Timeline, PerPhotoHoldsCountedByHand)
     EXPECT_EQ(same.Steps, plain.Steps);
     EXPECT_EQ(same.Events, plain.Events);
     EXPECT_EQ(same.DurationMs, plain.DurationMs);
+}
+
+// A show fitted to its music ends with it, at most a tick (100 ms) early, whatever the
+// orders, effects and own holds; video frames reach the music's end too.
+TEST(Timeline, FittedShowEndsWithTheMusic)
+{
+    struct Case {
+        const char* what;
+        TAlbumHeader header;
+        std::vector<uint32_t> own; // 0: the interval
+        int64_t music;
+    } cases[] = {
+        {"forward, drawn transitions", MakeHeader(3000, {5, 13}), {0, 8000, 0, 2500, 0}, 47'123},
+        {"random orders", MakeHeader(5000, {1, 2, 3}, poRandom, poRandom), {0, 0, 0, 0, 0, 0, 0}, 30'000},
+        {"0 among the effects", MakeHeader(4000, {0, 9}, poBackward), {1000, 0, 0, 0}, 12'345},
+        {"no transitions", MakeHeader(2000, {}), {0, 0}, 600},
+        {"long music", MakeHeader(2000, {7}), {0, 100}, 3'000'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto count = int32_t(c.own.size());
+        TShowSection show;
+        show.Photos.resize(c.own.size());
+        std::vector<int64_t> own;
+        for (int32_t i = 0; i < count; ++i) {
+            show.Photos[size_t(i)].HoldMs = c.own[size_t(i)];
+            own.push_back(PhotoHoldTime(&show, c.header.Interval, i));
+        }
+        const std::vector<uint32_t> holds = FitHoldsToMusic(own, TransitionsTime(c.header, count), c.music);
+        for (int32_t i = 0; i < count; ++i)
+            show.Photos[size_t(i)].HoldMs = holds[size_t(i)];
+        for (uint32_t seed : {1u, 77u, 123456u}) {
+            const TTimeline t = BuildTimeline(c.header, count, 64, 48, 25, seed, &show);
+            ASSERT_EQ(int32_t(t.Steps.size()), count) << "every photo once";
+            EXPECT_LE(t.DurationMs, c.music);
+            EXPECT_GT(t.DurationMs, c.music - SlideShowTickMs);
+        }
+    }
 }
 
 // The player's browser and engine, driven as the slide show drives them in the

@@ -6,13 +6,18 @@
 #include "AlbumCreator.h"
 #include "AlbumFormat.h"
 #include "Commands.h"
+#include "AlbumWriter.h"
 #include "DefaultPlayer.h"
+#include "FileLimits.h"
+#include "FitToMusic.h"
 #include "InterruptCleanup.h"
 #include "MusicCheck.h"
+#include "MusicSource.h"
 #include "OutputCheck.h"
 #include "PhotoSize.h"
 #include "RegularFile.h"
 #include "ShowJson.h"
+#include "ShowRules.h"
 #include "PhotoCheck.h"
 #include "ToolSupport.h"
 
@@ -104,6 +109,38 @@ std::optional<TShowSection> ShowOptions(const TParsedArgs& a, size_t photoCount)
     return show;
 }
 
+// Sets every photo's hold so that one pass of the show ends with the music, keeping the
+// ratios of the holds the options gave (the interval where they gave none).
+void FitToMusic(TAlbumPlan& plan)
+{
+    if (plan.MusicPath.empty())
+        throw EToolError("fitting the show to the music needs --music");
+    if (!plan.Show) {
+        plan.Show.emplace();
+        plan.Show->Photos.resize(plan.Photos.size());
+    }
+    TShowSection& show = *plan.Show;
+    show.FitToMusic = true;
+    int64_t musicMs = 0;
+    try {
+        musicMs = MusicLengthMs(ReadWholeFile(plan.MusicPath, "music file", MaxMusicBytes));
+    } catch (const std::exception& e) {
+        throw EToolError(plan.MusicPath + ": " + e.what());
+    }
+    const auto count = int32_t(plan.Photos.size());
+    std::vector<int64_t> own;
+    for (int32_t i = 0; i < count; ++i)
+        own.push_back(PhotoHoldTime(&show, plan.Interval, i));
+    const TAlbumHeader header = MakeHeader(plan.Interval, plan.Effects, plan.PhotoOrder, plan.EffectOrder);
+    try {
+        const std::vector<uint32_t> holds = FitHoldsToMusic(own, TransitionsTime(header, count), musicMs);
+        for (int32_t i = 0; i < count; ++i)
+            show.Photos[size_t(i)].HoldMs = holds[size_t(i)];
+    } catch (const EFitToMusicError& e) {
+        throw EToolError(std::string("cannot fit the show to the music: ") + e.what());
+    }
+}
+
 // Every photo decodes whole (one cut short would show grey where it breaks off), or
 // nothing is written. Too many photos are refused by CreateAlbum before any is read.
 void CheckPhotos(const std::vector<std::string>& photos)
@@ -119,7 +156,7 @@ int RunCreate(const std::vector<std::string>& args)
                                     {"-o", "--output", "--player", "--title", "--description", "--interval",
 #include "PhotoSize.h"
                                      "--photo-order", "--effects", "--effect-order", "--music", "--photo-size", "--show", "--motion"},
-                                    {"--force", "--keep-names"});
+                                    {"--force", "--keep-names", "--fit-to-music"});
     const std::string out = a.Get("-o", a.Get("--output"));
     if (a.Has("-o") && a.Has("--output"))
         throw EToolError("give the output once, with -o");
@@ -155,6 +192,8 @@ int RunCreate(const std::vector<std::string>& args)
         inputs.push_back({photo, "photo"});
     CheckOutput(out, inputs, AlbumOutput, a.Has("--force"));
     CheckPhotos(plan.Photos);
+    if (a.Has("--fit-to-music"))
+        FitToMusic(plan);
 
     // A count on the terminal for albums that take a while: checking converts photos
     // that are not sRGB JPEGs, which takes seconds each.
@@ -206,6 +245,9 @@ const TCommand CreateCommand = {
     "  --motion auto|none       the motion of every photo the show file leaves unset\n"
     "                           (default none)\n"
     "  --keep-names             keep the photos' and the music's file names in the album\n"
+    "  --fit-to-music           set the photos' hold times, keeping their ratios, so that\n"
+    "                           the show (every photo once, transitions included) ends\n"
+    "                           when the music does (a MIDI piece: one pass); needs --music\n"
     "\n"
     "The show file holds one object: {\"photos\": [ENTRY, ...], \"fit_to_music\": false},\n"
     "an ENTRY for each photo in album order, each key optional:\n"
@@ -215,9 +257,11 @@ const TCommand CreateCommand = {
     "   \"caption\": {\"text\": \"...\", \"place\": \"bottom\" | \"top\", \"size\": 0.05},\n"
     "             at most 1000 bytes and 5 lines; size a share of the screen's height, 0.01-0.25\n"
     "   \"name\": \"IMG_0001.JPG\"}            the name shown for it (default: its file's)\n"
-    "Any of --show, --motion and --keep-names adds a show section to the album, which also\n"
-    "keeps the original file names of the photos and the music; players made before it\n"
-    "play such an album with the interval alone. Without them the album has none.\n"
+    "Any of --show, --motion, --keep-names and --fit-to-music adds a show section to the\n"
+    "album, which also keeps the original file names of the photos and the music; players\n"
+    "made before it play such an album with the interval alone. Without them the album\n"
+    "has none. The show file's \"fit_to_music\" is kept as given, with the holds as given:\n"
+    "what info --json prints of a fitted album makes the same album again.\n"
     "\n"
     "Photos are JPEG, HEIC, AVIF, WebP, PNG or TIFF files (told by their contents) of at\n"
     "most 120 megapixels and 512 MiB; at most 65535 of them, and the album at most 4 GiB.\n"

@@ -4,6 +4,8 @@
 #include "AlbumOpen.h"
 #include "AlbumText.h"
 #include "Commands.h"
+#include "FitToMusic.h"
+#include "ShowRules.h"
 #include "ShowJson.h"
 
 namespace {
@@ -35,6 +37,16 @@ void PrintShow(const TShowSection& show, const TAlbumHeader& h)
         std::cout << line << p.Name << "\n";
     }
     std::cout << "  (* the album's interval)\n";
+    if (show.FitToMusic) {
+        // What the fit made: one pass, every photo once, ends with the music.
+        const auto count = int32_t(show.Photos.size());
+        const int64_t transitions = TransitionsTime(h, count);
+        int64_t holds = 0;
+        for (int32_t i = 0; i < count; ++i)
+            holds += PhotoHoldTime(&show, h.Interval, i);
+        std::cout << "  one pass of the show: " << holds + transitions << " ms (holds " << holds << " ms, transitions "
+                  << transitions << " ms)\n";
+    }
 }
 
 int RunInfo(const std::vector<std::string>& args)
