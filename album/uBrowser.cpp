@@ -206,7 +206,9 @@ TMotionPhoto TAlbumBrowser::CurrentMotionPhoto(int32_t place)
     const TJpegPicture picture(m_file->JpegAt(entry.Offset, entry.Size, "a photo's data"));
     const TMotionPlan plan = PlanPhotoMotion(show, Interval(), index, place, picture.Width(), picture.Height(),
                                              m_screenWidth, m_screenHeight, m_random);
-    return TMotionPhoto(picture, plan, m_screenWidth, m_screenHeight);
+    TMotionPhoto photo(picture, plan, m_screenWidth, m_screenHeight);
+    photo.SetOverlay(CaptionOverlay(show->Photos[size_t(index)].Caption, m_screenWidth, m_screenHeight));
+    return photo;
 }
 
 void TAlbumBrowser::ShowCurrent()

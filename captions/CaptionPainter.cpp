@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <memory>
 
 #include "CaptionFont.h"
 #include "CaptionLayout.h"
@@ -92,8 +93,21 @@ void PaintCaption(TBitmap& screen, const TCaption& caption)
 {
     if (caption.Text.empty() || screen.Empty())
         return;
-    const TCaptionMasks masks = DrawCaptionMasks(caption, screen.Width, screen.Height);
-    if (masks.Band.IsEmpty())
+    PaintCaptionMasks(screen, DrawCaptionMasks(caption, screen.Width, screen.Height));
+}
+
+std::function<void(TBitmap& screen)> CaptionOverlay(const TCaption& caption, int32_t screenWidth,
+                                                    int32_t screenHeight)
+{
+    if (caption.Text.empty() || screenWidth < 1 || screenHeight < 1)
+        return {};
+    auto masks = std::make_shared<const TCaptionMasks>(DrawCaptionMasks(caption, screenWidth, screenHeight));
+    return [masks](TBitmap& screen) { PaintCaptionMasks(screen, *masks); };
+}
+
+void PaintCaptionMasks(TBitmap& screen, const TCaptionMasks& masks)
+{
+    if (masks.Band.IsEmpty() || screen.Empty() || masks.Fill.size() != size_t(masks.Band.Height()) * size_t(screen.Width))
         return;
     // The outline darkens what lies under it, then the letters are laid on in white.
     for (int32_t y = 0; y < masks.Band.Height(); ++y) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "Bitmap.h"
@@ -27,3 +28,9 @@ TCaptionMasks DrawCaptionMasks(const TCaption& caption, int32_t screenWidth, int
 
 // The caption over the picture (a screen of its size); nothing for an empty text.
 void PaintCaption(TBitmap& screen, const TCaption& caption);
+// Masks drawn before over a screen of their size.
+void PaintCaptionMasks(TBitmap& screen, const TCaptionMasks& masks);
+// The caption laid out once for a screen of this size, painted by each call of the
+// result over a picture of that size (a moving photo's every frame); empty for no text.
+std::function<void(TBitmap& screen)> CaptionOverlay(const TCaption& caption, int32_t screenWidth,
+                                                    int32_t screenHeight);

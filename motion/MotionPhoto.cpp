@@ -247,6 +247,16 @@ TMotionPhoto::TMotionPhoto(const TPicture& photo, const TMotionPlan& plan, int32
     m_scaleY = double(th) / ph;
 }
 
+void TMotionPhoto::SetOverlay(std::function<void(TBitmap& screen)> overlay)
+{
+    if (!overlay || Empty())
+        return;
+    if (m_plan.Moves)
+        m_overlay = std::move(overlay);
+    else
+        overlay(m_pixels);
+}
+
 void TMotionPhoto::DrawAt(double ms, TBitmap& screen) const
 {
     if (!m_plan.Moves) {
@@ -257,4 +267,6 @@ void TMotionPhoto::DrawAt(double ms, TBitmap& screen) const
         screen.Pixels.size() != size_t(m_screenWidth) * size_t(m_screenHeight))
         screen.SetSize(m_screenWidth, m_screenHeight);
     DrawView(m_pixels, m_scaleX, m_scaleY, RectAt(m_plan, ms), screen);
+    if (m_overlay)
+        m_overlay(screen);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "Bitmap.h"
 #include "MotionPlan.h"
@@ -19,6 +20,11 @@ public:
     bool Empty() const { return m_pixels.Empty(); }
     const TMotionPlan& Plan() const { return m_plan; }
 
+    // What is painted over every screen picture this photo gives (its caption): a still
+    // photo's frame takes it once, now; a moving one's each frame, so it stays in place
+    // while the photo moves under it.
+    void SetOverlay(std::function<void(TBitmap& screen)> overlay);
+
     // The photo's screen picture ms after it came (its plan's time): the screen's size,
     // black (0) where the photo does not reach.
     void DrawAt(double ms, TBitmap& screen) const;
@@ -30,6 +36,7 @@ private:
     TBitmap m_pixels;     // the still frame, or the photo prescaled by m_scaleX x m_scaleY
     double m_scaleX = 1; // prescaled pixels per photo pixel
     double m_scaleY = 1;
+    std::function<void(TBitmap& screen)> m_overlay; // moving photos only
 };
 
 // Draws `view` (in the photo's own pixels) of a photo prescaled by scaleX x scaleY into

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "CaptionPainter.h"
 #include "JpegPicture.h"
 #include "ShowRules.h"
 #include "TransitionFrame.h"
@@ -46,6 +47,8 @@ const TMotionPhoto& TShowPainter::PhotoOf(int32_t step)
         const TMotionPlan plan = PlanPhotoMotion(show, m_album.Header.Interval, s.Photo, step, picture.Width(),
                                                  picture.Height(), m_timeline.Width, m_timeline.Height, rng);
         made = TMotionPhoto(picture, plan, m_timeline.Width, m_timeline.Height);
+        if (show && size_t(s.Photo) < show->Photos.size())
+            made.SetOverlay(CaptionOverlay(show->Photos[size_t(s.Photo)].Caption, m_timeline.Width, m_timeline.Height));
     }
     return m_photos.emplace(step, std::move(made)).first->second;
 }

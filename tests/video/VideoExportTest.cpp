@@ -199,49 +199,58 @@ TEST(VideoExport, EachPhotoStaysForItsOwnHold)
     }
 }
 
-// A photo's caption is part of its picture: the frames that show the photo, and the
-// transitions into it and out of it, carry it; nothing outside its band changes and the
-// photo before it shows none.
+// A photo's caption is part of its picture, still or moving: the frames that show the
+// photo, and the transitions into it and out of it, carry it; nothing outside its band
+// changes and the photo before it shows none.
 TEST(VideoExport, CaptionGoesWithItsPhotoThroughTransitions)
 {
-    TFixture plain, captioned;
-    captioned.parts.Show.emplace();
-    captioned.parts.Show->Photos.resize(3);
-    TCaption& caption = captioned.parts.Show->Photos[1].Caption;
-    caption.Text = "Hi!";
-    caption.SizePermille = 250;
-    WriteBytes(captioned.album, BuildAlbum(captioned.parts));
-    TVideoExport plainVideo(plain.Job("plain.mkv")), captionedVideo(captioned.Job("captioned.mkv"));
-    ASSERT_TRUE(Export(plainVideo));
-    ASSERT_TRUE(Export(captionedVideo));
-    const TDecodedVideo a = DecodeVideoFile(plain.dir / "plain.mkv", true);
-    const TDecodedVideo b = DecodeVideoFile(captioned.dir / "captioned.mkv", true);
-    ASSERT_EQ(a.Frames.size(), b.Frames.size());
-    const TRect band = DrawCaptionMasks(caption, W, H).Band;
-    ASSERT_FALSE(band.IsEmpty());
-    // Photo 0 for 200 ms (5 frames), 25 transition frames to photo 1, its 5 held, 26 to
-    // photo 2 and its 5.
-    ASSERT_EQ(a.Frames.size(), 66u);
-    std::vector<bool> differs;
-    for (size_t k = 0; k < a.Frames.size(); ++k) {
-        bool inBand = false;
-        for (int32_t y = 0; y < H; ++y) {
-            const bool same = std::equal(a.Frames[k].Scanline(y), a.Frames[k].Scanline(y) + W, b.Frames[k].Scanline(y));
-            if (y < band.Top || y >= band.Bottom)
-                ASSERT_TRUE(same) << "frame " << k << " row " << y;
-            else
-                inBand = inBand || !same;
+    for (const TMotionKind motion : {TMotionKind::None, TMotionKind::Auto}) {
+        SCOPED_TRACE(motion == TMotionKind::None ? "still photos" : "moving photos");
+        TFixture plain, captioned;
+        for (TFixture* f : {&plain, &captioned}) {
+            f->parts.Show.emplace();
+            f->parts.Show->Photos.resize(3);
+            for (TShowPhoto& p : f->parts.Show->Photos)
+                p.Motion.Kind = motion;
         }
-        differs.push_back(inBand);
+        TCaption& caption = captioned.parts.Show->Photos[1].Caption;
+        caption.Text = "Hi!";
+        caption.SizePermille = 250;
+        WriteBytes(plain.album, BuildAlbum(plain.parts));
+        WriteBytes(captioned.album, BuildAlbum(captioned.parts));
+        TVideoExport plainVideo(plain.Job("plain.mkv")), captionedVideo(captioned.Job("captioned.mkv"));
+        ASSERT_TRUE(Export(plainVideo));
+        ASSERT_TRUE(Export(captionedVideo));
+        const TDecodedVideo a = DecodeVideoFile(plain.dir / "plain.mkv", true);
+        const TDecodedVideo b = DecodeVideoFile(captioned.dir / "captioned.mkv", true);
+        ASSERT_EQ(a.Frames.size(), b.Frames.size());
+        const TRect band = DrawCaptionMasks(caption, W, H).Band;
+        ASSERT_FALSE(band.IsEmpty());
+        // Photo 0 for 200 ms (5 frames), 25 transition frames to photo 1, its 5 held, 26
+        // to photo 2 and its 5.
+        ASSERT_EQ(a.Frames.size(), 66u);
+        std::vector<bool> differs;
+        for (size_t k = 0; k < a.Frames.size(); ++k) {
+            bool inBand = false;
+            for (int32_t y = 0; y < H; ++y) {
+                const bool same =
+                    std::equal(a.Frames[k].Scanline(y), a.Frames[k].Scanline(y) + W, b.Frames[k].Scanline(y));
+                if (y < band.Top || y >= band.Bottom)
+                    ASSERT_TRUE(same) << "frame " << k << " row " << y;
+                else
+                    inBand = inBand || !same;
+            }
+            differs.push_back(inBand);
+        }
+        for (size_t k = 0; k < 5; ++k)
+            EXPECT_FALSE(differs[k]) << "frame " << k;
+        for (size_t k = 30; k < 35; ++k)
+            EXPECT_TRUE(differs[k]) << "frame " << k;
+        // The transitions draw it in and out by parts.
+        EXPECT_GT(std::count(differs.begin() + 5, differs.begin() + 30, true), 5);
+        EXPECT_GT(std::count(differs.begin() + 35, differs.begin() + 61, true), 5);
+        EXPECT_FALSE(differs.back());
     }
-    for (size_t k = 0; k < 5; ++k)
-        EXPECT_FALSE(differs[k]) << "frame " << k;
-    for (size_t k = 30; k < 35; ++k)
-        EXPECT_TRUE(differs[k]) << "frame " << k;
-    // The transitions draw it in and out by parts.
-    EXPECT_GT(std::count(differs.begin() + 5, differs.begin() + 30, true), 5);
-    EXPECT_GT(std::count(differs.begin() + 35, differs.begin() + 61, true), 5);
-    EXPECT_FALSE(differs.back());
 }
 
 // One pass of the music, as fitting a show to it counts it: a MIDI piece by its tempo
