@@ -65,6 +65,14 @@ QE_EXPORT int32_t qe_set_photo(int32_t page, const uint8_t* rgba, int32_t width,
     });
 }
 
+QE_EXPORT int32_t qe_set_jpeg(int32_t page, const uint8_t* jpeg, uint32_t size)
+{
+    return Guarded([&] {
+        Engine().SetJpeg(page, jpeg, size);
+        return 0;
+    });
+}
+
 QE_EXPORT void qe_drop_photo(int32_t page) { Engine().DropPhoto(page); }
 
 QE_EXPORT int32_t qe_set_fit_kernel(const char* name)

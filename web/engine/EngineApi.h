@@ -14,6 +14,8 @@ const char* qe_error();
 
 // A decoded photo, R, G, B, A bytes, rows without gaps; the engine keeps its own copy.
 int32_t qe_set_photo(int32_t page, const uint8_t* rgba, int32_t width, int32_t height);
+// A photo from its JPEG bytes (as stored in the album), decoded as the player decodes it.
+int32_t qe_set_jpeg(int32_t page, const uint8_t* jpeg, uint32_t size);
 void qe_drop_photo(int32_t page);
 
 // The fastest resampling kernel the fit may use, by name (StretchKernel.h: "plain16",
