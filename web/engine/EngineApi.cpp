@@ -145,4 +145,8 @@ QE_EXPORT int32_t qe_paint_show_frame(int32_t effectId, int32_t toPage, int32_t 
 }
 
 QE_EXPORT int32_t qe_hold_ms(int32_t intervalMs) { return int32_t(HoldTime(intervalMs)); }
+QE_EXPORT int32_t qe_tick_ms() { return SlideShowTickMs; }
+QE_EXPORT int32_t qe_frame_ms() { return TransitionFrameMs; }
+QE_EXPORT int32_t qe_progress_step() { return ProgressStep; }
+QE_EXPORT int32_t qe_draws_progress0(int32_t progressBefore) { return DrawsProgress0(progressBefore) ? 1 : 0; }
 }
