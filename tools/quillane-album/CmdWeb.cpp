@@ -1,6 +1,7 @@
 #include <iostream>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "AlbumExtract.h"
 #include "AlbumOpen.h"
@@ -54,10 +55,6 @@ int RunWeb(const std::vector<std::string>& args)
     } catch (const std::invalid_argument& e) {
         throw EToolError(std::string(e.what()) + " for --photo-size");
     }
-    const TWebPageFiles& files = WebPageFiles();
-    if (!files.HasEngine())
-        throw std::runtime_error("this quillane-album was built without the web page's engine (emscripten was "
-                                 "not installed when it was built)");
     struct stat st{};
     if (::stat(albumPath.c_str(), &st) != 0)
         throw EToolError("no album " + albumPath);
@@ -91,12 +88,22 @@ int RunWeb(const std::vector<std::string>& args)
     for (int32_t i = 0; i < int32_t(album.Photos.size()); ++i)
         readPhoto(i);
 
+    const TWebPageFiles& files = WebPageFiles();
+    if (!files.HasEngine())
+        throw std::runtime_error("this quillane-album was built without the web page's engine (emscripten was "
+                                 "not installed when it was built)");
+
     TWebPageContent content;
     content.Title = AlbumTextToUtf8(album.TitleBytes);
     content.Description = AlbumTextToUtf8(album.DescriptionBytes);
     content.ShowJson = ShowJson(album, content.Title, content.Description);
     content.PhotoCount = int32_t(album.Photos.size());
+    // Counted on a terminal for an album long enough to wait for.
+    const bool counted = ::isatty(STDERR_FILENO) && album.Photos.size() >= 50;
     content.Photo = [&](int32_t i) {
+        if (counted)
+            std::cerr << "\rWriting photos: " << i + 1 << " of " << album.Photos.size()
+                      << (i + 1 == content.PhotoCount ? "\n" : "") << std::flush;
         std::vector<uint8_t> bytes = readPhoto(i);
         // Smaller photos for sharing: the same conversion as create's.
         try {
@@ -116,7 +123,7 @@ int RunWeb(const std::vector<std::string>& args)
     });
     out.Commit();
     std::cout << output << ": " << album.Photos.size() << " photo" << (album.Photos.size() == 1 ? "" : "s") << ", "
-              << (written + 512 * 1024) / (1024 * 1024) << " MiB\n";
+              << written << " bytes\n";
     return 0;
 }
 
