@@ -146,10 +146,26 @@ def make_album():
     run(TOOL, 'create', '-o', at('album'), '--player', PLAYER, '--title', TITLE, '--description', DESCRIPTION,
         '--effects', '1-35', '--interval', '60000', *(at(p[0]) for p in photos))
     run(TOOL, 'web', at('album'), at('album.html'))
+    # A quick show, for the show's own steps, with photos made smaller for sharing.
+    run(TOOL, 'create', '-o', at('quick'), '--player', PLAYER, '--effects', '5', '--interval', '100',
+        *(at(p[0]) for p in photos))
+    run(TOOL, 'web', at('quick'), at('quick.html'), '--photo-size', '120x100')
     return [at(p[0]) for p in photos]
 
 
-def open_page(window, ratio):
+def jpeg_size(data):
+    """(width, height) from a JPEG's frame header."""
+    i = 2
+    while i < len(data):
+        marker, length = data[i + 1], struct.unpack('>H', data[i + 2:i + 4])[0]
+        if 0xC0 <= marker <= 0xCF and marker not in (0xC4, 0xC8, 0xCC):
+            height, width = struct.unpack('>HH', data[i + 5:i + 9])
+            return width, height
+        i += 2 + length
+    return None
+
+
+def open_page(window, ratio, page='album.html', fragment='#seed=7'):
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which('chromium')
     for argument in ('--headless=new', '--no-sandbox', '--disable-dev-shm-usage', '--disable-gpu',
@@ -161,7 +177,7 @@ def open_page(window, ratio):
     driver.set_page_load_timeout(60)
     driver.set_script_timeout(60)
     try:
-        driver.get('file://' + at('album.html') + '#seed=7')
+        driver.get('file://' + at(page) + fragment)
         # The page is ready once window.quillane is there; a failure it reports ends the
         # wait at once, with the page's console.
         WebDriverWait(driver, 60).until(
@@ -254,6 +270,42 @@ def check_page(photos, window, ratio, effects):
         driver.quit()
 
 
+def check_show():
+    """#autoplay starts the show without the tap; it steps through the photos in the
+    album's order; F2 stops it where it stands. --photo-size made the photos smaller."""
+    with open(at('quick.html'), encoding='utf-8') as f:
+        html = f.read()
+    for i, expected in enumerate([(120, 88), (79, 100), (120, 80)]):
+        start = html.index(f'id="photo-{i}">') + len(f'id="photo-{i}">')
+        size = jpeg_size(base64.b64decode(html[start:html.index('<', start)]))
+        if size != expected:
+            failures.append(f'--photo-size 120x100: photo {i} is {size}, not {expected}')
+
+    driver = open_page((200, 150), 1, 'quick.html', '#seed=3&autoplay')
+    try:
+        if driver.execute_script('return document.getElementById("play").hidden') is not True:
+            failures.append('#autoplay leaves the Play control shown')
+        # Recorded in the page, on its own thread: a photo stays for many turns of its
+        # loop, so none is missed, however slowly this process polls.
+        driver.execute_script('''
+          window.seen = [window.quillane.state().page];
+          setInterval(() => {
+            const page = window.quillane.state().page;
+            if (window.seen[window.seen.length - 1] !== page) window.seen.push(page);
+          }, 5);''')
+        WebDriverWait(driver, 60).until(lambda d: d.execute_script(
+            'return window.seen.length >= 5 || !window.quillane.state().playing'))
+        seen = driver.execute_script('return window.seen')
+        if len(seen) < 5 or any(b != (a + 1) % 3 for a, b in zip(seen, seen[1:])):
+            failures.append(f'the show in forward order showed pages {seen}')
+        driver.find_element(By.TAG_NAME, 'body').send_keys(Keys.F2)
+        state = driver.execute_script('return window.quillane.state()')
+        if state['playing']:
+            failures.append(f'F2 leaves the show playing: {state}')
+    finally:
+        driver.quit()
+
+
 def main():
     photos = make_album()
     progresses = [4, 36, 52, 68, 96, 100, 20, 44, 80, 12, 60, 88, 0]
@@ -265,6 +317,7 @@ def main():
     # Odd sides at ratio 1, even ones (every CSS pixel two) at ratio 2.
     check_page(photos, (301, 203), 1, table)
     check_page(photos, (160, 110), 2, again + table[::5])
+    check_show()
     for f in failures:
         print(f'FAIL {f}', file=sys.stderr)
     if failures:
