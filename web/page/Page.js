@@ -286,6 +286,7 @@
       }
       fitCanvas();
       paintPhoto(0);
+      performance.mark('quillane-photo-0'); // for benchmarks: open to photo 0 painted
       arrived(0);
       window.quillane = api;
       window.addEventListener('resize', guarded(resized));
