@@ -16,6 +16,8 @@ import subprocess
 import sys
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'e2e'))
+from xharness import Shot  # noqa: E402 (binary PPM, as fit writes it)
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
@@ -42,17 +44,8 @@ def run(*args):
 
 def read_ppm(path):
     with open(path, 'rb') as f:
-        data = f.read()
-    fields, i = [], 0
-    while len(fields) < 4:
-        while data[i:i + 1].isspace():
-            i += 1
-        start = i
-        while not data[i:i + 1].isspace():
-            i += 1
-        fields.append(data[start:i])
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, data[i + 1:i + 1 + width * height * 3]
+        shot = Shot(f.read())
+    return shot.width, shot.height, shot.pixels
 
 
 def read_png(path):

@@ -64,12 +64,7 @@ int RunWeb(const std::vector<std::string>& args)
     // photo's JPEG header.
     const std::unique_ptr<TAlbumFile> file(OpenAlbumFile(albumPath));
     const TAlbumContents album = OpenAlbum(*file);
-    std::vector<TAlbumPart> parts;
-    try {
-        parts = AlbumParts(*file, album);
-    } catch (const EAlbumError& e) {
-        throw EToolError(e.what());
-    }
+    const std::vector<TAlbumPart> parts = OpenAlbumParts(*file, album);
     if (album.Photos.empty())
         throw EToolError(albumPath + " holds no photos");
     const auto readPhoto = [&](int32_t i) {
