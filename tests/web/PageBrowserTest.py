@@ -171,15 +171,22 @@ def open_page(window, ratio, page='album.html', fragment='#seed=7'):
     driver.set_script_timeout(60)
     try:
         driver.get('file://' + at(page) + fragment)
-        # The page is ready once window.quillane is there; a failure it reports ends the
-        # wait at once, with the page's console.
-        WebDriverWait(driver, 60).until(
-            lambda d: d.execute_script('return !!(window.quillane || window.quillaneFailure)'))
+        # The page is ready once window.quillane is there; a failure it reports, or an
+        # error in its console (a script that does not even run), ends the wait at once.
+        console = []
+        def settled(d):
+            console.extend(d.get_log('browser'))
+            return d.execute_script('return !!(window.quillane || window.quillaneFailure)') or any(
+                entry['level'] == 'SEVERE' for entry in console)
+        WebDriverWait(driver, 60).until(settled)
         failure = driver.execute_script('return window.quillaneFailure || null')
-        if failure:
+        if failure or not driver.execute_script('return !!window.quillane'):
             raise RuntimeError(f'the page failed: {failure}')
+        for entry in console:
+            if 'Content Security Policy' in entry['message']:
+                raise RuntimeError(f'the page broke its own policy: {entry["message"][:300]}')
     except (TimeoutException, RuntimeError) as e:
-        console = '\n'.join(entry['message'] for entry in driver.get_log('browser'))
+        console = '\n'.join(entry['message'] for entry in console + driver.get_log('browser'))
         driver.quit()
         sys.exit(f'FAIL the page did not load ({e}); its console:\n{console}')
     return driver
