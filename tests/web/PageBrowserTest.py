@@ -11,9 +11,11 @@ import base64
 import json
 import os
 import shutil
+import math
 import struct
 import subprocess
 import sys
+import wave
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'e2e'))
@@ -32,6 +34,7 @@ TITLE = 'Summer </script><img src=x onerror="window.injected=1"> & <!-- "quotes"
 DESCRIPTION = '<b>not bold</b></title><script>window.injected=2</script>'
 
 failures = []
+sizes = []
 
 
 def at(name):
@@ -136,8 +139,14 @@ def make_album():
     photos = [('p0.jpg', '233x171', '11'), ('p1.jpg', '157x199', '5'), ('p2.jpg', '180x120', '8')]
     for name, size, seed in photos:
         run('convert', '-seed', seed, '-size', size, 'plasma:fractal', '-quality', '90', at(name))
+    # Music a browser plays itself: two seconds of a tone.
+    with wave.open(at('tone.wav'), 'wb') as tone:
+        tone.setnchannels(1)
+        tone.setsampwidth(2)
+        tone.setframerate(22050)
+        tone.writeframes(b''.join(struct.pack('<h', int(8000 * math.sin(i * 0.1))) for i in range(44100)))
     run(TOOL, 'create', '-o', at('album'), '--player', PLAYER, '--title', TITLE, '--description', DESCRIPTION,
-        '--effects', '1-35', '--interval', '60000', *(at(p[0]) for p in photos))
+        '--effects', '1-35', '--interval', '60000', '--music', at('tone.wav'), *(at(p[0]) for p in photos))
     run(TOOL, 'web', at('album'), at('album.html'))
     # A quick show, for the show's own steps, with photos made smaller for sharing.
     run(TOOL, 'create', '-o', at('quick'), '--player', PLAYER, '--effects', '5', '--interval', '100',
@@ -169,6 +178,10 @@ def open_page(window, ratio, page='album.html', fragment='#seed=7'):
     driver = webdriver.Chrome(service=Service(shutil.which('chromedriver')), options=options)
     driver.set_page_load_timeout(60)
     driver.set_script_timeout(60)
+    # The viewport exactly this size (a headless window is at least 500 wide, and keeps
+    # part of its size for itself); the device pixel ratio stays the one forced above.
+    driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                           {'width': window[0], 'height': window[1], 'deviceScaleFactor': 0, 'mobile': False})
     try:
         driver.get('file://' + at(page) + fragment)
         # The page is ready once window.quillane is there; a failure it reports, or an
@@ -214,6 +227,7 @@ def check_page(photos, window, ratio, effects):
         where = f'at {window[0]}x{window[1]}, ratio {ratio}'
         inner = driver.execute_script('return [window.innerWidth, window.innerHeight, window.devicePixelRatio]')
         width, height, rgb = canvas_rgb(driver)
+        sizes.append(f'{width}x{height}')
         if (width, height) != (round(inner[0] * inner[2]), round(inner[1] * inner[2])) or inner[2] != ratio:
             failures.append(f'{where}: the canvas is {width}x{height} for a viewport of {inner}')
         check(f'photo 0 {where}', expected_fit(photos[0], width, height), rgb, width)
@@ -224,8 +238,36 @@ def check_page(photos, window, ratio, effects):
         if driver.execute_script('return document.querySelectorAll("img, b").length + (window.injected || 0)'):
             failures.append(f'{where}: markup in the title or description became part of the page')
 
-        # Page Down steps to photo 1, shown at once; Page Up back; a swipe left forward.
+        # The tap on Play starts the show and its music, full screen, the photo refitted
+        # to it; F3 stops the music; Esc leaves full screen, the photo refitted again.
+        state = driver.execute_script('return window.quillane.state()')
+        if state['audio'] != 'suspended' or state['playing']:
+            failures.append(f'{where}: before the tap the state is {state}')
+        driver.find_element(By.ID, 'play').click()
+        fitted = ('const c = window.quillane.canvas(); return c.width === Math.round(innerWidth * devicePixelRatio)'
+                  ' && c.height === Math.round(innerHeight * devicePixelRatio) && ')
+        try:
+            WebDriverWait(driver, 30).until(lambda d: d.execute_script(fitted + '!!document.fullscreenElement'))
+            full = canvas_rgb(driver)
+            check(f'photo 0 full screen {where}', expected_fit(photos[0], full[0], full[1]), full[2], full[0])
+            WebDriverWait(driver, 30).until(
+                lambda d: d.execute_script('return window.quillane.state().audio') == 'running')
+        except TimeoutException:
+            failures.append(f'{where}: after the tap the page is not full screen with its music playing: '
+                            f'{driver.execute_script("return window.quillane.state()")}')
+        state = driver.execute_script('return window.quillane.state()')
+        if not state['playing'] or not driver.execute_script('return document.getElementById("play").hidden'):
+            failures.append(f'{where}: after the tap the state is {state}, the Play control still shown')
         body = driver.find_element(By.TAG_NAME, 'body')
+        body.send_keys(Keys.F3)
+        if driver.execute_script('return window.quillane.state().audio') != 'suspended':
+            failures.append(f'{where}: F3 does not stop the music')
+        body.send_keys(Keys.ESCAPE)
+        WebDriverWait(driver, 30).until(lambda d: d.execute_script(fitted + '!document.fullscreenElement'))
+        if canvas_rgb(driver) != (width, height, rgb):
+            failures.append(f'{where}: photo 0 is not as before once full screen is left')
+
+        # Page Down steps to photo 1, shown at once; Page Up back; a swipe left forward.
         body.send_keys(Keys.PAGE_DOWN)
         state = driver.execute_script('return window.quillane.state()')
         if state['page'] != 1 or state['playing']:
@@ -285,6 +327,8 @@ def check_show():
     try:
         if driver.execute_script('return document.getElementById("play").hidden') is not True:
             failures.append('#autoplay leaves the Play control shown')
+        if driver.execute_script('return window.quillane.state().audio') != 'none':
+            failures.append('an album without music has audio in its page')
         # Recorded in the page, on its own thread: a photo stays for many turns of its
         # loop, so none is missed, however slowly this process polls.
         driver.execute_script('''
@@ -322,7 +366,8 @@ def main():
         print(f'FAIL {f}', file=sys.stderr)
     if failures:
         sys.exit(1)
-    print(f'the page paints photos and {len(table) + len(again) + len(table[::5])} transition frames as the player')
+    print(f'the page paints photos and {len(table) + len(again) + len(table[::5])} transition frames as the player, '
+          f'on canvases of {" and ".join(sizes)}')
 
 
 main()

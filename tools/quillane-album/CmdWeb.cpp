@@ -1,3 +1,4 @@
+#include <cctype>
 #include <iostream>
 #include <memory>
 #include <sys/stat.h>
@@ -19,6 +20,22 @@
 #include "WebPageWriter.h"
 
 namespace {
+
+// The media type a browser plays music of this extension as; empty for music that
+// needs rendering first (MIDI) or that browsers do not all play.
+std::string MusicType(std::string ext)
+{
+    for (char& c : ext)
+        c = char(std::tolower(uint8_t(c)));
+    static const std::pair<const char*, const char*> Types[] = {
+        {"mp3", "audio/mpeg"}, {"ogg", "audio/ogg"},   {"oga", "audio/ogg"},  {"opus", "audio/ogg"},
+        {"wav", "audio/wav"},  {"flac", "audio/flac"}, {"m4a", "audio/mp4"}, {"aac", "audio/aac"},
+    };
+    for (const auto& [name, type] : Types)
+        if (ext == name)
+            return type;
+    return {};
+}
 
 // The show as the page plays it: the album's orders, interval and transitions, and each
 // photo's hold by the show's rule (the page does no arithmetic of its own on them).
@@ -93,6 +110,18 @@ int RunWeb(const std::vector<std::string>& args)
     content.Description = AlbumTextToUtf8(album.DescriptionBytes);
     content.ShowJson = ShowJson(album, content.Title, content.Description);
     content.PhotoCount = int32_t(album.Photos.size());
+    // Music the browser plays itself goes in as stored; MIDI is not in the page yet.
+    std::string musicExt = AlbumTextToUtf8(MusicExtOf(album.Header));
+    if (musicExt.starts_with('.'))
+        musicExt.erase(0, 1);
+    if (!parts.empty() && parts.back().Music) {
+        content.MusicType = MusicType(musicExt);
+        if (!content.MusicType.empty())
+            content.Music = file->ReadExact(parts.back().Offset, parts.back().Size, "the music");
+        else
+            std::cerr << "quillane-album web: the album's ." << musicExt << " music is not in the page (only "
+                      << "music a browser plays itself is, for now)\n";
+    }
     // Counted on a terminal for an album long enough to wait for.
     const bool counted = ::isatty(STDERR_FILENO) && album.Photos.size() >= 50;
     content.Photo = [&](int32_t i) {

@@ -73,8 +73,13 @@ void WriteWebPage(const TWebPageContent& content, const TWebPageFiles& files,
     out(files.PageCss);
     out("</style>\n</head><body>\n<canvas id=\"show\"></canvas>\n"
         "<button id=\"play\" type=\"button\" aria-label=\"Play\"><span>&#9654;</span> Play</button>\n"
-        "<div id=\"failure\" hidden></div>\n"
-        "<script type=\"application/json\" id=\"quillane-show\">");
+        "<div id=\"failure\" hidden></div>\n");
+    if (!content.Music.empty()) {
+        out("<audio id=\"music\" preload=\"auto\" src=\"data:" + HtmlText(content.MusicType) + ";base64,");
+        out(Base64(content.Music.data(), content.Music.size()));
+        out("\"></audio>\n");
+    }
+    out("<script type=\"application/json\" id=\"quillane-show\">");
     out(ScriptSafeJson(content.ShowJson));
     out("</script>\n");
     for (int32_t i = 0; i < content.PhotoCount; ++i) {

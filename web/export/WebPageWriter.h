@@ -16,6 +16,9 @@ struct TWebPageContent {
     std::string Description; // UTF-8
     std::string ShowJson;    // a JSON object
     int32_t PhotoCount = 0;
+    // The music as stored, and its media type; empty for none.
+    std::vector<uint8_t> Music;
+    std::string MusicType;
     // The JPEG bytes of photo i, asked for once each, in order, as the page is written.
     std::function<std::vector<uint8_t>(int32_t)> Photo;
 };

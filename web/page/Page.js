@@ -10,6 +10,7 @@
   const context = canvas.getContext('2d', { alpha: false });
   const playButton = document.getElementById('play');
   const failureBox = document.getElementById('failure');
+  const music = document.getElementById('music'); // null when the album has none the page plays
 
   // #seed=N draws the random orders from N (as the video's --seed does); #autoplay
   // starts the show without the tap.
@@ -185,9 +186,26 @@
     arrived(page);
   }
 
+  // The music starts with the show (a browser lets sound start only after a tap); where
+  // it refuses sound without one (#autoplay), it plays muted.
+  function startMusic() {
+    if (!music) return;
+    music.volume = volume / 16;
+    music.play().catch(() => {
+      music.muted = true;
+      music.play().catch(() => {});
+    });
+  }
+
   function start() {
     playButton.hidden = true;
     setPlaying(true);
+    startMusic();
+  }
+
+  function setVolume(sixteenths) {
+    volume = Math.max(0, Math.min(16, sixteenths));
+    if (music) music.volume = volume / 16;
   }
 
   function guarded(f) {
@@ -202,7 +220,7 @@
     };
   }
 
-  // The player's keys (Page Up/Down, Home, End, F2, keypad + and -, Esc), and the
+  // The player's keys (Page Up/Down, Home, End, F2, F3, keypad + and -, Esc), and the
   // arrows and space that a phone's or tablet's keyboard offers instead.
   function keyDown(event) {
     if (event.altKey || event.ctrlKey || event.metaKey) return;
@@ -221,8 +239,12 @@
         endTransition();
         if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
         break;
-      case '+': if (!keypad) return; volume = Math.min(16, volume + 1); break;
-      case '-': if (!keypad) return; volume = Math.max(0, volume - 1); break;
+      case '+': if (!keypad) return; setVolume(volume + 1); break;
+      case '-': if (!keypad) return; setVolume(volume - 1); break;
+      case 'F3': // the player's music key, never the browser's find
+        if (music && music.paused) startMusic();
+        else if (music) music.pause();
+        break;
       default: return;
     }
     event.preventDefault();
@@ -262,7 +284,13 @@
       present();
       keepOnly(current, next, fromPage, toPage);
     },
-    state: () => ({ page: current, playing, volume: volume / 16, panelShown: false, audio: 'none' }),
+    state: () => ({
+      page: current,
+      playing,
+      volume: volume / 16,
+      panelShown: false,
+      audio: !music ? 'none' : music.paused ? 'suspended' : 'running',
+    }),
   };
 
   document.title = show.title || document.title;
