@@ -206,7 +206,9 @@ void ReadHeader(TDecompressor& d, const TJpegBytes& bytes)
         jpeg_mem_src(&d.cinfo, bytes.Data(), static_cast<unsigned long>(bytes.Size()));
     } else {
         d.source.bytes = &bytes;
-        d.source.piece = std::make_unique_for_overwrite<JOCTET[]>(TReadSource::PieceBytes);
+        // Left uninitialised, as it is filled before it is read (the WebAssembly build's
+        // C++ library has no make_unique_for_overwrite).
+        d.source.piece.reset(new JOCTET[TReadSource::PieceBytes]);
         d.source.pub.init_source = InitSource;
         d.source.pub.fill_input_buffer = FillInputBuffer;
         d.source.pub.skip_input_data = SkipInputData;

@@ -21,15 +21,28 @@ packages=(
   # The web page's engine (WebAssembly) and its tests under node: about 40 s to install
   # beside the clang that is here already.
   emscripten nodejs
+  # The web page's test: the exported page in headless Chromium, driven by Selenium.
+  chromium chromium-driver python3-selenium
 )
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+# The web engine decodes JPEG with libjpeg-turbo built for WebAssembly from Debian's
+# source package; `apt-get source` needs a deb-src entry for the same archive.
+need_update=0
+if ! grep -Eqs '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/*; then
+  . /etc/os-release
+  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$VERSION_CODENAME" | $SUDO tee /etc/apt/sources.list.d/quillane-deb-src.sources >/dev/null
+  need_update=1
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  echo "Installing: ${missing[*]}"
+if [ ${#missing[@]} -gt 0 ] || [ "$need_update" -eq 1 ]; then
   $SUDO apt-get update -qq
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -129,6 +129,8 @@ struct TFixture {
             parts.Photos = {SolidJpeg(0xFF00FF00), SolidJpeg(0xFF0000FF)};
             parts.Header = MakeHeader(200, {1});
             WriteBytes(dir / "show.mp4", BuildAlbum(parts)); // an album with a video's name
+            parts.Photos[1] = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'h', 'o', 't', 'o'};
+            WriteBytes(dir / "damaged-album", BuildAlbum(parts));
         }
         fs::create_symlink("a.jpg", dir / "link.jpg");
         fs::create_symlink("a.jpg", dir / "link.png");
@@ -183,6 +185,12 @@ TEST(QuillaneAlbumToolFiles, HarmfulCommandLinesAreRefusedAndChangeNothing)
         {{"video", "show.mp4", "show.mp4"}, 2, "the output show.mp4 is the album show.mp4"},
         {{"video", "show.mp4", "clip.webm"}, 2, "the output clip.webm exists and is not a video; give --force"},
         {{"video", "show.mp4", "tune.m4a", "--music", "tune.m4a"}, 2, "the output tune.m4a is the music file"},
+        {{"web", "show.mp4", "show.mp4"}, 2, "the output show.mp4 is the album show.mp4"},
+        {{"web", "show.mp4", "keep.txt"}, 2, "the output keep.txt exists and is not a web page; give --force"},
+        {{"web", "show.mp4", "folder", "--force"}, 2, "the output folder is a folder"},
+        {{"web", "show.mp4", "p.html", "--photo-size", "8x8"}, 2, "'8x8' is not a photo size"},
+        {{"web", "a.jpg", "p.html"}, 2, "a.jpg holds no album"},
+        {{"web", "damaged-album", "p.html"}, 2, "damaged-album is damaged: page 1 is not a JPEG photo"},
         {{"fit", "a.jpg", "8", "8", "link.png"}, 2, "the output link.png is the photo a.jpg"},
         {{"fit", "a.jpg", "8", "8", "keep.png"}, 2, "the output keep.png exists and is not a PNG or PPM picture"},
         {frame({"--from", "from.png", "--to", "to.png", "from.png"}), 2,
@@ -198,6 +206,7 @@ TEST(QuillaneAlbumToolFiles, HarmfulCommandLinesAreRefusedAndChangeNothing)
         {frame({"--from", "pipe.png", "--to", "to.png", "f.png"}), 2, "--from pipe.png is a named pipe"},
         {frame({"--from", "folder", "--to", "to.png", "f.png"}), 2, "--from folder is a folder"},
         {{"video", "pipe", "v.mp4"}, 2, "album file pipe is a named pipe"},
+        {{"web", "pipe", "p.html"}, 2, "album file pipe is a named pipe"},
         {{"video", "show.mp4", "v.mp4", "--music", "pipe.mid"}, 2, "music file pipe.mid is a named pipe"},
         {{"video", "show.mp4", "v.mp4", "--music", "/dev/zero"}, 2, "music file /dev/zero is a device"},
         // Inputs larger than any real one of their kind: refused before they are read.
@@ -258,6 +267,10 @@ TEST(QuillaneAlbumToolFiles, CommandLinesThatMustMakeTheirOutput)
         return !QImage(QString::fromStdString(f.dir / name)).isNull() && ReadBytes(f.dir / name) != ReadBytes(f.dir / "from.png");
     };
     auto isVideo = [&](const std::string& name) { return fs::file_size(f.dir / name) > 1000; };
+    [[maybe_unused]] auto isWebPage = [&](const std::string& name) {
+        const std::vector<uint8_t> bytes = ReadBytes(f.dir / name);
+        return std::string(bytes.begin(), bytes.end()).find("id=\"photo-1\"") != std::string::npos;
+    };
     auto frame = [](std::vector<std::string> more) {
         more.insert(more.begin(), {"frame", "--id", "1", "--progress", "50", "--size", "8x8", "--from", "from.png",
                                    "--to", "to.png", "--seed", "1"});
@@ -282,7 +295,14 @@ TEST(QuillaneAlbumToolFiles, CommandLinesThatMustMakeTheirOutput)
         {frame({"--", "-h.png"}), "-h.png", isPicture},
         {{"video", "show.mp4", "clip.mp4", "--size", "16x16"}, "clip.mp4", isVideo},
         {{"video", "--force", "show.mp4", "clip.webm", "--size", "16x16"}, "clip.webm", isVideo},
+#ifdef QUILLANE_WEB_ENGINE
+        {{"web", "show.mp4", "blank"}, "blank", isWebPage},
+        {{"web", "show.mp4", "old.html"}, "old.html", isWebPage},
+        {{"web", "--force", "show.mp4", "keep.txt"}, "keep.txt", isWebPage},
+#endif
     };
+    WriteBytes(f.dir / "blank", {}); // "empty" is an album by now
+    WriteBytes(f.dir / "old.html", {'\n', '<', '!', 'D', 'O', 'C', 'T', 'Y', 'P', 'E', ' ', 'h', 't', 'm', 'l', '>'});
     WriteBytes(f.dir / "keep.png", {'m', 'i', 'n', 'e'});
     WriteBytes(f.dir / "-h.png", ReadBytes(f.dir / "from.png"));
     for (const auto& c : cases) {

@@ -355,36 +355,53 @@ TEST(QuillaneAlbumTool, FitOnAFullDiskFailsAndKeepsTheOldFile)
     }
 }
 
-// Ended by Ctrl+C, SIGTERM or a hang-up while it writes, create leaves neither the album
-// nor its part-file, and ends by that signal, as a program without a clean-up would.
-// The tool counts the photos it adds on a terminal that nobody reads here once the count
-// has begun: when the terminal's buffer is full it waits in a write, part-way through
-// the album, until the signal comes.
-TEST(QuillaneAlbumTool, InterruptedCreateLeavesNoFile)
+// Ended by Ctrl+C, SIGTERM or a hang-up while it writes, create (or web) leaves neither
+// its output nor its part-file, and ends by that signal, as a program without a clean-up
+// would. The tool counts the photos it adds on a terminal that nobody reads here once
+// the count has begun: when the terminal's buffer is full it waits in a write, part-way
+// through its output, until the signal comes.
+TEST(QuillaneAlbumTool, InterruptedWriteLeavesNoFile)
 {
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(sig));
-        TTempDir dir;
-        WriteBytes(dir / "player", FakePlayer(1000));
-        WriteBytes(dir / "p.jpg", SolidJpeg(0xFF00FF00));
-        const auto before = Listing(dir);
-        std::vector<std::string> argv = {QUILLANE_ALBUM_TOOL, "create", "-o", "album", "--player", "player"};
-        argv.insert(argv.end(), 20000, "p.jpg"); // a count far longer than a terminal holds
-        TOnTerminal create = StartOnTerminal(argv, dir.Path());
-        ASSERT_GT(create.Pid, 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string output, counting;
+    } cases[] = {
+        {{"create", "-o", "out", "--player", "player"}, "out", "Adding photos: 1 of"},
+#ifdef QUILLANE_WEB_ENGINE
+        {{"web", "album", "out"}, "out", "Writing photos: 1 of"},
+#endif
+    };
+    for (const auto& c : cases)
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(c.args[0] + " " + strsignal(sig));
+            TTempDir dir;
+            WriteBytes(dir / "player", FakePlayer(1000));
+            WriteBytes(dir / "p.jpg", SolidJpeg(0xFF00FF00));
+            TAlbumParts parts;
+            parts.Program = FakePlayer();
+            parts.Photos.assign(20000, SolidJpeg(0xFF00FF00)); // a count far longer than a terminal holds
+            parts.Header = MakeHeader(200, {1});
+            WriteBytes(dir / "album", BuildAlbum(parts));
+            const auto before = Listing(dir);
+            std::vector<std::string> argv = {QUILLANE_ALBUM_TOOL};
+            argv.insert(argv.end(), c.args.begin(), c.args.end());
+            if (c.args[0] == "create")
+                argv.insert(argv.end(), 20000, "p.jpg");
+            TOnTerminal tool = StartOnTerminal(argv, dir.Path());
+            ASSERT_GT(tool.Pid, 0);
 
-        // The first photo counted is in the part-file already.
-        EXPECT_TRUE(create.ReadUntil("Adding photos: 1 of")) << create.Shown;
-        bool writing = false;
-        for (const std::string& name : Listing(dir))
-            writing |= name.rfind(".album.part-", 0) == 0;
-        EXPECT_TRUE(writing);
+            // The first photo counted is in the part-file already.
+            EXPECT_TRUE(tool.ReadUntil(c.counting)) << tool.Shown;
+            bool writing = false;
+            for (const std::string& name : Listing(dir))
+                writing |= name.rfind("." + c.output + ".part-", 0) == 0;
+            EXPECT_TRUE(writing);
 
-        ::kill(create.Pid, sig);
-        const int raw = create.Finish();
-        EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == sig) << raw;
-        EXPECT_EQ(Listing(dir), before);
-    }
+            ::kill(tool.Pid, sig);
+            const int raw = tool.Finish();
+            EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == sig) << raw;
+            EXPECT_EQ(Listing(dir), before);
+        }
 }
 
 // The tool's registry holds just the part-files in progress: files begun and ended in

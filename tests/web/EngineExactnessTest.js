@@ -110,6 +110,44 @@ require(engineJs)().then((engine) => {
     }
   }
 
+  // Photos decoded by the engine from their JPEG bytes, then fitted, equal the player's
+  // frame: each of the decoder's paths (chroma upsampling of 4:2:0 and 4:2:2, a
+  // progressive scan, grey, CMYK's conversion) on a canvas smaller and one larger.
+  const jpegs = [
+    { what: 'baseline 4:2:0', make: ['-sampling-factor', '2x2', '-quality', '85'] },
+    { what: 'progressive 4:2:2', make: ['-sampling-factor', '2x1', '-interlace', 'JPEG', '-quality', '75'] },
+    { what: 'progressive 4:4:4', make: ['-sampling-factor', '1x1', '-interlace', 'JPEG', '-quality', '95'] },
+    { what: 'grey', make: ['-colorspace', 'Gray', '-quality', '90'] },
+    { what: 'CMYK', make: ['-colorspace', 'CMYK', '-quality', '90'] },
+  ];
+  jpegs.forEach(({ what, make }, i) => {
+    const file = at(`decode-${i}.jpg`);
+    run('convert', ['-seed', String(40 + i), '-size', '151x113', 'plasma:fractal', ...make, file]);
+    const bytes = fs.readFileSync(file);
+    const p = engine._qe_alloc(bytes.length);
+    engine.HEAPU8.set(bytes, p);
+    call('qe_set_jpeg', 20 + i, p, bytes.length);
+    engine._qe_free(p);
+    for (const [width, height] of [[151, 113], [100, 100], [330, 190]]) {
+      const ppm = at(`decode-${i}-${width}x${height}.ppm`);
+      run(tool, ['fit', file, String(width), String(height), ppm]);
+      call('qe_set_canvas', width, height);
+      call('qe_paint_photo', 20 + i);
+      check(`${what} JPEG decoded and fitted to ${width}x${height}`, readPpm(ppm).rgb, canvasRgb(width, height),
+            width, height);
+    }
+  });
+  // Bytes that are no photo are refused with the decoder's reason, and the page's
+  // photo stays as it was.
+  const junk = engine._qe_alloc(4);
+  engine.HEAPU8.set([0xff, 0xd8, 0xff, 0x00], junk);
+  if (engine._qe_set_jpeg(20, junk, 4) >= 0 || !/JPEG/.test(engine.UTF8ToString(engine._qe_error()))) {
+    failures++;
+    console.error('FAIL a damaged JPEG is refused with the decoder\'s message');
+  }
+  engine._qe_free(junk);
+  call('qe_paint_photo', 20);
+
   // A failing call changes nothing and says why.
   const before = Buffer.from(canvasRgb(64, 64));
   if (engine._qe_paint_photo(7) >= 0 || !/photo 7 is not loaded/.test(engine.UTF8ToString(engine._qe_error()))) {
@@ -122,7 +160,8 @@ require(engineJs)().then((engine) => {
     console.error(`${failures} comparisons failed`);
     process.exit(1);
   }
-  console.log(`${canvases.length * photos.length * 2} fits and ${table.length * 2} frames equal the player's`);
+  console.log(`${canvases.length * photos.length * 2} fits, ${table.length * 2} frames and ${jpegs.length * 3} ` +
+              'decoded photos equal the player\'s');
 }).catch((e) => {
   // Said here: the engine module's own handler would print the whole module with it.
   console.error(`FAIL ${e.message}`);

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "AlbumExtract.h"
 #include "AlbumReader.h"
 #include "ToolSupport.h"
 
@@ -22,6 +23,17 @@ inline TAlbumFile* OpenAlbumFile(const std::string& path)
 {
     try {
         return new TAlbumFile(path);
+    } catch (const EAlbumError& e) {
+        throw EToolError(e.what());
+    }
+}
+
+// The album's photos and music as ranges of the file, each checked to lie within it:
+// EToolError naming the first that does not.
+inline std::vector<TAlbumPart> OpenAlbumParts(const TAlbumFile& file, const TAlbumContents& album)
+{
+    try {
+        return AlbumParts(file, album);
     } catch (const EAlbumError& e) {
         throw EToolError(e.what());
     }

@@ -23,12 +23,7 @@ int RunExtract(const std::vector<std::string>& args)
     // album's own size.
     const std::unique_ptr<TAlbumFile> file(OpenAlbumFile(a.positional[0]));
     const TAlbumContents album = OpenAlbum(*file);
-    std::vector<TAlbumPart> parts;
-    try {
-        parts = AlbumParts(*file, album);
-    } catch (const EAlbumError& e) {
-        throw EToolError(e.what());
-    }
+    const std::vector<TAlbumPart> parts = OpenAlbumParts(*file, album);
     const std::string dir = a.positional[1];
     if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
         throw EToolError("cannot create folder " + dir + ": " + std::strerror(errno));

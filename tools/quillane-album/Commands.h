@@ -19,3 +19,4 @@ extern const TCommand FitCommand;
 extern const TCommand FrameCommand;
 extern const TCommand PreviewCommand;
 extern const TCommand VideoCommand;
+extern const TCommand WebCommand;

@@ -1,5 +1,6 @@
 #include "OutputCheck.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -64,10 +65,25 @@ bool IsPicture(const std::string& path)
            (h[2] == ' ' || h[2] == '\t' || h[2] == '\r' || h[2] == '\n');
 }
 
+// An HTML page: its first markup, after a byte-order mark and white space, is a
+// doctype or the html element (any case).
+bool IsWebPage(const std::string& path)
+{
+    const std::vector<uint8_t> h = Head(path, 512);
+    size_t at = TagAt(h, 0, "\xEF\xBB\xBF") ? 3 : 0;
+    while (at < h.size() && (h[at] == ' ' || h[at] == '\t' || h[at] == '\r' || h[at] == '\n'))
+        ++at;
+    std::string start;
+    for (size_t i = at; i < h.size() && start.size() < 14; ++i)
+        start += char(std::tolower(h[i]));
+    return start.starts_with("<!doctype html") || start.starts_with("<html");
+}
+
 } // namespace
 
 const TOutputKind AlbumOutput = {"an album", IsAlbum};
 const TOutputKind VideoOutput = {"a video", IsVideo};
+const TOutputKind WebPageOutput = {"a web page", IsWebPage};
 const TOutputKind PictureOutput = {"a PNG or PPM picture", IsPicture};
 
 void CheckOutputIsNoInput(const std::string& output, const std::vector<TCommandInput>& inputs)

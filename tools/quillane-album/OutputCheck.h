@@ -19,6 +19,7 @@ struct TOutputKind {
 };
 extern const TOutputKind AlbumOutput;   // the album reader's trailer
 extern const TOutputKind VideoOutput;   // a container's signature: Matroska/WebM, MP4/MOV, AVI, FLV, MPEG
+extern const TOutputKind WebPageOutput; // HTML: a doctype or <html> first
 extern const TOutputKind PictureOutput; // PNG or PPM, what fit and frame write
 
 // One file a command reads, and what it is to the user ("photo").

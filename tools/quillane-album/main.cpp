@@ -20,6 +20,7 @@ const TCommand* const Commands[] = {
     &FrameCommand,
     &PreviewCommand,
     &VideoCommand,
+    &WebCommand,
 };
 
 void PrintCommandList(std::ostream& out)

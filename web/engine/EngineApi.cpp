@@ -65,6 +65,14 @@ QE_EXPORT int32_t qe_set_photo(int32_t page, const uint8_t* rgba, int32_t width,
     });
 }
 
+QE_EXPORT int32_t qe_set_jpeg(int32_t page, const uint8_t* jpeg, uint32_t size)
+{
+    return Guarded([&] {
+        Engine().SetJpeg(page, jpeg, size);
+        return 0;
+    });
+}
+
 QE_EXPORT void qe_drop_photo(int32_t page) { Engine().DropPhoto(page); }
 
 QE_EXPORT int32_t qe_set_fit_kernel(const char* name)
@@ -137,4 +145,8 @@ QE_EXPORT int32_t qe_paint_show_frame(int32_t effectId, int32_t toPage, int32_t 
 }
 
 QE_EXPORT int32_t qe_hold_ms(int32_t intervalMs) { return int32_t(HoldTime(intervalMs)); }
+QE_EXPORT int32_t qe_tick_ms() { return SlideShowTickMs; }
+QE_EXPORT int32_t qe_frame_ms() { return TransitionFrameMs; }
+QE_EXPORT int32_t qe_progress_step() { return ProgressStep; }
+QE_EXPORT int32_t qe_draws_progress0(int32_t progressBefore) { return DrawsProgress0(progressBefore) ? 1 : 0; }
 }

@@ -14,6 +14,8 @@ const char* qe_error();
 
 // A decoded photo, R, G, B, A bytes, rows without gaps; the engine keeps its own copy.
 int32_t qe_set_photo(int32_t page, const uint8_t* rgba, int32_t width, int32_t height);
+// A photo from its JPEG bytes (as stored in the album), decoded as the player decodes it.
+int32_t qe_set_jpeg(int32_t page, const uint8_t* jpeg, uint32_t size);
 void qe_drop_photo(int32_t page);
 
 // The fastest resampling kernel the fit may use, by name (StretchKernel.h: "plain16",
@@ -33,4 +35,12 @@ int32_t qe_next_photo(int32_t current);
 int32_t qe_next_effect();
 int32_t qe_paint_show_frame(int32_t effectId, int32_t toPage, int32_t progress);
 int32_t qe_hold_ms(int32_t intervalMs);
+// The show's pacing, for the page's timers: the slide show's tick, the time between a
+// transition's frames and the progress each frame moves on, in ms and points.
+int32_t qe_tick_ms();
+int32_t qe_frame_ms();
+int32_t qe_progress_step();
+// 1 when a transition opens with a frame at progress 0, the engine standing at
+// `progressBefore` (where the show's last transition ended; 0 before the first).
+int32_t qe_draws_progress0(int32_t progressBefore);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FitPhoto.h"
+#include "JpegDecoder.h"
 #include "TBitmap32.h"
 #include "TransitionFrame.h"
 
@@ -38,6 +39,14 @@ void TWebEngine::SetPhoto(int32_t page, const uint8_t* rgba, int32_t width, int3
         const uint8_t* p = rgba + i * 4;
         photo.Pixels[i] = 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     }
+    DropPhoto(page);
+    m_photos[page] = std::move(photo);
+}
+
+void TWebEngine::SetJpeg(int32_t page, const uint8_t* jpeg, size_t size)
+{
+    TBitmap photo;
+    DecodeJpeg(jpeg, size, photo);
     DropPhoto(page);
     m_photos[page] = std::move(photo);
 }

@@ -20,6 +20,10 @@ public:
     // Keeps a copy of a decoded photo of width x height, `rgba` 4 bytes a pixel (R, G, B,
     // A; A is ignored). Replaces the page's earlier photo.
     void SetPhoto(int32_t page, const uint8_t* rgba, int32_t width, int32_t height);
+    // Decodes the page's photo from its JPEG bytes as the player decodes it (full size,
+    // the same decoder and settings) and keeps it; EJpegError says why a photo does not
+    // decode, and the page's earlier photo stays then.
+    void SetJpeg(int32_t page, const uint8_t* jpeg, size_t size);
     // Lets go of the page's photo and its fitted frame.
     void DropPhoto(int32_t page);
     bool HasPhoto(int32_t page) const { return m_photos.count(page) != 0; }

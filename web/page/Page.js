@@ -1,0 +1,332 @@
+// The album's slide show in a web page. The engine (the player's own C++, as
+// WebAssembly) decides everything the show is made of: the fitted photos, every
+// transition frame, the next photo and transition, the pacing. This script only makes
+// the page: the canvas, the timers, the keys and touches, loading photos as needed.
+(function () {
+  'use strict';
+
+  const show = JSON.parse(document.getElementById('quillane-show').textContent);
+  const canvas = document.getElementById('show');
+  const context = canvas.getContext('2d', { alpha: false });
+  const playButton = document.getElementById('play');
+  const failureBox = document.getElementById('failure');
+  const music = document.getElementById('music'); // null when the album has none the page plays
+
+  // #seed=N draws the random orders from N (as the video's --seed does); #autoplay
+  // starts the show without the tap.
+  const options = { seed: null, autoplay: false };
+  for (const part of location.hash.replace(/^#/, '').split(/[&;,]/)) {
+    const [key, value] = part.split('=');
+    if (key === 'seed' && /^\d+$/.test(value || '')) options.seed = Number(value) >>> 0;
+    if (key === 'autoplay') options.autoplay = true;
+  }
+
+  let engine = null;
+  let rules = null; // the engine's pacing: tick, frame and progress step
+  let current = 0; // the photo on the screen (the one a transition goes to, while it runs)
+  let next = -1; // the photo the show steps to next, drawn when the current one came
+  let playing = false;
+  let ticksLeft = 0;
+  let tickTimer = null;
+  let transition = null; // { effect, to, progress, timer } while one is drawn
+  let engineProgress = 0; // where the engine's last transition ended
+  let volume = 16; // sixteenths, as the player steps it
+  const loaded = new Set();
+
+  function fail(error) {
+    const message = error && error.message ? error.message : String(error);
+    console.error('quillane: ' + message);
+    failureBox.textContent = message;
+    failureBox.hidden = false;
+    window.quillaneFailure = message;
+  }
+
+  // An engine call; a refusal becomes an Error with the engine's reason.
+  function call(name, ...args) {
+    const result = engine['_' + name](...args);
+    if (result < 0) throw new Error(name + ': ' + engine.UTF8ToString(engine._qe_error()));
+    return result;
+  }
+
+  function photoBytes(page) {
+    const element = document.getElementById('photo-' + page);
+    if (!element) throw new Error('the page holds no photo ' + page);
+    const text = atob(element.textContent.trim());
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  }
+
+  // Decodes a photo into the engine unless it is there already.
+  function load(page) {
+    if (page < 0 || loaded.has(page)) return;
+    const bytes = photoBytes(page);
+    const p = engine._qe_alloc(bytes.length);
+    try {
+      engine.HEAPU8.set(bytes, p);
+      call('qe_set_jpeg', page, p, bytes.length);
+    } finally {
+      engine._qe_free(p);
+    }
+    loaded.add(page);
+  }
+
+  // Only the photo shown and the next one stay decoded (and what a call needs now).
+  function keepOnly(...pages) {
+    for (const page of [...loaded])
+      if (!pages.includes(page)) {
+        engine._qe_drop_photo(page);
+        loaded.delete(page);
+      }
+  }
+
+  function present() {
+    const width = canvas.width, height = canvas.height;
+    const p = engine._qe_canvas_rgba();
+    const pixels = new Uint8ClampedArray(engine.HEAPU8.buffer, p, width * height * 4);
+    context.putImageData(new ImageData(pixels, width, height), 0, 0);
+  }
+
+  // The canvas covers the viewport in device pixels.
+  function fitCanvas() {
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(window.innerWidth * ratio));
+    const height = Math.max(1, Math.round(window.innerHeight * ratio));
+    canvas.style.width = window.innerWidth + 'px';
+    canvas.style.height = window.innerHeight + 'px';
+    if (canvas.width === width && canvas.height === height) return false;
+    canvas.width = width;
+    canvas.height = height;
+    call('qe_set_canvas', width, height);
+    return true;
+  }
+
+  function paintPhoto(page) {
+    load(page);
+    call('qe_paint_photo', page);
+    present();
+  }
+
+  function holdTicks(page) {
+    return Math.max(1, Math.ceil(show.holds[page] / rules.tick));
+  }
+
+  function endTransition() {
+    if (!transition) return;
+    clearTimeout(transition.timer);
+    transition = null;
+  }
+
+  // The photo that came (by the show or by hand) is shown; the next is drawn and
+  // prepared.
+  function arrived(page) {
+    current = page;
+    next = engine._qe_next_photo(page);
+    keepOnly(current, next);
+    try {
+      load(next);
+    } catch (e) {
+      fail(e); // shown when the show reaches it
+    }
+  }
+
+  function frame() {
+    const t = transition;
+    call('qe_paint_show_frame', t.effect, t.to, t.progress);
+    present();
+    engineProgress = t.progress;
+    t.progress += rules.step;
+    if (t.progress <= 100) {
+      t.timer = setTimeout(guarded(frame), rules.frame);
+      return;
+    }
+    transition = null;
+    ticksLeft = holdTicks(current);
+    keepOnly(current, next);
+  }
+
+  function step() {
+    const to = next;
+    if (to < 0) return; // the show stands still
+    load(to);
+    arrived(to);
+    const effect = engine._qe_next_effect();
+    ticksLeft = holdTicks(to);
+    if (effect === 0) {
+      paintPhoto(to);
+      return;
+    }
+    transition = { effect, to, progress: engine._qe_draws_progress0(engineProgress) ? 0 : rules.step, timer: null };
+    frame();
+  }
+
+  function tick() {
+    if (transition) return; // a photo's time runs once its transition is drawn
+    if (--ticksLeft <= 0) step();
+  }
+
+  function setPlaying(on) {
+    if (on === playing) return;
+    playing = on;
+    clearInterval(tickTimer);
+    tickTimer = null;
+    if (on) {
+      ticksLeft = holdTicks(current);
+      tickTimer = setInterval(guarded(tick), rules.tick);
+    }
+  }
+
+  // A move by hand ends the slide show, as in the player, and shows the photo at once.
+  function goTo(page) {
+    if (!Number.isInteger(page) || page < 0 || page >= show.photoCount) return;
+    setPlaying(false);
+    endTransition();
+    if (page === current) return;
+    paintPhoto(page);
+    arrived(page);
+  }
+
+  // The music starts with the show (a browser lets sound start only after a tap); where
+  // it refuses sound without one (#autoplay), it plays muted.
+  function startMusic() {
+    if (!music) return;
+    music.volume = volume / 16;
+    music.play().catch(() => {
+      music.muted = true;
+      music.play().catch(() => {});
+    });
+  }
+
+  function start() {
+    playButton.hidden = true;
+    setPlaying(true);
+    startMusic();
+  }
+
+  function setVolume(sixteenths) {
+    volume = Math.max(0, Math.min(16, sixteenths));
+    if (music) music.volume = volume / 16;
+  }
+
+  function guarded(f) {
+    return function (...args) {
+      try {
+        return f.apply(this, args);
+      } catch (e) {
+        setPlaying(false);
+        endTransition();
+        fail(e);
+      }
+    };
+  }
+
+  // The player's keys (Page Up/Down, Home, End, F2, F3, keypad + and -, Esc), and the
+  // arrows and space that a phone's or tablet's keyboard offers instead.
+  function keyDown(event) {
+    if (event.altKey || event.ctrlKey || event.metaKey) return;
+    const keypad = event.location === KeyboardEvent.DOM_KEY_LOCATION_NUMPAD;
+    switch (event.key) {
+      case 'PageDown': case 'ArrowRight': case 'ArrowDown': goTo(Math.min(current + 1, show.photoCount - 1)); break;
+      case 'PageUp': case 'ArrowLeft': case 'ArrowUp': goTo(Math.max(current - 1, 0)); break;
+      case 'Home': goTo(0); break;
+      case 'End': goTo(show.photoCount - 1); break;
+      case 'F2': case ' ':
+        if (!playing) start();
+        else setPlaying(false);
+        break;
+      case 'Escape':
+        setPlaying(false);
+        endTransition();
+        if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+        break;
+      case '+': if (!keypad) return; setVolume(volume + 1); break;
+      case '-': if (!keypad) return; setVolume(volume - 1); break;
+      case 'F3': // the player's music key, never the browser's find
+        if (music && music.paused) startMusic();
+        else if (music) music.pause();
+        break;
+      default: return;
+    }
+    event.preventDefault();
+  }
+
+  // A swipe left shows the next photo, a swipe right the one before.
+  let touchStart = null;
+  function pointerDown(event) {
+    touchStart = { x: event.clientX, y: event.clientY };
+  }
+  function pointerUp(event) {
+    if (!touchStart) return;
+    const dx = event.clientX - touchStart.x, dy = event.clientY - touchStart.y;
+    touchStart = null;
+    if (Math.abs(dx) < 40 || Math.abs(dx) < Math.abs(dy)) return;
+    goTo(dx < 0 ? Math.min(current + 1, show.photoCount - 1) : Math.max(current - 1, 0));
+  }
+
+  function resized() {
+    if (!fitCanvas()) return;
+    // A transition under way ends on its photo, fitted anew.
+    endTransition();
+    paintPhoto(current);
+  }
+
+  const api = {
+    canvas: () => canvas,
+    goto: (page) => guarded(goTo)(page),
+    // Paints the frame `quillane-album frame` paints for these two photos fitted to
+    // the canvas, and stops the show so that nothing paints over it.
+    paintTransition(effectId, fromPage, toPage, progress, seed) {
+      setPlaying(false);
+      endTransition();
+      load(fromPage);
+      load(toPage);
+      call('qe_paint_transition', effectId, fromPage, toPage, progress, seed >>> 0);
+      present();
+      keepOnly(current, next, fromPage, toPage);
+    },
+    state: () => ({
+      page: current,
+      playing,
+      volume: volume / 16,
+      panelShown: false,
+      audio: !music ? 'none' : music.paused ? 'suspended' : 'running',
+    }),
+  };
+
+  document.title = show.title || document.title;
+  QuillaneEngine()
+    .then((module) => {
+      engine = module;
+      rules = {
+        tick: engine._qe_tick_ms(),
+        frame: engine._qe_frame_ms(),
+        step: engine._qe_progress_step(),
+      };
+      const effects = show.effects;
+      const p = engine._qe_alloc(Math.max(1, effects.length));
+      engine.HEAPU8.set(effects, p);
+      const seed = options.seed !== null ? options.seed : crypto.getRandomValues(new Uint32Array(1))[0];
+      try {
+        call('qe_begin_show', show.photoOrder, show.interval, p, effects.length, show.effectOrder, show.photoCount,
+             seed);
+      } finally {
+        engine._qe_free(p);
+      }
+      fitCanvas();
+      paintPhoto(0);
+      performance.mark('quillane-photo-0'); // for benchmarks: open to photo 0 painted
+      arrived(0);
+      window.quillane = api;
+      window.addEventListener('resize', guarded(resized));
+      document.addEventListener('keydown', guarded(keyDown));
+      canvas.addEventListener('pointerdown', pointerDown);
+      canvas.addEventListener('pointerup', guarded(pointerUp));
+      playButton.addEventListener('click', guarded(() => {
+        const root = document.documentElement;
+        if (root.requestFullscreen) root.requestFullscreen().catch(() => {});
+        start();
+      }));
+      if (options.autoplay) start();
+    })
+    .catch(fail);
+})();
