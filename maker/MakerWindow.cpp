@@ -43,6 +43,7 @@
 #include "NotifySink.h"
 #include "PhotoGrid.h"
 #include "PhotoIntake.h"
+#include "RecoveryFile.h"
 #include "SaveJob.h"
 #include "ThumbnailLoader.h"
 #include "TransitionPreview.h"
@@ -79,9 +80,12 @@ bool HoldsAlbum(const QString& path)
 
 } // namespace
 
-TMakerWindow::TMakerWindow(QWidget* parent)
+TMakerWindow::TMakerWindow(QWidget* parent) : TMakerWindow(TRecoveryFile::DefaultFolder(), parent) {}
+
+TMakerWindow::TMakerWindow(const QString& recoveryFolder, QWidget* parent)
     : QMainWindow(parent), m_doc(new TMakerDocument(this)),
-      m_loader(new TThumbnailLoader(TMakerDocument::ThumbnailBox(), this)), m_intake(new TPhotoIntake(this))
+      m_loader(new TThumbnailLoader(TMakerDocument::ThumbnailBox(), this)), m_intake(new TPhotoIntake(this)),
+      m_recovery(std::make_unique<TRecoveryFile>(recoveryFolder))
 {
     m_playerBytes = uint64_t(std::max<qint64>(0, QFileInfo(QString::fromStdString(DefaultPlayer())).size()));
     BuildWidgets();
@@ -143,6 +147,18 @@ TMakerWindow::TMakerWindow(QWidget* parent)
             &TMakerWindow::RefreshActions);
     connect(m_doc, &TMakerDocument::PhotoShowChanged, this, &TMakerWindow::RefreshPhotoHold);
 
+    // The draft follows the album a second after a change (a burst of typing is one write).
+    m_autosave.setSingleShot(true);
+    m_autosave.setInterval(1000);
+    connect(&m_autosave, &QTimer::timeout, this, &TMakerWindow::KeepDraft);
+    auto keep = [this] {
+        if (!m_autosave.isActive())
+            m_autosave.start();
+    };
+    connect(m_doc->UndoStack(), &QUndoStack::indexChanged, this, keep);
+    connect(m_doc, &TMakerDocument::SettingsChanged, this, keep);
+    connect(m_doc, &TMakerDocument::PhotosChanged, this, keep);
+
     // Text fields take dropped text; dropped files are the window's, wherever they land.
     setAcceptDrops(true);
     for (QWidget* w : findChildren<QWidget*>())
@@ -164,6 +180,7 @@ TMakerWindow::~TMakerWindow()
     m_doc->UndoStack()->disconnect(this);
     m_loader->disconnect(this);
     m_intake->disconnect(this);
+    m_autosave.stop(); // a draft left unsaved stays for the next start
     StopMusic();
     delete m_job; // cancels and joins: the worker never waits for us
     m_job = nullptr;
@@ -721,10 +738,59 @@ void TMakerWindow::ReportRefused(const QList<TMakerDocument::TRefusal>& refused)
 
 void TMakerWindow::OpenArguments(const QStringList& paths)
 {
-    if (paths.size() == 1 && HoldsAlbum(paths.front()))
-        OpenAlbum(paths.front());
-    else if (!paths.isEmpty())
-        AddPhotos(paths);
+    if (!paths.isEmpty()) // after a restored album: asks before an album replaces it
+        TakeFiles(paths, -1);
+}
+
+void TMakerWindow::KeepDraft()
+{
+    if (!m_doc->Modified() || m_doc->Photos().isEmpty()) {
+        m_recovery->Remove();
+        return;
+    }
+    const QString failure = m_recovery->Write(m_doc->Draft());
+    if (!failure.isEmpty() && failure != m_autosaveFailure)
+        statusBar()->showMessage(
+            tr("The album cannot be kept against a crash (%1): save it now and then.").arg(failure));
+    m_autosaveFailure = failure;
+}
+
+bool TMakerWindow::OfferRecovery()
+{
+    std::optional<TAlbumDraft> draft;
+    try {
+        draft = m_recovery->Left();
+    } catch (const std::exception& e) {
+        m_recovery->Remove();
+        QMessageBox::warning(this, tr("Nothing to restore"),
+                             tr("The album you were making when the maker stopped cannot be restored: %1")
+                                 .arg(Sentence(QString::fromStdString(e.what()))));
+        return false;
+    }
+    if (!draft)
+        return false;
+    const QString title = draft->Settings.Title.simplified();
+    QString text = tr("Restore the album you were making when the maker stopped?");
+    const int n = int(draft->Photos.size());
+    const QString when = QLocale().toString(draft->Changed.toLocalTime(), QLocale::LongFormat);
+    text += "\n\n" + (title.isEmpty() ? tr("%n photo(s), last changed %1.", nullptr, n).arg(when)
+                                       : tr("\u201c%1\u201d: %n photo(s), last changed %2.", nullptr, n).arg(title, when));
+    QMessageBox ask(QMessageBox::Question, tr("Restore the album?"), text, QMessageBox::Yes | QMessageBox::No, this);
+    ask.button(QMessageBox::Yes)->setText(tr("&Restore"));
+    ask.button(QMessageBox::No)->setText(tr("&Discard"));
+    ask.setDefaultButton(QMessageBox::Yes);
+    if (ask.exec() != QMessageBox::Yes) {
+        m_recovery->Remove();
+        return false;
+    }
+    QList<TMakerDocument::TRefusal> gone;
+    for (const QString& path : m_doc->RestoreDraft(*draft))
+        gone.append({path, tr("is no longer there")});
+    if (m_doc->rowCount() > 0)
+        m_grid->setCurrentIndex(m_doc->index(0));
+    RefreshTitle();
+    ReportRefused(gone);
+    return true;
 }
 
 bool TMakerWindow::OpenAlbum(const QString& path)
@@ -1007,10 +1073,14 @@ void TMakerWindow::closeEvent(QCloseEvent* event)
         delete m_job;
         m_job = nullptr;
     }
-    if (MaybeSave([this] { close(); }))
+    if (MaybeSave([this] { close(); })) {
+        // Saved or given up by the user: nothing to restore on the next start.
+        m_autosave.stop();
+        m_recovery->Remove();
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
 
 void TMakerWindow::Play()

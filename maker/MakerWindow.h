@@ -1,6 +1,7 @@
 #pragma once
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <functional>
@@ -21,6 +22,7 @@ class QPushButton;
 class QProcess;
 class TPhotoGrid;
 class TPhotoIntake;
+class TRecoveryFile;
 class TSaveJob;
 class TThumbnailLoader;
 class TTransitionPreview;
@@ -32,7 +34,14 @@ class TMakerWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit TMakerWindow(QWidget* parent = nullptr);
+    // Keeps its draft against a crash in `recoveryFolder` instead of beside the settings.
+    explicit TMakerWindow(const QString& recoveryFolder, QWidget* parent = nullptr);
     ~TMakerWindow() override;
+
+    // At the start: offers the album a maker left when it stopped without closing, if
+    // any, and takes it up when the user wants it (photos gone meanwhile are named).
+    // Returns whether it was taken up. A draft that cannot be read is said and dropped.
+    bool OfferRecovery();
 
     TMakerDocument* Document() { return m_doc; }
     // What the command line names: one album opens it, photos start a new album.
@@ -62,6 +71,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Writes the draft of an unsaved album, or removes it when nothing is left to lose.
+    void KeepDraft();
     void BuildActions();
     void BuildWidgets();
     void RefreshSettings();
@@ -109,6 +120,9 @@ private:
     TMakerDocument* m_doc;
     TThumbnailLoader* m_loader;
     TPhotoIntake* m_intake;
+    std::unique_ptr<TRecoveryFile> m_recovery;
+    QTimer m_autosave;
+    QString m_autosaveFailure; // said once, not at every change
     bool m_refreshing = false;
     uint64_t m_playerBytes = 0;
 

@@ -97,12 +97,13 @@ TEST(MakerWindow, DelRemovesTheSelectionAndUndoBringsItBack)
     EXPECT_EQ(album.TitleBytes, "T");
 }
 
-// Answers the next message box with `button` once it is up (from inside its own loop).
+// Answers the next message box that has `button` with it once it is up (from inside
+// its own loop).
 void AnswerNextBox(QMessageBox::StandardButton button, QString* text)
 {
     QTimer::singleShot(0, [=] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
+        if (!box || !box->button(button))
             return AnswerNextBox(button, text);
         *text = box->text();
         box->button(button)->click();
@@ -660,3 +661,93 @@ TEST(MakerWindow, EndAndHomeBringThePhotoIntoView)
 }
 
 } // namespace
+
+// A maker that stops without closing (here: destroyed, as a kill leaves it) leaves its
+// album to the next one, which offers it and takes up the same photos, order and
+// settings, naming the photo that went meanwhile. Declined, the draft is gone; a
+// damaged one is said and dropped; a clean close leaves none.
+TEST(MakerWindow, TheAlbumOfAMakerThatStoppedIsOfferedAndRestored)
+{
+    TTempDir dir;
+    const std::string recoveryDir = dir / "config";
+    const QString folder = QString::fromStdString(recoveryDir);
+    const QStringList photos = ThreePhotos(dir);
+    WriteBytes(dir / "tune.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96});
+    auto draftFiles = [&] { return QDir(folder).entryList({"*.json"}, QDir::Files); };
+    {
+        TMakerWindow window(folder);
+        window.show();
+        window.AddPhotos(photos);
+        TMakerDocument* doc = window.Document();
+        ServeUntil([&] { return doc->rowCount() == 3; });
+        doc->MovePhotos({2}, 0);
+        doc->SetPhotoHold({1}, 2500);
+        TMakerSettings s = doc->Settings();
+        s.Title = "Garden";
+        s.IntervalMs = 3500;
+        s.Effects = {2, 7};
+        s.MusicPath = QString::fromStdString(dir / "tune.mid");
+        doc->SetSettings(s);
+        ServeUntil([&] { // once it holds the last edit
+            QFile f(folder + '/' + draftFiles().value(0));
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("tune.mid");
+        });
+    } // no close: the draft stays
+    std::filesystem::remove(photos[1].toStdString()); // one photo goes meanwhile
+
+    {
+        TMakerWindow window(folder);
+        window.show();
+        QString offer, gone;
+        AnswerNextBox(QMessageBox::Yes, &offer);
+        AnswerNextBox(QMessageBox::Ok, &gone);
+        ASSERT_TRUE(window.OfferRecovery());
+        EXPECT_TRUE(offer.contains("Restore the album you were making")) << offer.toStdString();
+        EXPECT_TRUE(offer.contains("Garden") && offer.contains("3 photo")) << offer.toStdString();
+        EXPECT_TRUE(gone.contains(QDir::toNativeSeparators(photos[1]) + ": is no longer there")) << gone.toStdString();
+        const TMakerDocument* doc = window.Document();
+        ASSERT_EQ(doc->rowCount(), 2);
+        EXPECT_EQ(doc->Photos()[0].Path, photos[2]);
+        EXPECT_EQ(doc->Photos()[1].Path, photos[0]);
+        EXPECT_EQ(doc->Photos()[0].Show.HoldMs, 0u);
+        EXPECT_EQ(doc->Photos()[1].Show.HoldMs, 2500u);
+        EXPECT_EQ(doc->Settings().Title, "Garden");
+        EXPECT_EQ(doc->Settings().IntervalMs, 3500);
+        EXPECT_EQ(doc->Settings().Effects, (QList<uint8_t>{2, 7}));
+        EXPECT_EQ(doc->Settings().MusicPath, QString::fromStdString(dir / "tune.mid"));
+        EXPECT_TRUE(doc->Modified()); // taken up, not saved
+        EXPECT_TRUE(window.isWindowModified());
+    }
+    {
+        TMakerWindow window(folder);
+        QString offer;
+        AnswerNextBox(QMessageBox::No, &offer);
+        EXPECT_FALSE(window.OfferRecovery());
+        EXPECT_FALSE(offer.isEmpty());
+        EXPECT_TRUE(draftFiles().isEmpty()); // declined: not offered again
+        EXPECT_EQ(window.Document()->rowCount(), 0);
+        EXPECT_FALSE(window.OfferRecovery()); // nothing left: no question
+    }
+    for (const QByteArray& damaged : {QByteArray("{\"quillaneMakerDraft\": 1, \"photos\": [{"), QByteArray("\0\1\2", 3)}) {
+        QFile f(folder + "/" + QCoreApplication::applicationName() + "-recovery.json");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+        f.close();
+        TMakerWindow window(folder);
+        QString said;
+        AnswerNextBox(QMessageBox::Ok, &said);
+        EXPECT_FALSE(window.OfferRecovery());
+        EXPECT_TRUE(said.contains("cannot be restored")) << said.toStdString();
+        EXPECT_TRUE(draftFiles().isEmpty());
+    }
+    {
+        TMakerWindow window(folder);
+        window.show();
+        window.AddPhotos({photos[0]});
+        ServeUntil([&] { return window.Document()->rowCount() == 1 && draftFiles().size() == 1; });
+        QString asked;
+        AnswerNextBox(QMessageBox::Discard, &asked);
+        EXPECT_TRUE(window.close());
+        EXPECT_TRUE(draftFiles().isEmpty()); // closed on purpose: nothing to restore
+    }
+}
