@@ -47,6 +47,7 @@
 #include "SaveJob.h"
 #include "ThumbnailLoader.h"
 #include "TransitionPreview.h"
+#include "WelcomePanel.h"
 
 namespace {
 
@@ -198,7 +199,12 @@ void TMakerWindow::BuildWidgets()
     m_grid->setGridSize(TMakerDocument::CellSize());
     m_grid->setAccessibleName(tr("Photos"));
 
-    m_large = new QLabel(tr("Add photos with Ctrl+O or drop them here."));
+    // The empty album's first steps, in the middle of the grid.
+    auto* welcome = new TWelcomePanel(m_grid);
+    connect(welcome, &TWelcomePanel::AddPhotosClicked, this, &TMakerWindow::OpenFiles);
+    connect(welcome, &TWelcomePanel::AddFolderClicked, this, &TMakerWindow::AddFolder);
+
+    m_large = new QLabel(tr("No photo selected."));
     m_large->setAlignment(Qt::AlignCenter);
     m_large->setMinimumSize(320, 220);
     m_large->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
@@ -568,7 +574,9 @@ void TMakerWindow::RefreshStatus()
 {
     const qsizetype n = m_doc->Photos().size();
     const uint64_t bytes = m_doc->EstimatedBytes(m_playerBytes);
-    m_count->setText(tr("%n photo(s)", nullptr, int(n)));
+    // An empty album has no size worth showing: the player alone is no album.
+    m_count->setText(n == 0 ? tr("No photos yet") : tr("%n photo(s)", nullptr, int(n)));
+    m_meter->setVisible(n > 0);
     const double share = std::max(double(bytes) / double(MaxAlbumBytes), double(n) / double(MaxAlbumPhotos));
     m_meter->setValue(int(std::min(1.0, share) * 1000));
     m_meter->setFormat(tr("%1 of 4 GiB, %2 of 65,535 photos").arg(SizeText(bytes)).arg(n));
@@ -669,7 +677,7 @@ void TMakerWindow::ShowLarge()
     const QModelIndex current = m_grid->currentIndex();
     m_largePath = current.isValid() ? current.data(Qt::UserRole).toString() : QString();
     if (m_largePath.isEmpty()) {
-        m_large->setText(tr("Add photos with Ctrl+O or drop them here."));
+        m_large->setText(tr("No photo selected."));
         return;
     }
     const QImage thumb = m_doc->Thumbnail(m_largePath);

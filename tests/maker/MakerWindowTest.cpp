@@ -559,7 +559,7 @@ bool DropFiles(TMakerWindow& window, QPoint at, const QStringList& paths)
     return drop.isAccepted();
 }
 
-// Photos dropped on the hint beside the empty grid, or on a text field, are added (and
+// Photos dropped on the hint in the empty grid, or on a text field, are added (and
 // the field keeps its text); an album dropped there is opened.
 TEST(MakerWindow, FilesDroppedAnywhereAreAddedAndAnAlbumOpens)
 {
@@ -601,6 +601,51 @@ TEST(MakerWindow, FilesDroppedAnywhereAreAddedAndAnAlbumOpens)
     EXPECT_FALSE(asked.isEmpty()) << "unsaved changes are asked about first";
     EXPECT_EQ(doc->FileName(), album);
     EXPECT_EQ(doc->rowCount(), 2);
+}
+
+// An empty album greets in the middle of the grid: what to do, the key, and a drop there
+// adds the photo; it goes with the first photo and comes back with the last one gone.
+// The status bar has no size for an album that is not there.
+TEST(MakerWindow, AnEmptyAlbumWelcomesInTheMiddleOfTheGrid)
+{
+    TTempDir dir;
+    const QStringList photos = NumberedPhotos(dir, 1);
+    TMakerWindow window;
+    window.resize(1100, 720);
+    window.show();
+    auto* grid = window.findChild<TPhotoGrid*>();
+    auto* welcome = window.findChild<QWidget*>("welcome");
+    ASSERT_TRUE(grid && welcome);
+    ASSERT_TRUE(welcome->isVisible());
+    const QPoint middle = grid->viewport()->mapTo(&window, grid->viewport()->rect().center());
+    const QPoint centre = welcome->mapTo(&window, welcome->rect().center());
+    EXPECT_LE((centre - middle).manhattanLength(), 2) << "welcome off the grid's middle";
+    QStringList texts;
+    for (QLabel* l : welcome->findChildren<QLabel*>())
+        texts.append(l->text());
+    EXPECT_TRUE(texts.join(' ').contains("Ctrl+O") && texts.join(' ').contains("drop")) << texts.join('|').toStdString();
+    for (QLabel* l : window.findChildren<QLabel*>()) {
+        if (!welcome->isAncestorOf(l))
+            EXPECT_FALSE(l->text().contains("drop")) << "a second hint: " << l->text().toStdString();
+    }
+    QProgressBar* meter = nullptr;
+    for (QProgressBar* b : window.findChildren<QProgressBar*>())
+        if (b->accessibleName() == "Album size")
+            meter = b;
+    ASSERT_TRUE(meter);
+    EXPECT_FALSE(meter->isVisible()) << meter->text().toStdString();
+    bool saysEmpty = false;
+    for (QLabel* l : window.statusBar()->findChildren<QLabel*>())
+        saysEmpty = saysEmpty || (l->isVisible() && l->text() == "No photos yet");
+    EXPECT_TRUE(saysEmpty);
+
+    ASSERT_TRUE(DropFiles(window, centre, photos));
+    ServeUntil([&] { return window.Document()->rowCount() == 1; });
+    EXPECT_FALSE(welcome->isVisible());
+    EXPECT_TRUE(meter->isVisible());
+    window.Document()->UndoStack()->undo();
+    EXPECT_TRUE(welcome->isVisible());
+    EXPECT_FALSE(meter->isVisible());
 }
 
 // While a video is made, nothing changes the album: the edit keys do nothing, and
