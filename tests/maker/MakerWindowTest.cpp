@@ -624,10 +624,8 @@ TEST(MakerWindow, AnEmptyAlbumWelcomesInTheMiddleOfTheGrid)
     for (QLabel* l : welcome->findChildren<QLabel*>())
         texts.append(l->text());
     EXPECT_TRUE(texts.join(' ').contains("Ctrl+O") && texts.join(' ').contains("drop")) << texts.join('|').toStdString();
-    for (QLabel* l : window.findChildren<QLabel*>()) {
-        if (!welcome->isAncestorOf(l))
-            EXPECT_FALSE(l->text().contains("drop")) << "a second hint: " << l->text().toStdString();
-    }
+    for (QLabel* l : window.findChildren<QLabel*>())
+        EXPECT_TRUE(welcome->isAncestorOf(l) || !l->text().contains("drop")) << "a second hint: " << l->text().toStdString();
     QProgressBar* meter = nullptr;
     for (QProgressBar* b : window.findChildren<QProgressBar*>())
         if (b->accessibleName() == "Album size")
