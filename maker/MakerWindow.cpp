@@ -38,6 +38,7 @@
 #include "DefaultPlayer.h"
 #include "MusicCheck.h"
 #include "FramePlan.h"
+#include "HelpMenu.h"
 #include "JpegDecoder.h"
 #include "MediaDevice.h"
 #include "NotifySink.h"
@@ -428,7 +429,8 @@ void TMakerWindow::BuildActions()
     file->addSeparator();
     m_saveAction = action(tr("&Save"), QKeySequence::Save, &TMakerWindow::Save);
     file->addAction(m_saveAction);
-    QAction* saveAs = action(tr("Save &As…"), QKeySequence::SaveAs, &TMakerWindow::SaveAs);
+    // Not every desktop's theme has a key for Save As; the manual promises this one.
+    QAction* saveAs = action(tr("Save &As…"), QKeySequence(tr("Ctrl+Shift+S")), &TMakerWindow::SaveAs);
     file->addAction(saveAs);
     m_idleActions.append(saveAs);
     file->addSeparator();
@@ -444,6 +446,9 @@ void TMakerWindow::BuildActions()
     undo->setShortcuts(QKeySequence::Undo);
     QAction* redo = m_redoAction = m_doc->UndoStack()->createRedoAction(this, tr("&Redo"));
     redo->setShortcuts({QKeySequence(tr("Ctrl+Shift+Z")), QKeySequence(tr("Ctrl+Y"))});
+    // Their text names the step ("Undo Add 3 photos"); elsewhere they keep a bare name.
+    undo->setProperty("stableName", tr("Undo"));
+    redo->setProperty("stableName", tr("Redo"));
     edit->addAction(undo);
     edit->addAction(redo);
     edit->addSeparator();
@@ -512,11 +517,12 @@ void TMakerWindow::BuildActions()
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         m_grid->addAction(a);
     }
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(esc, &QShortcut::activated, this, [this] {
+    addAction(action(tr("Stop Saving or Exporting"), QKeySequence(Qt::Key_Escape), [this] {
         if (m_job)
             m_job->Cancel();
-    });
+    }));
+
+    menuBar()->addMenu(new THelpMenu(this));
 }
 
 void TMakerWindow::Edit(const std::function<void(TMakerSettings&)>& change, TMakerDocument::TField field)
