@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QComboBox>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -37,7 +38,7 @@
 #include "AlbumReader.h"
 #include "DefaultPlayer.h"
 #include "MusicCheck.h"
-#include "FramePlan.h"
+#include "TransitionNames.h"
 #include "HelpMenu.h"
 #include "JpegDecoder.h"
 #include "MediaDevice.h"
@@ -258,7 +259,11 @@ void TMakerWindow::BuildWidgets()
     m_effects = new QListWidget;
     m_effects->setAccessibleName(tr("Transitions"));
     for (int id = 1; id <= 35; ++id) {
-        auto* item = new QListWidgetItem(QStringLiteral("%1. %2").arg(id).arg(tr(TransitionName(uint8_t(id)))));
+        const TTransitionNames& names = TransitionNames(uint8_t(id));
+        auto* item = new QListWidgetItem(
+            QStringLiteral("%1. %2").arg(id).arg(QCoreApplication::translate("Transitions", names.Readable)));
+        item->setToolTip(QCoreApplication::translate("Transitions", names.Description) + "\n" +
+                         tr("Double-click for a larger preview."));
         item->setData(Qt::UserRole, id);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
@@ -268,6 +273,8 @@ void TMakerWindow::BuildWidgets()
     auto* all = new QPushButton(tr("Select &all"));
     auto* none = new QPushButton(tr("Select non&e"));
     m_preview = new TTransitionPreview;
+    m_preview->setToolTip(tr("Click for a larger preview."));
+    m_preview->setCursor(Qt::PointingHandCursor);
     auto* effectsBox = new QGroupBox(tr("Tra&nsitions"));
     auto* effectsLayout = new QGridLayout(effectsBox);
     // The list beside the preview of its current transition, so both are in view.
@@ -392,6 +399,8 @@ void TMakerWindow::BuildWidgets()
         Edit([&](TMakerSettings& s) { s.Effects = ids; }, TMakerDocument::fNone);
     });
     connect(m_effects, &QListWidget::currentRowChanged, this, [this] { RefreshPreview(); });
+    connect(m_effects, &QListWidget::itemActivated, this, &TMakerWindow::ShowLargePreview);
+    connect(m_preview, &TTransitionPreview::Clicked, this, &TMakerWindow::ShowLargePreview);
     connect(all, &QPushButton::clicked, this,
             [this] { Edit([](TMakerSettings& s) { s.Effects = TMakerSettings::AllEffects(); }, TMakerDocument::fNone); });
     connect(none, &QPushButton::clicked, this,
@@ -699,9 +708,33 @@ void TMakerWindow::RefreshPreview()
     const int current = std::max(0, m_grid->currentIndex().row());
     m_previewFrom = current < photos.size() ? photos[current].Path : QString();
     m_previewTo = photos.size() > 1 ? photos[(current + 1) % photos.size()].Path : QString();
-    m_preview->SetPictures(m_doc->Thumbnail(m_previewFrom), m_doc->Thumbnail(m_previewTo));
     const QListWidgetItem* item = m_effects->currentItem();
-    m_preview->SetTransition(uint8_t(item ? item->data(Qt::UserRole).toInt() : 1));
+    const uint8_t id = uint8_t(item ? item->data(Qt::UserRole).toInt() : 1);
+    m_preview->SetPictures(m_doc->Thumbnail(m_previewFrom), m_doc->Thumbnail(m_previewTo));
+    m_preview->SetTransition(id);
+    if (m_largePreview && m_largePreview->isVisible()) {
+        // The larger one from the photos themselves, not the small thumbnails.
+        auto* large = m_largePreview->findChild<TTransitionPreview*>();
+        large->SetPictures(m_doc->Thumbnail(m_previewFrom), m_doc->Thumbnail(m_previewTo));
+        large->SetTransition(id);
+        m_largePreview->setWindowTitle(
+            tr("Transition %1: %2").arg(id).arg(QCoreApplication::translate("Transitions", TransitionNames(id).Readable)));
+    }
+}
+
+void TMakerWindow::ShowLargePreview()
+{
+    if (!m_largePreview) {
+        m_largePreview = new QDialog(this);
+        m_largePreview->setObjectName("largePreview");
+        auto* layout = new QVBoxLayout(m_largePreview);
+        layout->addWidget(new TTransitionPreview(QSize(640, 400)));
+        auto* note = new QLabel(tr("Follows the transition chosen in the list."));
+        layout->addWidget(note);
+    }
+    m_largePreview->show();
+    m_largePreview->raise();
+    RefreshPreview();
 }
 
 void TMakerWindow::AddPhotos(const QStringList& paths, int row)

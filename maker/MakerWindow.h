@@ -12,6 +12,7 @@
 class IMediaDevice;
 class QAction;
 class QComboBox;
+class QDialog;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -82,6 +83,8 @@ private:
     void RefreshActions();
     void RefreshPreview();
     void ShowLarge();
+    // The transition preview at a size that shows its pattern, following the list.
+    void ShowLargePreview();
     void Edit(const std::function<void(TMakerSettings&)>& change, TMakerDocument::TField field);
     // Whether the current album may be dropped: unsaved changes are saved, discarded or
     // kept (false) as the user says. A save runs `then` once it has succeeded.
@@ -138,6 +141,7 @@ private:
     QComboBox* m_photoSize = nullptr;
     QListWidget* m_effects = nullptr;
     TTransitionPreview* m_preview = nullptr;
+    QDialog* m_largePreview = nullptr; // made when first asked for
     QString m_previewFrom, m_previewTo;
     QLabel* m_music = nullptr;
     QPushButton* m_musicPlay = nullptr;

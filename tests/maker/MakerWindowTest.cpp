@@ -15,6 +15,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
+#include <QDialog>
+#include <QRegularExpression>
+#include <QSet>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -793,4 +797,47 @@ TEST(MakerWindow, TheAlbumOfAMakerThatStoppedIsOfferedAndRestored)
         EXPECT_TRUE(window.close());
         EXPECT_TRUE(draftFiles().isEmpty()); // closed on purpose: nothing to restore
     }
+}
+
+// The transitions are listed in words a person reads, each with what it looks like in
+// its tooltip; choosing one (double-click or Enter) shows it larger, and the larger
+// preview follows the list.
+TEST(MakerWindow, TransitionsHaveReadableNamesAndALargerPreview)
+{
+    TMakerWindow window;
+    window.show();
+    QListWidget* list = nullptr;
+    for (QListWidget* l : window.findChildren<QListWidget*>())
+        if (l->accessibleName() == "Transitions")
+            list = l;
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 35);
+    const std::pair<int, const char*> worked[] = {
+        {1, "1. Split open, from the middle to the sides"}, {21, "21. Weave, left to right, bottom to top"},
+        {28, "28. Ragged cross, closing from the edges"}, {35, "35. Dissolve"}};
+    for (const auto& [id, text] : worked)
+        EXPECT_EQ(list->item(id - 1)->text().toStdString(), text);
+    QSet<QString> seen;
+    static const QRegularExpression programmerWord("[a-z][A-Z]");
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* item = list->item(i);
+        EXPECT_FALSE(item->text().contains(programmerWord)) << item->text().toStdString();
+        EXPECT_FALSE(seen.contains(item->text())) << "twice: " << item->text().toStdString();
+        seen.insert(item->text());
+        EXPECT_GT(item->toolTip().size(), 20) << item->text().toStdString();
+    }
+
+    auto* small = window.findChild<TTransitionPreview*>();
+    ASSERT_TRUE(small);
+    list->setCurrentRow(20);
+    emit list->itemActivated(list->item(20));
+    auto* dialog = window.findChild<QDialog*>("largePreview");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    auto* large = dialog->findChild<TTransitionPreview*>();
+    ASSERT_TRUE(large);
+    EXPECT_GE(large->width(), 2 * small->width());
+    EXPECT_TRUE(dialog->windowTitle().contains("Weave, left to right, bottom to top")) << dialog->windowTitle().toStdString();
+    list->setCurrentRow(34);
+    EXPECT_TRUE(dialog->windowTitle().contains("Dissolve")) << dialog->windowTitle().toStdString();
 }
