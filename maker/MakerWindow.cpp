@@ -173,6 +173,23 @@ TMakerWindow::TMakerWindow(const QString& recoveryFolder, QWidget* parent)
     RefreshStatus();
     RefreshTitle();
     resize(1100, 720);
+    RestoreLayout();
+}
+
+void TMakerWindow::RestoreLayout()
+{
+    const QSettings settings;
+    restoreGeometry(settings.value("windowGeometry").toByteArray());
+    m_split->restoreState(settings.value("splitter").toByteArray());
+    m_rightSplit->restoreState(settings.value("rightSplitter").toByteArray());
+}
+
+void TMakerWindow::SaveLayout() const
+{
+    QSettings settings;
+    settings.setValue("windowGeometry", saveGeometry());
+    settings.setValue("splitter", m_split->saveState());
+    settings.setValue("rightSplitter", m_rightSplit->saveState());
 }
 
 TMakerWindow::~TMakerWindow()
@@ -291,14 +308,15 @@ void TMakerWindow::BuildWidgets()
     effectsLayout->addLayout(buttons, 1, 1);
     effectsLayout->addLayout(order, 2, 1);
     effectsLayout->setRowStretch(3, 1);
-    form->addRow(effectsBox);
-
+    // The music above the transitions' long list: in view in the window as it opens.
     auto* musicBox = new QGroupBox(tr("Music"));
     auto* musicLayout = new QGridLayout(musicBox);
     m_music = new QLabel;
     m_music->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* choose = new QPushButton(tr("&Choose…"));
-    m_musicPlay = new QPushButton(tr("&Play"));
+    // "Listen", not "Play": Play is the show's (F5).
+    m_musicPlay = new QPushButton(tr("&Listen"));
+    m_musicPlay->setToolTip(tr("Plays the music here, to hear it; the show plays it with the photos."));
     m_musicStop = new QPushButton(tr("&Stop"));
     m_musicRemove = new QPushButton(tr("Re&move"));
     musicLayout->addWidget(m_music, 0, 0, 1, 4);
@@ -307,14 +325,18 @@ void TMakerWindow::BuildWidgets()
     musicLayout->addWidget(m_musicStop, 1, 2);
     musicLayout->addWidget(m_musicRemove, 1, 3);
     form->addRow(musicBox);
+    form->addRow(effectsBox);
+
 
     auto* scroll = new QScrollArea;
     scroll->setWidget(settings);
     scroll->setWidgetResizable(true);
-    auto* right = new QSplitter(Qt::Vertical);
+    auto* right = m_rightSplit = new QSplitter(Qt::Vertical);
+    right->setObjectName("rightSplit");
     right->addWidget(m_large);
     right->addWidget(scroll);
-    auto* split = new QSplitter;
+    auto* split = m_split = new QSplitter;
+    split->setObjectName("split");
     split->addWidget(m_grid);
     split->addWidget(right);
     split->setStretchFactor(0, 1);
@@ -408,6 +430,12 @@ void TMakerWindow::BuildWidgets()
     connect(choose, &QPushButton::clicked, this, &TMakerWindow::ChooseMusic);
     connect(m_musicPlay, &QPushButton::clicked, this, &TMakerWindow::PlayMusic);
     connect(m_musicStop, &QPushButton::clicked, this, &TMakerWindow::StopMusic);
+    m_musicPoll.setInterval(250);
+    connect(&m_musicPoll, &QTimer::timeout, this, [this] {
+        uint32_t mode = MODE_STOP;
+        if (!m_media || !m_media->Status(TStatusItem::Mode, mode) || mode != MODE_PLAY)
+            StopMusic(); // the piece reached its end
+    });
     connect(m_musicRemove, &QPushButton::clicked, this, [this] {
         StopMusic();
         Edit([](TMakerSettings& s) { s.MusicPath.clear(); }, TMakerDocument::fMusic);
@@ -443,7 +471,7 @@ void TMakerWindow::BuildActions()
     file->addAction(saveAs);
     m_idleActions.append(saveAs);
     file->addSeparator();
-    m_playAction = action(tr("&Play"), QKeySequence(tr("F5")), &TMakerWindow::Play);
+    m_playAction = action(tr("&Play Show"), QKeySequence(tr("F5")), &TMakerWindow::Play);
     file->addAction(m_playAction);
     m_videoAction = action(tr("Export &video…"), QKeySequence(tr("Ctrl+Shift+E")), &TMakerWindow::ExportVideo);
     file->addAction(m_videoAction);
@@ -458,6 +486,9 @@ void TMakerWindow::BuildActions()
     // Their text names the step ("Undo Add 3 photos"); elsewhere they keep a bare name.
     undo->setProperty("stableName", tr("Undo"));
     redo->setProperty("stableName", tr("Redo"));
+    // On the toolbar too: a button whose label grew with each step would push the rest.
+    undo->setIconText(tr("Undo"));
+    redo->setIconText(tr("Redo"));
     edit->addAction(undo);
     edit->addAction(redo);
     edit->addSeparator();
@@ -565,10 +596,7 @@ void TMakerWindow::RefreshSettings()
         const bool on = s.Effects.contains(uint8_t(item->data(Qt::UserRole).toInt()));
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
-    m_music->setText(s.MusicPath.isEmpty() ? tr("No music") : m_doc->MusicName());
-    m_musicPlay->setEnabled(!s.MusicPath.isEmpty());
-    m_musicStop->setEnabled(!s.MusicPath.isEmpty());
-    m_musicRemove->setEnabled(!s.MusicPath.isEmpty());
+    RefreshMusic();
     m_refreshing = false;
 }
 
@@ -1124,6 +1152,7 @@ void TMakerWindow::closeEvent(QCloseEvent* event)
         // Saved or given up by the user: nothing to restore on the next start.
         m_autosave.stop();
         m_recovery->Remove();
+        SaveLayout();
         event->accept();
     } else {
         event->ignore();
@@ -1191,7 +1220,12 @@ void TMakerWindow::PlayMusic()
         m_media->Close();
         QMessageBox::warning(this, tr("Cannot play the music"),
                              tr("%1 cannot be played.").arg(QDir::toNativeSeparators(m_doc->Settings().MusicPath)));
+        return;
     }
+    m_musicPlaying = true;
+    // The device tells its end to a player's window only; here it is asked now and then.
+    m_musicPoll.start();
+    RefreshMusic();
 }
 
 void TMakerWindow::StopMusic()
@@ -1200,6 +1234,29 @@ void TMakerWindow::StopMusic()
         m_media->Stop();
         m_media->Close();
     }
+    m_musicPoll.stop();
+    if (m_musicPlaying) {
+        m_musicPlaying = false;
+        RefreshMusic();
+    }
+}
+
+void TMakerWindow::RefreshMusic()
+{
+    const TMakerSettings& s = m_doc->Settings();
+    const bool has = !s.MusicPath.isEmpty();
+    if (!has)
+        m_music->setText(tr("No music"));
+    else if (m_musicPlaying)
+        m_music->setText(tr("\u266a Playing: %1").arg(m_doc->MusicName()));
+    else
+        m_music->setText(m_doc->MusicName());
+    QFont font = m_music->font();
+    font.setBold(m_musicPlaying);
+    m_music->setFont(font);
+    m_musicPlay->setEnabled(has && !m_musicPlaying);
+    m_musicStop->setEnabled(m_musicPlaying);
+    m_musicRemove->setEnabled(has);
 }
 
 QString TMakerWindow::RememberedFolder(const char* key) const

@@ -20,6 +20,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QProcess;
 class TPhotoGrid;
 class TPhotoIntake;
@@ -105,6 +106,11 @@ private:
     void ChooseMusic();
     void PlayMusic();
     void StopMusic();
+    // The music's name, whether it plays (a sign beside it), and its buttons.
+    void RefreshMusic();
+    // The window's size and its splitters as the user left them.
+    void RestoreLayout();
+    void SaveLayout() const;
     // Inserts what the intake examined, or keeps it for the end of a job under way.
     void TakeExamined(const TMakerDocument::TIntake& intake, int row);
     // One dialog listing each file refused with what is wrong with it.
@@ -148,6 +154,10 @@ private:
     QPushButton* m_musicStop = nullptr;
     QPushButton* m_musicRemove = nullptr;
     std::unique_ptr<IMediaDevice> m_media;
+    bool m_musicPlaying = false;
+    QTimer m_musicPoll;
+    QSplitter* m_split = nullptr;
+    QSplitter* m_rightSplit = nullptr;
 
     QLabel* m_count = nullptr;
     QProgressBar* m_meter = nullptr;

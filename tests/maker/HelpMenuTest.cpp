@@ -96,7 +96,7 @@ TEST(HelpMenu, ShortcutsAreTheActionsOwn)
         keys[s.Command] = s.Keys.split(", ");
     const std::pair<const char*, const char*> expected[] = {
         {"File › Open Photos or Album…", "Ctrl+O"}, {"File › Add Folder…", "Ctrl+Shift+O"},
-        {"File › Save", "Ctrl+S"}, {"File › Save As…", "Ctrl+Shift+S"}, {"File › Play", "F5"},
+        {"File › Save", "Ctrl+S"}, {"File › Save As…", "Ctrl+Shift+S"}, {"File › Play Show", "F5"},
         {"File › Export video…", "Ctrl+Shift+E"}, {"Edit › Undo", "Ctrl+Z"},
         {"Edit › Redo", "Ctrl+Shift+Z"}, {"Edit › Redo", "Ctrl+Y"},
         {"Edit › Move Photos › To the Start", "Ctrl+Home"}, {"Edit › Remove Photos", "Del"},
@@ -105,14 +105,14 @@ TEST(HelpMenu, ShortcutsAreTheActionsOwn)
         EXPECT_TRUE(keys.value(QString::fromUtf8(command)).contains(key))
             << command << ": " << keys.value(QString::fromUtf8(command)).join(", ").toStdString();
 
-    MenuAction(window, "File", "Play")->setShortcut(QKeySequence("Ctrl+P"));
+    MenuAction(window, "File", "Play Show")->setShortcut(QKeySequence("Ctrl+P"));
     MenuAction(window, "Help", "Keyboard Shortcuts")->trigger();
     auto* table = window.findChild<QTableWidget*>("shortcutTable");
     ASSERT_TRUE(table);
     QStringList shown;
     for (int r = 0; r < table->rowCount(); ++r)
         shown.append(table->item(r, 0)->text() + " = " + table->item(r, 1)->text());
-    EXPECT_TRUE(shown.contains(QString::fromUtf8("Ctrl+P = File \u203a Play"))) << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("Ctrl+P = File \u203a Play Show"))) << shown.join('\n').toStdString();
     EXPECT_FALSE(shown.join('\n').contains("F5 ="));
 }
 

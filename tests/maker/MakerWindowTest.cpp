@@ -15,6 +15,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollArea>
+#include <QSettings>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
 #include <QListWidget>
 #include <QDialog>
 #include <QRegularExpression>
@@ -840,4 +845,126 @@ TEST(MakerWindow, TransitionsHaveReadableNamesAndALargerPreview)
     EXPECT_TRUE(dialog->windowTitle().contains("Weave, left to right, bottom to top")) << dialog->windowTitle().toStdString();
     list->setCurrentRow(34);
     EXPECT_TRUE(dialog->windowTitle().contains("Dissolve")) << dialog->windowTitle().toStdString();
+}
+
+// The window comes back as it was left: its size and both splitters; as it first
+// opens, the music is in view without scrolling.
+TEST(MakerWindow, TheWindowComesBackAsLeftAndShowsTheMusic)
+{
+    const QString appName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName("quillane-maker-layout-test");
+    QSettings().clear();
+    QList<int> split, right, splitAtFirst, rightAtFirst; // as the first window left them
+    {
+        TMakerWindow window;
+        window.show();
+        auto* scroll = window.findChild<QScrollArea*>();
+        QPushButton* choose = nullptr;
+        for (QPushButton* b : window.findChildren<QPushButton*>())
+            if (b->text() == "&Choose…")
+                choose = b;
+        ASSERT_TRUE(scroll && choose);
+        const QRect at(choose->mapTo(scroll->viewport(), QPoint()), choose->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(at)) << at.y() << " below " << scroll->viewport()->height();
+
+        splitAtFirst = window.findChild<QSplitter*>("split")->sizes();
+        rightAtFirst = window.findChild<QSplitter*>("rightSplit")->sizes();
+        window.resize(900, 600);
+        window.findChild<QSplitter*>("split")->setSizes({300, 600});
+        window.findChild<QSplitter*>("rightSplit")->setSizes({230, 400});
+        QCoreApplication::processEvents();
+        split = window.findChild<QSplitter*>("split")->sizes();
+        right = window.findChild<QSplitter*>("rightSplit")->sizes();
+        EXPECT_TRUE(window.close());
+    }
+    ASSERT_NE(split, splitAtFirst);
+    ASSERT_NE(right, rightAtFirst);
+    TMakerWindow window;
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.size(), QSize(900, 600));
+    EXPECT_EQ(window.findChild<QSplitter*>("split")->sizes(), split);
+    EXPECT_EQ(window.findChild<QSplitter*>("rightSplit")->sizes(), right);
+    QSettings().clear();
+    QCoreApplication::setApplicationName(appName);
+}
+
+// The toolbar's buttons stay where they are while the Undo step's name changes; the
+// show's Play and the music's are told apart.
+TEST(MakerWindow, ToolbarButtonsStayPutAndThePlaysAreToldApart)
+{
+    TTempDir dir;
+    TMakerWindow window;
+    window.show();
+    auto* bar = window.findChild<QToolBar*>("album");
+    ASSERT_TRUE(bar);
+    auto places = [&] {
+        QList<QRect> r;
+        for (QToolButton* b : bar->findChildren<QToolButton*>())
+            if (b->isVisible())
+                r.append(b->geometry());
+        return r;
+    };
+    const QList<QRect> before = places();
+    window.AddPhotos(ThreePhotos(dir));
+    ServeUntil([&] { return window.Document()->rowCount() == 3; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(places(), before);
+    QStringList labels;
+    for (QToolButton* b : bar->findChildren<QToolButton*>())
+        labels.append(b->text());
+    EXPECT_TRUE(labels.contains("Undo") && labels.contains("Play Show")) << labels.join('|').toStdString();
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        EXPECT_NE(b->text().remove('&'), "Play") << "a second Play";
+}
+
+// Listening to the music shows that it plays until it is stopped, or until it ends.
+TEST(MakerWindow, PlayingMusicShowsAndEnds)
+{
+    TTempDir dir;
+    // A WAV of 50 ms of silence, 8 kHz mono 16-bit.
+    const uint32_t samples = 400, data = samples * 2;
+    std::vector<uint8_t> wav = {'R', 'I', 'F', 'F'};
+    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back(uint8_t(v >> (8 * i))); };
+    auto u16 = [&](uint16_t v) { wav.push_back(uint8_t(v)); wav.push_back(uint8_t(v >> 8)); };
+    u32(36 + data);
+    for (char c : std::string("WAVEfmt ")) wav.push_back(uint8_t(c));
+    u32(16), u16(1), u16(1), u32(8000), u32(16000), u16(2), u16(16);
+    for (char c : std::string("data")) wav.push_back(uint8_t(c));
+    u32(data);
+    wav.resize(wav.size() + data, 0);
+    WriteBytes(dir / "short.wav", wav);
+
+    TMakerWindow window;
+    window.show();
+    TMakerSettings s = window.Document()->Settings();
+    s.MusicPath = QString::fromStdString(dir / "short.wav");
+    window.Document()->SetSettings(s);
+    QPushButton *listen = nullptr, *stop = nullptr;
+    for (QPushButton* b : window.findChildren<QPushButton*>()) {
+        if (b->text() == "&Listen")
+            listen = b;
+        if (b->text() == "&Stop")
+            stop = b;
+    }
+    ASSERT_TRUE(listen && stop);
+    QLabel* name = nullptr;
+    for (QLabel* l : window.findChildren<QLabel*>())
+        if (l->text() == "short.wav")
+            name = l;
+    ASSERT_TRUE(name);
+    EXPECT_FALSE(stop->isEnabled());
+
+    for (const bool byHand : {true, false}) {
+        listen->click();
+        EXPECT_TRUE(name->text().contains("Playing")) << name->text().toStdString();
+        EXPECT_FALSE(listen->isEnabled());
+        EXPECT_TRUE(stop->isEnabled());
+        if (byHand)
+            stop->click();
+        ServeUntil([&] { return !name->text().contains("Playing"); }); // at once by hand, else at its end
+        EXPECT_EQ(name->text(), "short.wav");
+        EXPECT_TRUE(listen->isEnabled());
+        EXPECT_FALSE(stop->isEnabled());
+    }
 }
