@@ -303,11 +303,14 @@ void TMakerWindow::BuildWidgets()
     auto* order = new QHBoxLayout;
     order->addWidget(orderLabel);
     order->addWidget(m_effectOrder, 1);
-    effectsLayout->addWidget(m_effects, 0, 0, 4, 1);
-    effectsLayout->addWidget(m_preview, 0, 1, Qt::AlignCenter);
+    // The list across the whole width, so its names read whole; below it the preview
+    // of its current transition beside the buttons, both in view with the list.
+    effectsLayout->addWidget(m_effects, 0, 0, 1, 2);
+    effectsLayout->addWidget(m_preview, 1, 0, 3, 1, Qt::AlignLeft | Qt::AlignTop);
     effectsLayout->addLayout(buttons, 1, 1);
     effectsLayout->addLayout(order, 2, 1);
     effectsLayout->setRowStretch(3, 1);
+    effectsLayout->setColumnStretch(1, 1);
     // The music above the transitions' long list: in view in the window as it opens.
     auto* musicBox = new QGroupBox(tr("Music"));
     auto* musicLayout = new QGridLayout(musicBox);
@@ -331,6 +334,15 @@ void TMakerWindow::BuildWidgets()
     auto* scroll = new QScrollArea;
     scroll->setWidget(settings);
     scroll->setWidgetResizable(true);
+    // A field reached by its key (Alt+N) or Tab below the fold scrolls into view.
+    connect(qApp, &QApplication::focusChanged, scroll, [scroll, settings](QWidget*, QWidget* now) {
+        if (!now || !settings->isAncestorOf(now))
+            return;
+        // All of it, as far as it fits (the list's current row alone is what Qt would show).
+        const QRect r(now->mapTo(settings, QPoint()), now->size());
+        scroll->ensureVisible(r.left(), r.bottom(), 0, 4);
+        scroll->ensureVisible(r.left(), r.top(), 0, 4);
+    });
     auto* right = m_rightSplit = new QSplitter(Qt::Vertical);
     right->setObjectName("rightSplit");
     right->addWidget(m_large);

@@ -866,6 +866,17 @@ TEST(MakerWindow, TheWindowComesBackAsLeftAndShowsTheMusic)
         ASSERT_TRUE(scroll && choose);
         const QRect at(choose->mapTo(scroll->viewport(), QPoint()), choose->size());
         EXPECT_TRUE(scroll->viewport()->rect().contains(at)) << at.y() << " below " << scroll->viewport()->height();
+        // A field further down comes into view when the keyboard reaches it.
+        QListWidget* transitions = nullptr;
+        for (QListWidget* l : window.findChildren<QListWidget*>())
+            if (l->accessibleName() == "Transitions")
+                transitions = l;
+        ASSERT_TRUE(transitions);
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        transitions->setFocus();
+        const QRect list(transitions->mapTo(scroll->viewport(), QPoint()), transitions->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(list)) << list.y() << " below " << scroll->viewport()->height();
 
         splitAtFirst = window.findChild<QSplitter*>("split")->sizes();
         rightAtFirst = window.findChild<QSplitter*>("rightSplit")->sizes();
