@@ -286,7 +286,9 @@ void TMakerWindow::BuildWidgets()
         item->setCheckState(Qt::Checked);
         m_effects->addItem(item);
     }
-    m_effects->setMinimumHeight(TTransitionPreview::PreviewHeight + 80);
+    // Ten rows or so: the list and the preview below it fit the window as it opens.
+    m_effects->setMinimumHeight(TTransitionPreview::PreviewHeight);
+    m_effects->setMaximumHeight(TTransitionPreview::PreviewHeight + 40);
     auto* all = new QPushButton(tr("Select &all"));
     auto* none = new QPushButton(tr("Select non&e"));
     m_preview = new TTransitionPreview;
@@ -338,8 +340,13 @@ void TMakerWindow::BuildWidgets()
     connect(qApp, &QApplication::focusChanged, scroll, [scroll, settings](QWidget*, QWidget* now) {
         if (!now || !settings->isAncestorOf(now))
             return;
-        // All of it, as far as it fits (the list's current row alone is what Qt would show).
-        const QRect r(now->mapTo(settings, QPoint()), now->size());
+        // All of it with its group (the transitions with their preview), as far as it
+        // fits; Qt would show the list's current row alone.
+        QWidget* shown = now;
+        for (QWidget* w = now; w && w != settings; w = w->parentWidget())
+            if (qobject_cast<QGroupBox*>(w))
+                shown = w;
+        const QRect r(shown->mapTo(settings, QPoint()), shown->size());
         scroll->ensureVisible(r.left(), r.bottom(), 0, 4);
         scroll->ensureVisible(r.left(), r.top(), 0, 4);
     });
