@@ -45,7 +45,7 @@
 #include "NotifySink.h"
 #include "PhotoGrid.h"
 #include "PhotoIntake.h"
-#include "RecoveryFile.h"
+#include "DraftKeeper.h"
 #include "SaveJob.h"
 #include "ThumbnailLoader.h"
 #include "TransitionPreview.h"
@@ -88,7 +88,7 @@ TMakerWindow::TMakerWindow(QWidget* parent) : TMakerWindow(TRecoveryFile::Defaul
 TMakerWindow::TMakerWindow(const QString& recoveryFolder, QWidget* parent)
     : QMainWindow(parent), m_doc(new TMakerDocument(this)),
       m_loader(new TThumbnailLoader(TMakerDocument::ThumbnailBox(), this)), m_intake(new TPhotoIntake(this)),
-      m_recovery(std::make_unique<TRecoveryFile>(recoveryFolder))
+      m_drafts(new TDraftKeeper(recoveryFolder, this))
 {
     m_playerBytes = uint64_t(std::max<qint64>(0, QFileInfo(QString::fromStdString(DefaultPlayer())).size()));
     BuildWidgets();
@@ -154,6 +154,12 @@ TMakerWindow::TMakerWindow(const QString& recoveryFolder, QWidget* parent)
     m_autosave.setSingleShot(true);
     m_autosave.setInterval(1000);
     connect(&m_autosave, &QTimer::timeout, this, &TMakerWindow::KeepDraft);
+    connect(m_drafts, &TDraftKeeper::Failed, this, [this](const QString& failure) {
+        if (failure != m_autosaveFailure)
+            statusBar()->showMessage(
+                tr("The album cannot be kept against a crash (%1): save it now and then.").arg(failure));
+        m_autosaveFailure = failure;
+    });
     auto keep = [this] {
         if (!m_autosave.isActive())
             m_autosave.start();
@@ -200,6 +206,7 @@ TMakerWindow::~TMakerWindow()
     m_doc->UndoStack()->disconnect(this);
     m_loader->disconnect(this);
     m_intake->disconnect(this);
+    m_drafts->disconnect(this);
     m_autosave.stop(); // a draft left unsaved stays for the next start
     StopMusic();
     delete m_job; // cancels and joins: the worker never waits for us
@@ -838,24 +845,19 @@ void TMakerWindow::OpenArguments(const QStringList& paths)
 
 void TMakerWindow::KeepDraft()
 {
-    if (!m_doc->Modified() || m_doc->Photos().isEmpty()) {
-        m_recovery->Remove();
-        return;
-    }
-    const QString failure = m_recovery->Write(m_doc->Draft());
-    if (!failure.isEmpty() && failure != m_autosaveFailure)
-        statusBar()->showMessage(
-            tr("The album cannot be kept against a crash (%1): save it now and then.").arg(failure));
-    m_autosaveFailure = failure;
+    if (!m_doc->Modified() || m_doc->Photos().isEmpty())
+        m_drafts->Drop();
+    else
+        m_drafts->Keep(m_doc->Draft());
 }
 
 bool TMakerWindow::OfferRecovery()
 {
     std::optional<TAlbumDraft> draft;
     try {
-        draft = m_recovery->Left();
+        draft = m_drafts->Left();
     } catch (const std::exception& e) {
-        m_recovery->Remove();
+        m_drafts->Drop();
         QMessageBox::warning(this, tr("Nothing to restore"),
                              tr("The album you were making when the maker stopped cannot be restored: %1")
                                  .arg(Sentence(QString::fromStdString(e.what()))));
@@ -874,7 +876,7 @@ bool TMakerWindow::OfferRecovery()
     ask.button(QMessageBox::No)->setText(tr("&Discard"));
     ask.setDefaultButton(QMessageBox::Yes);
     if (ask.exec() != QMessageBox::Yes) {
-        m_recovery->Remove();
+        m_drafts->Drop();
         return false;
     }
     QList<TMakerDocument::TRefusal> gone;
@@ -1170,7 +1172,7 @@ void TMakerWindow::closeEvent(QCloseEvent* event)
     if (MaybeSave([this] { close(); })) {
         // Saved or given up by the user: nothing to restore on the next start.
         m_autosave.stop();
-        m_recovery->Remove();
+        m_drafts->Drop();
         SaveLayout();
         event->accept();
     } else {

@@ -24,7 +24,7 @@ class QSplitter;
 class QProcess;
 class TPhotoGrid;
 class TPhotoIntake;
-class TRecoveryFile;
+class TDraftKeeper;
 class TSaveJob;
 class TThumbnailLoader;
 class TTransitionPreview;
@@ -129,7 +129,7 @@ private:
     TMakerDocument* m_doc;
     TThumbnailLoader* m_loader;
     TPhotoIntake* m_intake;
-    std::unique_ptr<TRecoveryFile> m_recovery;
+    TDraftKeeper* m_drafts;
     QTimer m_autosave;
     QString m_autosaveFailure; // said once, not at every change
     bool m_refreshing = false;

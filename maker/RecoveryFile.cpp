@@ -45,12 +45,12 @@ std::optional<TAlbumDraft> TRecoveryFile::Left() const
     return ReadDraft(f.readAll());
 }
 
-QString TRecoveryFile::Write(const TAlbumDraft& draft)
+QString TRecoveryFile::Write(const QByteArray& bytes)
 {
     if (!Active())
         return {};
     QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(DraftBytes(draft)) < 0 || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) < 0 || !f.commit())
         return f.errorString();
     return {};
 }

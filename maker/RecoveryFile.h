@@ -27,8 +27,9 @@ public:
     // The draft a maker that stopped left in this slot: nullopt for none; EDraftError
     // for one that cannot be read (the message says why).
     std::optional<TAlbumDraft> Left() const;
-    // Returns what went wrong, empty on success.
-    QString Write(const TAlbumDraft& draft);
+    // Replaces the draft with `bytes` (DraftBytes); returns what went wrong, empty on
+    // success. Any thread, one at a time.
+    QString Write(const QByteArray& bytes);
     void Remove();
 
 private:
