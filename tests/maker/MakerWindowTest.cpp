@@ -49,6 +49,16 @@ void ServeUntil(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
 }
 
+// The window's widget of kind T that has `name` for assistive tools; null if none.
+template <class T>
+T* Named(QWidget& window, const QString& name)
+{
+    for (T* w : window.findChildren<T*>())
+        if (w->accessibleName() == name)
+            return w;
+    return nullptr;
+}
+
 // p0.jpg, p1.jpg and p2.jpg in dir, each a colour of its own.
 QStringList ThreePhotos(const TTempDir& dir)
 {
@@ -635,10 +645,7 @@ TEST(MakerWindow, AnEmptyAlbumWelcomesInTheMiddleOfTheGrid)
     EXPECT_TRUE(texts.join(' ').contains("Ctrl+O") && texts.join(' ').contains("drop")) << texts.join('|').toStdString();
     for (QLabel* l : window.findChildren<QLabel*>())
         EXPECT_TRUE(welcome->isAncestorOf(l) || !l->text().contains("drop")) << "a second hint: " << l->text().toStdString();
-    QProgressBar* meter = nullptr;
-    for (QProgressBar* b : window.findChildren<QProgressBar*>())
-        if (b->accessibleName() == "Album size")
-            meter = b;
+    auto* meter = Named<QProgressBar>(window, "Album size");
     ASSERT_TRUE(meter);
     EXPECT_FALSE(meter->isVisible()) << meter->text().toStdString();
     bool saysEmpty = false;
@@ -811,10 +818,7 @@ TEST(MakerWindow, TransitionsHaveReadableNamesAndALargerPreview)
 {
     TMakerWindow window;
     window.show();
-    QListWidget* list = nullptr;
-    for (QListWidget* l : window.findChildren<QListWidget*>())
-        if (l->accessibleName() == "Transitions")
-            list = l;
+    auto* list = Named<QListWidget>(window, "Transitions");
     ASSERT_TRUE(list);
     ASSERT_EQ(list->count(), 35);
     const std::pair<int, const char*> worked[] = {
@@ -867,10 +871,7 @@ TEST(MakerWindow, TheWindowComesBackAsLeftAndShowsTheMusic)
         const QRect at(choose->mapTo(scroll->viewport(), QPoint()), choose->size());
         EXPECT_TRUE(scroll->viewport()->rect().contains(at)) << at.y() << " below " << scroll->viewport()->height();
         // A field further down comes into view when the keyboard reaches it.
-        QListWidget* transitions = nullptr;
-        for (QListWidget* l : window.findChildren<QListWidget*>())
-            if (l->accessibleName() == "Transitions")
-                transitions = l;
+        auto* transitions = Named<QListWidget>(window, "Transitions");
         ASSERT_TRUE(transitions);
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
