@@ -767,7 +767,6 @@ void TMakerWindow::RefreshPreview()
     m_preview->SetPictures(m_doc->Thumbnail(m_previewFrom), m_doc->Thumbnail(m_previewTo));
     m_preview->SetTransition(id);
     if (m_largePreview && m_largePreview->isVisible()) {
-        // The larger one from the photos themselves, not the small thumbnails.
         auto* large = m_largePreview->findChild<TTransitionPreview*>();
         large->SetPictures(m_doc->Thumbnail(m_previewFrom), m_doc->Thumbnail(m_previewTo));
         large->SetTransition(id);
@@ -782,7 +781,7 @@ void TMakerWindow::ShowLargePreview()
         m_largePreview = new QDialog(this);
         m_largePreview->setObjectName("largePreview");
         auto* layout = new QVBoxLayout(m_largePreview);
-        layout->addWidget(new TTransitionPreview(QSize(640, 400)));
+        layout->addWidget(new TTransitionPreview(QSize(480, 320)));
         auto* note = new QLabel(tr("Follows the transition chosen in the list."));
         layout->addWidget(note);
     }
