@@ -1,48 +1,5 @@
 #include "FramePlan.h"
 
-const char* TransitionName(uint8_t id)
-{
-    static const char* const Names[] = {
-        "",
-        "SplitVerticalOut",
-        "SplitVerticalIn",
-        "RollFromLeft",
-        "RollFromRight",
-        "SplitHorizontalOut",
-        "RollFromTop",
-        "RollFromBottom",
-        "BoxOut",
-        "BoxIn",
-        "CornersIn",
-        "QuadrantsSlideIn",
-        "CombHorizontal",
-        "RaggedOpenHorizontal",
-        "RaggedCloseHorizontal",
-        "CombVertical",
-        "RaggedOpenVertical",
-        "RaggedCloseVertical",
-        "WeaveRightBottom",
-        "WeaveLeftBottom",
-        "WeaveLeftTop",
-        "WeaveLeftRightBottomTop",
-        "WeaveRightLeftBottomTop",
-        "StripsRightCombVertical",
-        "CombHorizontalStripsBottom",
-        "CombCross",
-        "WeaveMeet",
-        "RaggedOpenCross",
-        "RaggedCloseCross",
-        "FanSweep",
-        "TriangleGrid",
-        "ScatterFromRight",
-        "ScatterFromLeft",
-        "ScatterFromBottom",
-        "ScatterFromTop",
-        "Dissolve",
-    };
-    return id <= 35 ? Names[id] : "";
-}
-
 int32_t FoldBand(int32_t x, int32_t L)
 {
     if (x < L / 5)

@@ -34,8 +34,6 @@ struct FramePlan {
     std::variant<std::monostate, CopyPiece, TRegion> Final;
 };
 
-// The catalogue's name of transition id 1..35 ("" for any other id), for authors.
-const char* TransitionName(uint8_t id);
 
 // Width of the mirrored fold that leads ids 3, 4, 6 and 7: x is the reached extent
 // along an axis of length L.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "AlbumDraft.h"
 #include "AlbumReader.h"
 #include "AlbumText.h"
 #include "AlbumWriter.h"
@@ -458,6 +459,41 @@ TAlbumPlan TMakerDocument::Plan(const std::string& player) const
     for (const TMakerPhoto& p : m_photos)
         show.Photos.push_back(p.Show);
     return plan;
+}
+
+TAlbumDraft TMakerDocument::Draft() const
+{
+    const bool ownName = !m_musicNameFor.isEmpty() && m_settings.MusicPath == m_musicNameFor;
+    return {m_photos, m_settings, m_fileName, ownName ? m_musicName : QString(), QDateTime::currentDateTime()};
+}
+
+QStringList TMakerDocument::RestoreDraft(const TAlbumDraft& draft)
+{
+    QStringList gone;
+    QList<TMakerPhoto> photos;
+    for (const TMakerPhoto& p : draft.Photos) {
+        if (QFileInfo(p.Path).isFile())
+            photos.append(p);
+        else
+            gone.append(p.Path);
+    }
+    TMakerSettings settings = draft.Settings;
+    if (!settings.MusicPath.isEmpty() && !QFileInfo(settings.MusicPath).isFile()) {
+        gone.append(settings.MusicPath);
+        settings.MusicPath.clear();
+    }
+    Clear();
+    beginResetModel();
+    m_photos = photos.mid(0, qsizetype(MaxAlbumPhotos));
+    endResetModel();
+    m_settings = settings;
+    m_fileName = draft.FileName;
+    m_musicName = draft.MusicName;
+    m_musicNameFor = draft.MusicName.isEmpty() ? QString() : settings.MusicPath;
+    m_undo.resetClean(); // what was taken up is not saved anywhere yet
+    emit PhotosChanged();
+    emit SettingsChanged();
+    return gone;
 }
 
 void TMakerDocument::MarkSaved(const QString& path)

@@ -12,6 +12,8 @@
 #include "ShowSection.h"
 #include "PhotoSource.h"
 
+struct TAlbumDraft;
+
 struct TMakerPhoto {
     QString Path;
     qint64 Bytes = 0;
@@ -105,6 +107,11 @@ public:
     // photos go round so that it comes first and each keeps its neighbours, so the show
     // goes on from there in either order as it would in the album itself.
     TAlbumPlan PlanFrom(const std::string& player, int first) const;
+    // The document as it stands, to be kept against a crash.
+    TAlbumDraft Draft() const;
+    // Takes up a draft (not undoable; the album is then unsaved): the photos and music
+    // that are still there. Returns the files that are gone, left out.
+    QStringList RestoreDraft(const TAlbumDraft& draft);
     // After a successful write to `path`: that is now the document's file, unmodified.
     void MarkSaved(const QString& path);
     // The album's size as `create` would write it: exact for sRGB JPEGs stored as they

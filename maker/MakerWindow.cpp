@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QComboBox>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
@@ -38,15 +39,18 @@
 #include "AlbumReader.h"
 #include "DefaultPlayer.h"
 #include "MusicCheck.h"
-#include "FramePlan.h"
+#include "TransitionNames.h"
+#include "HelpMenu.h"
 #include "JpegDecoder.h"
 #include "MediaDevice.h"
 #include "NotifySink.h"
 #include "PhotoGrid.h"
 #include "PhotoIntake.h"
+#include "DraftKeeper.h"
 #include "SaveJob.h"
 #include "ThumbnailLoader.h"
 #include "TransitionPreview.h"
+#include "WelcomePanel.h"
 
 namespace {
 
@@ -80,9 +84,12 @@ bool HoldsAlbum(const QString& path)
 
 } // namespace
 
-TMakerWindow::TMakerWindow(QWidget* parent)
+TMakerWindow::TMakerWindow(QWidget* parent) : TMakerWindow(TRecoveryFile::DefaultFolder(), parent) {}
+
+TMakerWindow::TMakerWindow(const QString& recoveryFolder, QWidget* parent)
     : QMainWindow(parent), m_doc(new TMakerDocument(this)),
-      m_loader(new TThumbnailLoader(TMakerDocument::ThumbnailBox(), this)), m_intake(new TPhotoIntake(this))
+      m_loader(new TThumbnailLoader(TMakerDocument::ThumbnailBox(), this)), m_intake(new TPhotoIntake(this)),
+      m_drafts(new TDraftKeeper(recoveryFolder, this))
 {
     // What of the player goes into the album, without and with MIDI music (which takes
     // the portable player's soundfont along); saving reports a player that is missing.
@@ -153,6 +160,24 @@ TMakerWindow::TMakerWindow(QWidget* parent)
     connect(m_doc, &TMakerDocument::PhotoShowChanged, this, &TMakerWindow::RefreshPhotoHold);
     connect(m_doc, &TMakerDocument::PhotoShowChanged, this, &TMakerWindow::RefreshPhotoCaption);
 
+    // The draft follows the album a second after a change (a burst of typing is one write).
+    m_autosave.setSingleShot(true);
+    m_autosave.setInterval(1000);
+    connect(&m_autosave, &QTimer::timeout, this, &TMakerWindow::KeepDraft);
+    connect(m_drafts, &TDraftKeeper::Failed, this, [this](const QString& failure) {
+        if (failure != m_autosaveFailure)
+            statusBar()->showMessage(
+                tr("The album cannot be kept against a crash (%1): save it now and then.").arg(failure));
+        m_autosaveFailure = failure;
+    });
+    auto keep = [this] {
+        if (!m_autosave.isActive())
+            m_autosave.start();
+    };
+    connect(m_doc->UndoStack(), &QUndoStack::indexChanged, this, keep);
+    connect(m_doc, &TMakerDocument::SettingsChanged, this, keep);
+    connect(m_doc, &TMakerDocument::PhotosChanged, this, keep);
+
     // Text fields take dropped text; dropped files are the window's, wherever they land.
     setAcceptDrops(true);
     for (QWidget* w : findChildren<QWidget*>())
@@ -165,6 +190,23 @@ TMakerWindow::TMakerWindow(QWidget* parent)
     RefreshStatus();
     RefreshTitle();
     resize(1100, 720);
+    RestoreLayout();
+}
+
+void TMakerWindow::RestoreLayout()
+{
+    const QSettings settings;
+    restoreGeometry(settings.value("windowGeometry").toByteArray());
+    m_split->restoreState(settings.value("splitter").toByteArray());
+    m_rightSplit->restoreState(settings.value("rightSplitter").toByteArray());
+}
+
+void TMakerWindow::SaveLayout() const
+{
+    QSettings settings;
+    settings.setValue("windowGeometry", saveGeometry());
+    settings.setValue("splitter", m_split->saveState());
+    settings.setValue("rightSplitter", m_rightSplit->saveState());
 }
 
 TMakerWindow::~TMakerWindow()
@@ -175,6 +217,8 @@ TMakerWindow::~TMakerWindow()
     m_doc->UndoStack()->disconnect(this);
     m_loader->disconnect(this);
     m_intake->disconnect(this);
+    m_drafts->disconnect(this);
+    m_autosave.stop(); // a draft left unsaved stays for the next start
     StopMusic();
     delete m_job; // cancels and joins: the worker never waits for us
     m_job = nullptr;
@@ -192,7 +236,12 @@ void TMakerWindow::BuildWidgets()
     m_grid->setGridSize(TMakerDocument::CellSize());
     m_grid->setAccessibleName(tr("Photos"));
 
-    m_large = new QLabel(tr("Add photos with Ctrl+O or drop them here."));
+    // The empty album's first steps, in the middle of the grid.
+    auto* welcome = new TWelcomePanel(m_grid);
+    connect(welcome, &TWelcomePanel::AddPhotosClicked, this, &TMakerWindow::OpenFiles);
+    connect(welcome, &TWelcomePanel::AddFolderClicked, this, &TMakerWindow::AddFolder);
+
+    m_large = new QLabel(tr("No photo selected."));
     m_large->setAlignment(Qt::AlignCenter);
     m_large->setMinimumSize(320, 220);
     m_large->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
@@ -251,16 +300,24 @@ void TMakerWindow::BuildWidgets()
     m_effects = new QListWidget;
     m_effects->setAccessibleName(tr("Transitions"));
     for (int id = 1; id <= 35; ++id) {
-        auto* item = new QListWidgetItem(QStringLiteral("%1. %2").arg(id).arg(tr(TransitionName(uint8_t(id)))));
+        const TTransitionNames& names = TransitionNames(uint8_t(id));
+        auto* item = new QListWidgetItem(
+            QStringLiteral("%1. %2").arg(id).arg(QCoreApplication::translate("Transitions", names.Readable)));
+        item->setToolTip(QCoreApplication::translate("Transitions", names.Description) + "\n" +
+                         tr("Double-click for a larger preview."));
         item->setData(Qt::UserRole, id);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
         m_effects->addItem(item);
     }
-    m_effects->setMinimumHeight(TTransitionPreview::PreviewHeight + 80);
+    // Ten rows or so: the list and the preview below it fit the window as it opens.
+    m_effects->setMinimumHeight(TTransitionPreview::PreviewHeight);
+    m_effects->setMaximumHeight(TTransitionPreview::PreviewHeight + 40);
     auto* all = new QPushButton(tr("Select &all"));
     auto* none = new QPushButton(tr("Select non&e"));
     m_preview = new TTransitionPreview;
+    m_preview->setToolTip(tr("Click for a larger preview."));
+    m_preview->setCursor(Qt::PointingHandCursor);
     auto* effectsBox = new QGroupBox(tr("Tra&nsitions"));
     auto* effectsLayout = new QGridLayout(effectsBox);
     // The list beside the preview of its current transition, so both are in view.
@@ -272,19 +329,23 @@ void TMakerWindow::BuildWidgets()
     auto* order = new QHBoxLayout;
     order->addWidget(orderLabel);
     order->addWidget(m_effectOrder, 1);
-    effectsLayout->addWidget(m_effects, 0, 0, 4, 1);
-    effectsLayout->addWidget(m_preview, 0, 1, Qt::AlignCenter);
+    // The list across the whole width, so its names read whole; below it the preview
+    // of its current transition beside the buttons, both in view with the list.
+    effectsLayout->addWidget(m_effects, 0, 0, 1, 2);
+    effectsLayout->addWidget(m_preview, 1, 0, 3, 1, Qt::AlignLeft | Qt::AlignTop);
     effectsLayout->addLayout(buttons, 1, 1);
     effectsLayout->addLayout(order, 2, 1);
     effectsLayout->setRowStretch(3, 1);
-    form->addRow(effectsBox);
-
+    effectsLayout->setColumnStretch(1, 1);
+    // The music above the transitions' long list: in view in the window as it opens.
     auto* musicBox = new QGroupBox(tr("Music"));
     auto* musicLayout = new QGridLayout(musicBox);
     m_music = new QLabel;
     m_music->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* choose = new QPushButton(tr("&Choose…"));
-    m_musicPlay = new QPushButton(tr("&Play"));
+    // "Listen", not "Play": Play is the show's (F5).
+    m_musicPlay = new QPushButton(tr("&Listen"));
+    m_musicPlay->setToolTip(tr("Plays the music here, to hear it; the show plays it with the photos."));
     m_musicStop = new QPushButton(tr("&Stop"));
     m_musicRemove = new QPushButton(tr("Re&move"));
     musicLayout->addWidget(m_music, 0, 0, 1, 4);
@@ -293,14 +354,32 @@ void TMakerWindow::BuildWidgets()
     musicLayout->addWidget(m_musicStop, 1, 2);
     musicLayout->addWidget(m_musicRemove, 1, 3);
     form->addRow(musicBox);
+    form->addRow(effectsBox);
+
 
     auto* scroll = new QScrollArea;
     scroll->setWidget(settings);
     scroll->setWidgetResizable(true);
-    auto* right = new QSplitter(Qt::Vertical);
+    // A field reached by its key (Alt+N) or Tab below the fold scrolls into view.
+    connect(qApp, &QApplication::focusChanged, scroll, [scroll, settings](QWidget*, QWidget* now) {
+        if (!now || !settings->isAncestorOf(now))
+            return;
+        // All of it with its group (the transitions with their preview), as far as it
+        // fits; Qt would show the list's current row alone.
+        QWidget* shown = now;
+        for (QWidget* w = now; w && w != settings; w = w->parentWidget())
+            if (qobject_cast<QGroupBox*>(w))
+                shown = w;
+        const QRect r(shown->mapTo(settings, QPoint()), shown->size());
+        scroll->ensureVisible(r.left(), r.bottom(), 0, 4);
+        scroll->ensureVisible(r.left(), r.top(), 0, 4);
+    });
+    auto* right = m_rightSplit = new QSplitter(Qt::Vertical);
+    right->setObjectName("rightSplit");
     right->addWidget(m_large);
     right->addWidget(scroll);
-    auto* split = new QSplitter;
+    auto* split = m_split = new QSplitter;
+    split->setObjectName("split");
     split->addWidget(m_grid);
     split->addWidget(right);
     split->setStretchFactor(0, 1);
@@ -387,6 +466,8 @@ void TMakerWindow::BuildWidgets()
         Edit([&](TMakerSettings& s) { s.Effects = ids; }, TMakerDocument::fNone);
     });
     connect(m_effects, &QListWidget::currentRowChanged, this, [this] { RefreshPreview(); });
+    connect(m_effects, &QListWidget::itemActivated, this, &TMakerWindow::ShowLargePreview);
+    connect(m_preview, &TTransitionPreview::Clicked, this, &TMakerWindow::ShowLargePreview);
     connect(all, &QPushButton::clicked, this,
             [this] { Edit([](TMakerSettings& s) { s.Effects = TMakerSettings::AllEffects(); }, TMakerDocument::fNone); });
     connect(none, &QPushButton::clicked, this,
@@ -394,6 +475,12 @@ void TMakerWindow::BuildWidgets()
     connect(choose, &QPushButton::clicked, this, &TMakerWindow::ChooseMusic);
     connect(m_musicPlay, &QPushButton::clicked, this, &TMakerWindow::PlayMusic);
     connect(m_musicStop, &QPushButton::clicked, this, &TMakerWindow::StopMusic);
+    m_musicPoll.setInterval(250);
+    connect(&m_musicPoll, &QTimer::timeout, this, [this] {
+        uint32_t mode = MODE_STOP;
+        if (!m_media || !m_media->Status(TStatusItem::Mode, mode) || mode != MODE_PLAY)
+            StopMusic(); // the piece reached its end
+    });
     connect(m_musicRemove, &QPushButton::clicked, this, [this] {
         StopMusic();
         Edit([](TMakerSettings& s) { s.MusicPath.clear(); }, TMakerDocument::fMusic);
@@ -424,11 +511,12 @@ void TMakerWindow::BuildActions()
     file->addSeparator();
     m_saveAction = action(tr("&Save"), QKeySequence::Save, &TMakerWindow::Save);
     file->addAction(m_saveAction);
-    QAction* saveAs = action(tr("Save &As…"), QKeySequence::SaveAs, &TMakerWindow::SaveAs);
+    // Not every desktop's theme has a key for Save As; the manual promises this one.
+    QAction* saveAs = action(tr("Save &As…"), QKeySequence(tr("Ctrl+Shift+S")), &TMakerWindow::SaveAs);
     file->addAction(saveAs);
     m_idleActions.append(saveAs);
     file->addSeparator();
-    m_playAction = action(tr("&Play"), QKeySequence(tr("F5")), &TMakerWindow::Play);
+    m_playAction = action(tr("&Play Show"), QKeySequence(tr("F5")), &TMakerWindow::Play);
     file->addAction(m_playAction);
     m_videoAction = action(tr("Export &video…"), QKeySequence(tr("Ctrl+Shift+E")), &TMakerWindow::ExportVideo);
     file->addAction(m_videoAction);
@@ -440,6 +528,12 @@ void TMakerWindow::BuildActions()
     undo->setShortcuts(QKeySequence::Undo);
     QAction* redo = m_redoAction = m_doc->UndoStack()->createRedoAction(this, tr("&Redo"));
     redo->setShortcuts({QKeySequence(tr("Ctrl+Shift+Z")), QKeySequence(tr("Ctrl+Y"))});
+    // Their text names the step ("Undo Add 3 photos"); elsewhere they keep a bare name.
+    undo->setProperty("stableName", tr("Undo"));
+    redo->setProperty("stableName", tr("Redo"));
+    // On the toolbar too: a button whose label grew with each step would push the rest.
+    undo->setIconText(tr("Undo"));
+    redo->setIconText(tr("Redo"));
     edit->addAction(undo);
     edit->addAction(redo);
     edit->addSeparator();
@@ -508,11 +602,12 @@ void TMakerWindow::BuildActions()
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         m_grid->addAction(a);
     }
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(esc, &QShortcut::activated, this, [this] {
+    addAction(action(tr("Stop Saving or Exporting"), QKeySequence(Qt::Key_Escape), [this] {
         if (m_job)
             m_job->Cancel();
-    });
+    }));
+
+    menuBar()->addMenu(new THelpMenu(this));
 }
 
 void TMakerWindow::Edit(const std::function<void(TMakerSettings&)>& change, TMakerDocument::TField field)
@@ -546,10 +641,7 @@ void TMakerWindow::RefreshSettings()
         const bool on = s.Effects.contains(uint8_t(item->data(Qt::UserRole).toInt()));
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
-    m_music->setText(s.MusicPath.isEmpty() ? tr("No music") : m_doc->MusicName());
-    m_musicPlay->setEnabled(!s.MusicPath.isEmpty());
-    m_musicStop->setEnabled(!s.MusicPath.isEmpty());
-    m_musicRemove->setEnabled(!s.MusicPath.isEmpty());
+    RefreshMusic();
     m_refreshing = false;
 }
 
@@ -593,7 +685,9 @@ void TMakerWindow::RefreshStatus()
         }
     }
     const uint64_t bytes = m_doc->EstimatedBytes(m_playerBytes[m_midiMusic]);
-    m_count->setText(tr("%n photo(s)", nullptr, int(n)));
+    // An empty album has no size worth showing: the player alone is no album.
+    m_count->setText(n == 0 ? tr("No photos yet") : tr("%n photo(s)", nullptr, int(n)));
+    m_meter->setVisible(n > 0);
     const double share = std::max(double(bytes) / double(MaxAlbumBytes), double(n) / double(MaxAlbumPhotos));
     m_meter->setValue(int(std::min(1.0, share) * 1000));
     m_meter->setFormat(tr("%1 of 4 GiB, %2 of 65,535 photos").arg(SizeText(bytes)).arg(n));
@@ -695,7 +789,7 @@ void TMakerWindow::ShowLarge()
     const QModelIndex current = m_grid->currentIndex();
     m_largePath = current.isValid() ? current.data(Qt::UserRole).toString() : QString();
     if (m_largePath.isEmpty()) {
-        m_large->setText(tr("Add photos with Ctrl+O or drop them here."));
+        m_large->setText(tr("No photo selected."));
         return;
     }
     const QImage thumb = m_doc->Thumbnail(m_largePath);
@@ -711,9 +805,32 @@ void TMakerWindow::RefreshPreview()
     const int current = std::max(0, m_grid->currentIndex().row());
     m_previewFrom = current < photos.size() ? photos[current].Path : QString();
     m_previewTo = photos.size() > 1 ? photos[(current + 1) % photos.size()].Path : QString();
-    m_preview->SetPictures(m_doc->Thumbnail(m_previewFrom), m_doc->Thumbnail(m_previewTo));
     const QListWidgetItem* item = m_effects->currentItem();
-    m_preview->SetTransition(uint8_t(item ? item->data(Qt::UserRole).toInt() : 1));
+    const uint8_t id = uint8_t(item ? item->data(Qt::UserRole).toInt() : 1);
+    m_preview->SetPictures(m_doc->Thumbnail(m_previewFrom), m_doc->Thumbnail(m_previewTo));
+    m_preview->SetTransition(id);
+    if (m_largePreview && m_largePreview->isVisible()) {
+        auto* large = m_largePreview->findChild<TTransitionPreview*>();
+        large->SetPictures(m_doc->Thumbnail(m_previewFrom), m_doc->Thumbnail(m_previewTo));
+        large->SetTransition(id);
+        m_largePreview->setWindowTitle(
+            tr("Transition %1: %2").arg(id).arg(QCoreApplication::translate("Transitions", TransitionNames(id).Readable)));
+    }
+}
+
+void TMakerWindow::ShowLargePreview()
+{
+    if (!m_largePreview) {
+        m_largePreview = new QDialog(this);
+        m_largePreview->setObjectName("largePreview");
+        auto* layout = new QVBoxLayout(m_largePreview);
+        layout->addWidget(new TTransitionPreview(QSize(480, 320)));
+        auto* note = new QLabel(tr("Follows the transition chosen in the list."));
+        layout->addWidget(note);
+    }
+    m_largePreview->show();
+    m_largePreview->raise();
+    RefreshPreview();
 }
 
 void TMakerWindow::AddPhotos(const QStringList& paths, int row)
@@ -764,10 +881,54 @@ void TMakerWindow::ReportRefused(const QList<TMakerDocument::TRefusal>& refused)
 
 void TMakerWindow::OpenArguments(const QStringList& paths)
 {
-    if (paths.size() == 1 && HoldsAlbum(paths.front()))
-        OpenAlbum(paths.front());
-    else if (!paths.isEmpty())
-        AddPhotos(paths);
+    if (!paths.isEmpty()) // after a restored album: asks before an album replaces it
+        TakeFiles(paths, -1);
+}
+
+void TMakerWindow::KeepDraft()
+{
+    if (!m_doc->Modified() || m_doc->Photos().isEmpty())
+        m_drafts->Drop();
+    else
+        m_drafts->Keep(m_doc->Draft());
+}
+
+bool TMakerWindow::OfferRecovery()
+{
+    std::optional<TAlbumDraft> draft;
+    try {
+        draft = m_drafts->Left();
+    } catch (const std::exception& e) {
+        m_drafts->Drop();
+        QMessageBox::warning(this, tr("Nothing to restore"),
+                             tr("The album you were making when the maker stopped cannot be restored: %1")
+                                 .arg(Sentence(QString::fromStdString(e.what()))));
+        return false;
+    }
+    if (!draft)
+        return false;
+    const QString title = draft->Settings.Title.simplified();
+    QString text = tr("Restore the album you were making when the maker stopped?");
+    const int n = int(draft->Photos.size());
+    const QString when = QLocale().toString(draft->Changed.toLocalTime(), QLocale::LongFormat);
+    text += "\n\n" + (title.isEmpty() ? tr("%n photo(s), last changed %1.", nullptr, n).arg(when)
+                                       : tr("\u201c%1\u201d: %n photo(s), last changed %2.", nullptr, n).arg(title, when));
+    QMessageBox ask(QMessageBox::Question, tr("Restore the album?"), text, QMessageBox::Yes | QMessageBox::No, this);
+    ask.button(QMessageBox::Yes)->setText(tr("&Restore"));
+    ask.button(QMessageBox::No)->setText(tr("&Discard"));
+    ask.setDefaultButton(QMessageBox::Yes);
+    if (ask.exec() != QMessageBox::Yes) {
+        m_drafts->Drop();
+        return false;
+    }
+    QList<TMakerDocument::TRefusal> gone;
+    for (const QString& path : m_doc->RestoreDraft(*draft))
+        gone.append({path, tr("is no longer there")});
+    if (m_doc->rowCount() > 0)
+        m_grid->setCurrentIndex(m_doc->index(0));
+    RefreshTitle();
+    ReportRefused(gone);
+    return true;
 }
 
 bool TMakerWindow::OpenAlbum(const QString& path)
@@ -1050,10 +1211,15 @@ void TMakerWindow::closeEvent(QCloseEvent* event)
         delete m_job;
         m_job = nullptr;
     }
-    if (MaybeSave([this] { close(); }))
+    if (MaybeSave([this] { close(); })) {
+        // Saved or given up by the user: nothing to restore on the next start.
+        m_autosave.stop();
+        m_drafts->Drop();
+        SaveLayout();
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
 
 void TMakerWindow::Play()
@@ -1117,7 +1283,12 @@ void TMakerWindow::PlayMusic()
         m_media->Close();
         QMessageBox::warning(this, tr("Cannot play the music"),
                              tr("%1 cannot be played.").arg(QDir::toNativeSeparators(m_doc->Settings().MusicPath)));
+        return;
     }
+    m_musicPlaying = true;
+    // The device tells its end to a player's window only; here it is asked now and then.
+    m_musicPoll.start();
+    RefreshMusic();
 }
 
 void TMakerWindow::StopMusic()
@@ -1126,6 +1297,29 @@ void TMakerWindow::StopMusic()
         m_media->Stop();
         m_media->Close();
     }
+    m_musicPoll.stop();
+    if (m_musicPlaying) {
+        m_musicPlaying = false;
+        RefreshMusic();
+    }
+}
+
+void TMakerWindow::RefreshMusic()
+{
+    const TMakerSettings& s = m_doc->Settings();
+    const bool has = !s.MusicPath.isEmpty();
+    if (!has)
+        m_music->setText(tr("No music"));
+    else if (m_musicPlaying)
+        m_music->setText(tr("\u266a Playing: %1").arg(m_doc->MusicName()));
+    else
+        m_music->setText(m_doc->MusicName());
+    QFont font = m_music->font();
+    font.setBold(m_musicPlaying);
+    m_music->setFont(font);
+    m_musicPlay->setEnabled(has && !m_musicPlaying);
+    m_musicStop->setEnabled(m_musicPlaying);
+    m_musicRemove->setEnabled(has);
 }
 
 QString TMakerWindow::RememberedFolder(const char* key) const

@@ -1,6 +1,7 @@
 #pragma once
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <functional>
@@ -11,6 +12,7 @@
 class IMediaDevice;
 class QAction;
 class QComboBox;
+class QDialog;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -18,9 +20,11 @@ class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QProcess;
 class TPhotoGrid;
 class TPhotoIntake;
+class TDraftKeeper;
 class TSaveJob;
 class TThumbnailLoader;
 class TTransitionPreview;
@@ -32,7 +36,14 @@ class TMakerWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit TMakerWindow(QWidget* parent = nullptr);
+    // Keeps its draft against a crash in `recoveryFolder` instead of beside the settings.
+    explicit TMakerWindow(const QString& recoveryFolder, QWidget* parent = nullptr);
     ~TMakerWindow() override;
+
+    // At the start: offers the album a maker left when it stopped without closing, if
+    // any, and takes it up when the user wants it (photos gone meanwhile are named).
+    // Returns whether it was taken up. A draft that cannot be read is said and dropped.
+    bool OfferRecovery();
 
     TMakerDocument* Document() { return m_doc; }
     // What the command line names: one album opens it, photos start a new album.
@@ -62,6 +73,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Writes the draft of an unsaved album, or removes it when nothing is left to lose.
+    void KeepDraft();
     void BuildActions();
     void BuildWidgets();
     void RefreshSettings();
@@ -72,6 +85,8 @@ private:
     void RefreshActions();
     void RefreshPreview();
     void ShowLarge();
+    // The transition preview at a size that shows its pattern, following the list.
+    void ShowLargePreview();
     void Edit(const std::function<void(TMakerSettings&)>& change, TMakerDocument::TField field);
     // Whether the current album may be dropped: unsaved changes are saved, discarded or
     // kept (false) as the user says. A save runs `then` once it has succeeded.
@@ -92,6 +107,11 @@ private:
     void ChooseMusic();
     void PlayMusic();
     void StopMusic();
+    // The music's name, whether it plays (a sign beside it), and its buttons.
+    void RefreshMusic();
+    // The window's size and its splitters as the user left them.
+    void RestoreLayout();
+    void SaveLayout() const;
     // Inserts what the intake examined, or keeps it for the end of a job under way.
     void TakeExamined(const TMakerDocument::TIntake& intake, int row);
     // One dialog listing each file refused with what is wrong with it.
@@ -110,6 +130,9 @@ private:
     TMakerDocument* m_doc;
     TThumbnailLoader* m_loader;
     TPhotoIntake* m_intake;
+    TDraftKeeper* m_drafts;
+    QTimer m_autosave;
+    QString m_autosaveFailure; // said once, not at every change
     bool m_refreshing = false;
     uint64_t m_playerBytes[2] = {}; // the player's part of an album: without, with MIDI music
     QString m_midiCheckedFor;       // the music m_midiMusic was told for
@@ -128,12 +151,17 @@ private:
     QComboBox* m_photoSize = nullptr;
     QListWidget* m_effects = nullptr;
     TTransitionPreview* m_preview = nullptr;
+    QDialog* m_largePreview = nullptr; // made when first asked for
     QString m_previewFrom, m_previewTo;
     QLabel* m_music = nullptr;
     QPushButton* m_musicPlay = nullptr;
     QPushButton* m_musicStop = nullptr;
     QPushButton* m_musicRemove = nullptr;
     std::unique_ptr<IMediaDevice> m_media;
+    bool m_musicPlaying = false;
+    QTimer m_musicPoll;
+    QSplitter* m_split = nullptr;
+    QSplitter* m_rightSplit = nullptr;
 
     QLabel* m_count = nullptr;
     QProgressBar* m_meter = nullptr;

@@ -11,11 +11,13 @@ namespace {
 constexpr int Frames = 100 / ProgressStep, PauseFrames = 15;
 }
 
-TTransitionPreview::TTransitionPreview(QWidget* parent) : QWidget(parent)
+TTransitionPreview::TTransitionPreview(QWidget* parent) : TTransitionPreview(QSize(PreviewWidth, PreviewHeight), parent) {}
+
+TTransitionPreview::TTransitionPreview(QSize size, QWidget* parent) : QWidget(parent), m_size(size)
 {
-    setFixedSize(PreviewWidth, PreviewHeight);
-    m_canvas.Image().SetSize(PreviewWidth, PreviewHeight);
-    m_effect = std::make_unique<TEffect>(m_canvas, PreviewWidth, PreviewHeight);
+    setFixedSize(m_size);
+    m_canvas.Image().SetSize(m_size.width(), m_size.height());
+    m_effect = std::make_unique<TEffect>(m_canvas, m_size.width(), m_size.height());
     m_timer.setInterval(TransitionFrameMs);
     connect(&m_timer, &QTimer::timeout, this, &TTransitionPreview::Tick);
     SetPictures({}, {});
@@ -23,15 +25,15 @@ TTransitionPreview::TTransitionPreview(QWidget* parent) : QWidget(parent)
 
 TTransitionPreview::~TTransitionPreview() = default;
 
-TBitmap TTransitionPreview::Letterboxed(const QImage& image, QColor fill)
+TBitmap TTransitionPreview::Letterboxed(const QImage& image, QColor fill) const
 {
-    QImage out(PreviewWidth, PreviewHeight, QImage::Format_RGB32);
+    QImage out(m_size, QImage::Format_RGB32);
     out.fill(image.isNull() ? fill : Qt::black);
     if (!image.isNull()) {
         QPainter p(&out);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         const QSize size = image.size().scaled(out.size(), Qt::KeepAspectRatio);
-        p.drawImage(QRect(QPoint((PreviewWidth - size.width()) / 2, (PreviewHeight - size.height()) / 2), size),
+        p.drawImage(QRect(QPoint((m_size.width() - size.width()) / 2, (m_size.height() - size.height()) / 2), size),
                     image);
     }
     return FromQImage(out);
@@ -77,4 +79,10 @@ void TTransitionPreview::paintEvent(QPaintEvent*)
     QPainter p(this);
     TCanvasLock lock(m_canvas);
     p.drawImage(0, 0, ToQImage(m_canvas.Image()));
+}
+
+void TTransitionPreview::mousePressEvent(QMouseEvent* event)
+{
+    QWidget::mousePressEvent(event);
+    emit Clicked();
 }

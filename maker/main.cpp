@@ -37,6 +37,7 @@ int main(int argc, char** argv)
 
     TMakerWindow window;
     window.show();
+    window.OfferRecovery(); // what a maker that stopped without closing left
     window.OpenArguments(parser.positionalArguments());
     return app.exec();
 }

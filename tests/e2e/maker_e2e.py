@@ -5,11 +5,13 @@ save dialog, Enter. The album must hold those three photos in the new order, byt
 byte, and play. Play (F5) shows the
 album in the real player and removes its temporary album after Esc. Then, in an album
 of 30 photos scrolled to its end, the last photo is dragged to the first place by
-holding it at the grid's top edge.
+holding it at the grid's top edge. Last, a maker killed with its album unsaved: the next
+start offers the album back and restores it; declined, it is not offered again.
 
 usage: maker_e2e.py --tool quillane-album --player quillane-player --maker quillane-maker --work DIR"""
 import json
 import os
+import signal
 import subprocess
 import sys
 
@@ -122,6 +124,60 @@ def far_drag(a, x, env, how="edge"):
         log.close()
 
 
+def crash_recovery(a, x, env, photos):
+    """A maker killed (SIGKILL: no chance to clean up) with three photos unsaved; the next
+    start asks to restore them and shows them in their order; killed again and declined,
+    the album is gone for good and the maker closes without asking."""
+    draft = os.path.join(env["XDG_CONFIG_HOME"], "Quillane", "quillane-maker-recovery.json")
+    log = open(os.path.join(a.work, "maker-crash.log"), "w")
+
+    def start(*args):
+        return subprocess.Popen([a.maker, *args], env=env, stdout=log, stderr=subprocess.STDOUT)
+
+    def window(name):
+        found = []
+        x.wait(f"a window named {name!r}", lambda s: bool(found.extend(x.windows(name)) or found))
+        return found[0]
+
+    def draft_photos(s=None):
+        try:
+            return [p["path"] for p in json.load(open(draft))["photos"]]
+        except (OSError, ValueError, KeyError):
+            return None
+
+    maker = start(*photos)
+    try:
+        window(r"^New album\* — Quillane Album Maker$")
+        x.wait("the draft of the three photos", lambda s: draft_photos() == photos)
+        maker.send_signal(signal.SIGKILL)
+        maker.wait()
+
+        maker = start()
+        x.xdotool("windowfocus", "--sync", window(r"^Restore the album\?"))
+        x.key("Return")  # Restore, the default
+        main_window = window(r"^New album\* — Quillane Album Maker$")
+        x.xdotool("windowfocus", "--sync", main_window)
+        x.wait("the restored photos in their order", lambda s: reddish(s.at(110, 140)) and close(s.at(300, 140), LIME)
+               and close(s.at(110, 300), BLUE))
+        maker.send_signal(signal.SIGKILL)
+        maker.wait()
+
+        maker = start()
+        x.xdotool("windowfocus", "--sync", window(r"^Restore the album\?"))
+        x.key("Escape")  # Discard
+        main_window = window(r"^New album — Quillane Album Maker$")
+        if os.path.exists(draft):
+            raise Failure("a declined draft is still there")
+        x.xdotool("windowfocus", "--sync", main_window)
+        x.key("ctrl+q")
+        quit_ends(maker, "after a declined restore: ")
+    finally:
+        if maker.poll() is None:
+            maker.kill()
+            maker.wait()
+        log.close()
+
+
 def main():
     a = parse_args()
     photos = [os.path.join(a.work, n) for n in ("c.jpg", "a.jpg", "b.jpg")]
@@ -213,6 +269,7 @@ def main():
             raise Failure("the maker reported a fault:\n" + text[-4000:])
         maker = None
         far_drag(a, x, env)
+        crash_recovery(a, x, env, [os.path.join(a.work, n) for n in ("c.jpg", "a.jpg", "b.jpg")])
         print("maker e2e: passed")
     finally:
         # Only after a failure, which has been reported: what is left of the maker goes.

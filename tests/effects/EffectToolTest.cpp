@@ -106,6 +106,22 @@ TEST_F(TToolFixture, BadArgumentsWriteNothing)
     EXPECT_NE(RunTool("frame --id 1 --progress 1 --size 40x30" + from + to + " " + Path("no/such/dir.png")), 0);
 }
 
+// What the tool prints for each transition names it in words, as the maker does.
+TEST_F(TToolFixture, PreviewNamesTheTransitionsInWords)
+{
+    const std::string command = std::string(QUILLANE_ALBUM_TOOL) + " preview --size 8x6 --id 21,35 " + Path("named");
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string out;
+    char buffer[256];
+    while (const size_t n = fread(buffer, 1, sizeof buffer, pipe))
+        out.append(buffer, n);
+    ASSERT_EQ(pclose(pipe), 0);
+    EXPECT_NE(out.find("21 Weave, left to right, bottom to top\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("35 Dissolve\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("WeaveLeftRightBottomTop"), std::string::npos) << out;
+}
+
 TEST_F(TToolFixture, PreviewWritesEveryFrameOfTheChosenTransitions)
 {
     const std::string out = Path("preview");

@@ -15,6 +15,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollArea>
+#include <QSettings>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QListWidget>
+#include <QDialog>
+#include <QRegularExpression>
+#include <QSet>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -38,6 +47,16 @@ void ServeUntil(const std::function<bool()>& done)
 {
     while (!done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+}
+
+// The window's widget of kind T that has `name` for assistive tools; null if none.
+template <class T>
+T* Named(QWidget& window, const QString& name)
+{
+    for (T* w : window.findChildren<T*>())
+        if (w->accessibleName() == name)
+            return w;
+    return nullptr;
 }
 
 // p0.jpg, p1.jpg and p2.jpg in dir, each a colour of its own.
@@ -97,12 +116,13 @@ TEST(MakerWindow, DelRemovesTheSelectionAndUndoBringsItBack)
     EXPECT_EQ(album.TitleBytes, "T");
 }
 
-// Answers the next message box with `button` once it is up (from inside its own loop).
+// Answers the next message box that has `button` with it once it is up (from inside
+// its own loop).
 void AnswerNextBox(QMessageBox::StandardButton button, QString* text)
 {
     QTimer::singleShot(0, [=] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
+        if (!box || !box->button(button))
             return AnswerNextBox(button, text);
         *text = box->text();
         box->button(button)->click();
@@ -558,7 +578,7 @@ bool DropFiles(TMakerWindow& window, QPoint at, const QStringList& paths)
     return drop.isAccepted();
 }
 
-// Photos dropped on the hint beside the empty grid, or on a text field, are added (and
+// Photos dropped on the hint in the empty grid, or on a text field, are added (and
 // the field keeps its text); an album dropped there is opened.
 TEST(MakerWindow, FilesDroppedAnywhereAreAddedAndAnAlbumOpens)
 {
@@ -600,6 +620,46 @@ TEST(MakerWindow, FilesDroppedAnywhereAreAddedAndAnAlbumOpens)
     EXPECT_FALSE(asked.isEmpty()) << "unsaved changes are asked about first";
     EXPECT_EQ(doc->FileName(), album);
     EXPECT_EQ(doc->rowCount(), 2);
+}
+
+// An empty album greets in the middle of the grid: what to do, the key, and a drop there
+// adds the photo; it goes with the first photo and comes back with the last one gone.
+// The status bar has no size for an album that is not there.
+TEST(MakerWindow, AnEmptyAlbumWelcomesInTheMiddleOfTheGrid)
+{
+    TTempDir dir;
+    const QStringList photos = NumberedPhotos(dir, 1);
+    TMakerWindow window;
+    window.resize(1100, 720);
+    window.show();
+    auto* grid = window.findChild<TPhotoGrid*>();
+    auto* welcome = window.findChild<QWidget*>("welcome");
+    ASSERT_TRUE(grid && welcome);
+    ASSERT_TRUE(welcome->isVisible());
+    const QPoint middle = grid->viewport()->mapTo(&window, grid->viewport()->rect().center());
+    const QPoint centre = welcome->mapTo(&window, welcome->rect().center());
+    EXPECT_LE((centre - middle).manhattanLength(), 2) << "welcome off the grid's middle";
+    QStringList texts;
+    for (QLabel* l : welcome->findChildren<QLabel*>())
+        texts.append(l->text());
+    EXPECT_TRUE(texts.join(' ').contains("Ctrl+O") && texts.join(' ').contains("drop")) << texts.join('|').toStdString();
+    for (QLabel* l : window.findChildren<QLabel*>())
+        EXPECT_TRUE(welcome->isAncestorOf(l) || !l->text().contains("drop")) << "a second hint: " << l->text().toStdString();
+    auto* meter = Named<QProgressBar>(window, "Album size");
+    ASSERT_TRUE(meter);
+    EXPECT_FALSE(meter->isVisible()) << meter->text().toStdString();
+    bool saysEmpty = false;
+    for (QLabel* l : window.statusBar()->findChildren<QLabel*>())
+        saysEmpty = saysEmpty || (l->isVisible() && l->text() == "No photos yet");
+    EXPECT_TRUE(saysEmpty);
+
+    ASSERT_TRUE(DropFiles(window, centre, photos));
+    ServeUntil([&] { return window.Document()->rowCount() == 1; });
+    EXPECT_FALSE(welcome->isVisible());
+    EXPECT_TRUE(meter->isVisible());
+    window.Document()->UndoStack()->undo();
+    EXPECT_TRUE(welcome->isVisible());
+    EXPECT_FALSE(meter->isVisible());
 }
 
 // While a video is made, nothing changes the album: the edit keys do nothing, and
@@ -660,3 +720,263 @@ TEST(MakerWindow, EndAndHomeBringThePhotoIntoView)
 }
 
 } // namespace
+
+// A maker that stops without closing (here: destroyed, as a kill leaves it) leaves its
+// album to the next one, which offers it and takes up the same photos, order and
+// settings, naming the photo that went meanwhile. Declined, the draft is gone; a
+// damaged one is said and dropped; a clean close leaves none.
+TEST(MakerWindow, TheAlbumOfAMakerThatStoppedIsOfferedAndRestored)
+{
+    TTempDir dir;
+    const std::string recoveryDir = dir / "config";
+    const QString folder = QString::fromStdString(recoveryDir);
+    const QStringList photos = ThreePhotos(dir);
+    WriteBytes(dir / "tune.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96});
+    auto draftFiles = [&] { return QDir(folder).entryList({"*.json"}, QDir::Files); };
+    {
+        TMakerWindow window(folder);
+        window.show();
+        window.AddPhotos(photos);
+        TMakerDocument* doc = window.Document();
+        ServeUntil([&] { return doc->rowCount() == 3; });
+        doc->MovePhotos({2}, 0);
+        doc->SetPhotoHold({1}, 2500);
+        TMakerSettings s = doc->Settings();
+        s.Title = "Garden";
+        s.IntervalMs = 3500;
+        s.Effects = {2, 7};
+        s.MusicPath = QString::fromStdString(dir / "tune.mid");
+        doc->SetSettings(s);
+        ServeUntil([&] { // once it holds the last edit
+            QFile f(folder + '/' + draftFiles().value(0));
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("tune.mid");
+        });
+    } // no close: the draft stays
+    std::filesystem::remove(photos[1].toStdString()); // one photo goes meanwhile
+
+    {
+        TMakerWindow window(folder);
+        window.show();
+        QString offer, gone;
+        AnswerNextBox(QMessageBox::Yes, &offer);
+        AnswerNextBox(QMessageBox::Ok, &gone);
+        ASSERT_TRUE(window.OfferRecovery());
+        EXPECT_TRUE(offer.contains("Restore the album you were making")) << offer.toStdString();
+        EXPECT_TRUE(offer.contains("Garden") && offer.contains("3 photo")) << offer.toStdString();
+        EXPECT_TRUE(gone.contains(QDir::toNativeSeparators(photos[1]) + ": is no longer there")) << gone.toStdString();
+        const TMakerDocument* doc = window.Document();
+        ASSERT_EQ(doc->rowCount(), 2);
+        EXPECT_EQ(doc->Photos()[0].Path, photos[2]);
+        EXPECT_EQ(doc->Photos()[1].Path, photos[0]);
+        EXPECT_EQ(doc->Photos()[0].Show.HoldMs, 0u);
+        EXPECT_EQ(doc->Photos()[1].Show.HoldMs, 2500u);
+        EXPECT_EQ(doc->Settings().Title, "Garden");
+        EXPECT_EQ(doc->Settings().IntervalMs, 3500);
+        EXPECT_EQ(doc->Settings().Effects, (QList<uint8_t>{2, 7}));
+        EXPECT_EQ(doc->Settings().MusicPath, QString::fromStdString(dir / "tune.mid"));
+        EXPECT_TRUE(doc->Modified()); // taken up, not saved
+        EXPECT_TRUE(window.isWindowModified());
+    }
+    {
+        TMakerWindow window(folder);
+        QString offer;
+        AnswerNextBox(QMessageBox::No, &offer);
+        EXPECT_FALSE(window.OfferRecovery());
+        EXPECT_FALSE(offer.isEmpty());
+        EXPECT_TRUE(draftFiles().isEmpty()); // declined: not offered again
+        EXPECT_EQ(window.Document()->rowCount(), 0);
+        EXPECT_FALSE(window.OfferRecovery()); // nothing left: no question
+    }
+    for (const QByteArray& damaged : {QByteArray("{\"quillaneMakerDraft\": 1, \"photos\": [{"), QByteArray("\0\1\2", 3)}) {
+        QFile f(folder + "/" + QCoreApplication::applicationName() + "-recovery.json");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+        f.close();
+        TMakerWindow window(folder);
+        QString said;
+        AnswerNextBox(QMessageBox::Ok, &said);
+        EXPECT_FALSE(window.OfferRecovery());
+        EXPECT_TRUE(said.contains("cannot be restored")) << said.toStdString();
+        EXPECT_TRUE(draftFiles().isEmpty());
+    }
+    {
+        TMakerWindow window(folder);
+        window.show();
+        window.AddPhotos({photos[0]});
+        ServeUntil([&] { return window.Document()->rowCount() == 1 && draftFiles().size() == 1; });
+        QString asked;
+        AnswerNextBox(QMessageBox::Discard, &asked);
+        EXPECT_TRUE(window.close());
+        EXPECT_TRUE(draftFiles().isEmpty()); // closed on purpose: nothing to restore
+    }
+}
+
+// The transitions are listed in words a person reads, each with what it looks like in
+// its tooltip; choosing one (double-click or Enter) shows it larger, and the larger
+// preview follows the list.
+TEST(MakerWindow, TransitionsHaveReadableNamesAndALargerPreview)
+{
+    TMakerWindow window;
+    window.show();
+    auto* list = Named<QListWidget>(window, "Transitions");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 35);
+    const std::pair<int, const char*> worked[] = {
+        {1, "1. Split open, from the middle to the sides"}, {21, "21. Weave, left to right, bottom to top"},
+        {28, "28. Ragged cross, closing from the edges"}, {35, "35. Dissolve"}};
+    for (const auto& [id, text] : worked)
+        EXPECT_EQ(list->item(id - 1)->text().toStdString(), text);
+    QSet<QString> seen;
+    static const QRegularExpression programmerWord("[a-z][A-Z]");
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* item = list->item(i);
+        EXPECT_FALSE(item->text().contains(programmerWord)) << item->text().toStdString();
+        EXPECT_FALSE(seen.contains(item->text())) << "twice: " << item->text().toStdString();
+        seen.insert(item->text());
+        EXPECT_GT(item->toolTip().size(), 20) << item->text().toStdString();
+    }
+
+    auto* small = window.findChild<TTransitionPreview*>();
+    ASSERT_TRUE(small);
+    list->setCurrentRow(20);
+    emit list->itemActivated(list->item(20));
+    auto* dialog = window.findChild<QDialog*>("largePreview");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    auto* large = dialog->findChild<TTransitionPreview*>();
+    ASSERT_TRUE(large);
+    EXPECT_GE(large->width(), 2 * small->width());
+    EXPECT_TRUE(dialog->windowTitle().contains("Weave, left to right, bottom to top")) << dialog->windowTitle().toStdString();
+    list->setCurrentRow(34);
+    EXPECT_TRUE(dialog->windowTitle().contains("Dissolve")) << dialog->windowTitle().toStdString();
+}
+
+// The window comes back as it was left: its size and both splitters; as it first
+// opens, the music is in view without scrolling.
+TEST(MakerWindow, TheWindowComesBackAsLeftAndShowsTheMusic)
+{
+    const QString appName = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName("quillane-maker-layout-test");
+    QSettings().clear();
+    QList<int> split, right, splitAtFirst, rightAtFirst; // as the first window left them
+    {
+        TMakerWindow window;
+        window.show();
+        auto* scroll = window.findChild<QScrollArea*>();
+        QPushButton* choose = nullptr;
+        for (QPushButton* b : window.findChildren<QPushButton*>())
+            if (b->text() == "&Choose…")
+                choose = b;
+        ASSERT_TRUE(scroll && choose);
+        const QRect at(choose->mapTo(scroll->viewport(), QPoint()), choose->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(at)) << at.y() << " below " << scroll->viewport()->height();
+        // A field further down comes into view when the keyboard reaches it.
+        auto* transitions = Named<QListWidget>(window, "Transitions");
+        ASSERT_TRUE(transitions);
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        transitions->setFocus();
+        const QRect list(transitions->mapTo(scroll->viewport(), QPoint()), transitions->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(list)) << list.y() << " below " << scroll->viewport()->height();
+
+        splitAtFirst = window.findChild<QSplitter*>("split")->sizes();
+        rightAtFirst = window.findChild<QSplitter*>("rightSplit")->sizes();
+        window.resize(900, 600);
+        window.findChild<QSplitter*>("split")->setSizes({300, 600});
+        window.findChild<QSplitter*>("rightSplit")->setSizes({230, 400});
+        QCoreApplication::processEvents();
+        split = window.findChild<QSplitter*>("split")->sizes();
+        right = window.findChild<QSplitter*>("rightSplit")->sizes();
+        EXPECT_TRUE(window.close());
+    }
+    ASSERT_NE(split, splitAtFirst);
+    ASSERT_NE(right, rightAtFirst);
+    TMakerWindow window;
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.size(), QSize(900, 600));
+    EXPECT_EQ(window.findChild<QSplitter*>("split")->sizes(), split);
+    EXPECT_EQ(window.findChild<QSplitter*>("rightSplit")->sizes(), right);
+    QSettings().clear();
+    QCoreApplication::setApplicationName(appName);
+}
+
+// The toolbar's buttons stay where they are while the Undo step's name changes; the
+// show's Play and the music's are told apart.
+TEST(MakerWindow, ToolbarButtonsStayPutAndThePlaysAreToldApart)
+{
+    TTempDir dir;
+    TMakerWindow window;
+    window.show();
+    auto* bar = window.findChild<QToolBar*>("album");
+    ASSERT_TRUE(bar);
+    auto places = [&] {
+        QList<QRect> r;
+        for (QToolButton* b : bar->findChildren<QToolButton*>())
+            if (b->isVisible())
+                r.append(b->geometry());
+        return r;
+    };
+    const QList<QRect> before = places();
+    window.AddPhotos(ThreePhotos(dir));
+    ServeUntil([&] { return window.Document()->rowCount() == 3; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(places(), before);
+    QStringList labels;
+    for (QToolButton* b : bar->findChildren<QToolButton*>())
+        labels.append(b->text());
+    EXPECT_TRUE(labels.contains("Undo") && labels.contains("Play Show")) << labels.join('|').toStdString();
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        EXPECT_NE(b->text().remove('&'), "Play") << "a second Play";
+}
+
+// Listening to the music shows that it plays until it is stopped, or until it ends.
+TEST(MakerWindow, PlayingMusicShowsAndEnds)
+{
+    TTempDir dir;
+    // A WAV of 50 ms of silence, 8 kHz mono 16-bit.
+    const uint32_t samples = 400, data = samples * 2;
+    std::vector<uint8_t> wav = {'R', 'I', 'F', 'F'};
+    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back(uint8_t(v >> (8 * i))); };
+    auto u16 = [&](uint16_t v) { wav.push_back(uint8_t(v)); wav.push_back(uint8_t(v >> 8)); };
+    u32(36 + data);
+    for (char c : std::string("WAVEfmt ")) wav.push_back(uint8_t(c));
+    u32(16), u16(1), u16(1), u32(8000), u32(16000), u16(2), u16(16);
+    for (char c : std::string("data")) wav.push_back(uint8_t(c));
+    u32(data);
+    wav.resize(wav.size() + data, 0);
+    WriteBytes(dir / "short.wav", wav);
+
+    TMakerWindow window;
+    window.show();
+    TMakerSettings s = window.Document()->Settings();
+    s.MusicPath = QString::fromStdString(dir / "short.wav");
+    window.Document()->SetSettings(s);
+    QPushButton *listen = nullptr, *stop = nullptr;
+    for (QPushButton* b : window.findChildren<QPushButton*>()) {
+        if (b->text() == "&Listen")
+            listen = b;
+        if (b->text() == "&Stop")
+            stop = b;
+    }
+    ASSERT_TRUE(listen && stop);
+    QLabel* name = nullptr;
+    for (QLabel* l : window.findChildren<QLabel*>())
+        if (l->text() == "short.wav")
+            name = l;
+    ASSERT_TRUE(name);
+    EXPECT_FALSE(stop->isEnabled());
+
+    for (const bool byHand : {true, false}) {
+        listen->click();
+        EXPECT_TRUE(name->text().contains("Playing")) << name->text().toStdString();
+        EXPECT_FALSE(listen->isEnabled());
+        EXPECT_TRUE(stop->isEnabled());
+        if (byHand)
+            stop->click();
+        ServeUntil([&] { return !name->text().contains("Playing"); }); // at once by hand, else at its end
+        EXPECT_EQ(name->text(), "short.wav");
+        EXPECT_TRUE(listen->isEnabled());
+        EXPECT_FALSE(stop->isEnabled());
+    }
+}

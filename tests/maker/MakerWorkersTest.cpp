@@ -8,10 +8,14 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include "../album/AlbumTestUtil.h"
+#include "AlbumDraft.h"
 #include "AlbumReader.h"
+#include "DraftKeeper.h"
 #include "PhotoIntake.h"
 #include "SaveJob.h"
 
@@ -178,3 +182,52 @@ TEST(SaveJob, ExportsAVideoOrLeavesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TAlbumDraft LargeDraft(const QString& title)
+{
+    TAlbumDraft d;
+    d.Settings.Title = title;
+    for (int i = 0; i < 2000; ++i)
+        d.Photos.append(TMakerPhoto{.Path = QString("/photos/IMG_%1.JPG").arg(i), .Bytes = 1, .Show = {}, .Facts = {}});
+    return d;
+}
+
+QString DraftTitle(const QString& folder)
+{
+    QFile f(folder + '/' + QCoreApplication::applicationName() + "-recovery.json");
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    try {
+        return ReadDraft(f.readAll()).Settings.Title;
+    } catch (const EDraftError&) {
+        return "damaged";
+    }
+}
+
+} // namespace
+
+// The draft is written on the worker, the newest one last; a Drop wins over a write
+// that is under way or waiting, so a closed album is never offered again.
+TEST(DraftKeeper, KeepsTheNewestAndADropLeavesNone)
+{
+    TTempDir dir;
+    const QString folder = QString::fromStdString(dir / "config");
+    {
+        TDraftKeeper keeper(folder);
+        for (int i = 0; i < 5; ++i)
+            keeper.Keep(LargeDraft(QString("v%1").arg(i)));
+        while (DraftTitle(folder) != "v4") // a write that never comes hangs here: the fault
+            QThread::yieldCurrentThread();
+        for (int round = 0; round < 20; ++round) {
+            keeper.Keep(LargeDraft("late"));
+            if (round % 2)
+                QThread::yieldCurrentThread(); // now and then the write is under way
+            keeper.Drop();
+            EXPECT_EQ(DraftTitle(folder), "") << "round " << round;
+        }
+    } // joined: a write under way at the last Drop is done
+    EXPECT_EQ(DraftTitle(folder), "");
+    EXPECT_TRUE(QDir(folder).entryList({"*.json"}, QDir::Files).isEmpty());
+}

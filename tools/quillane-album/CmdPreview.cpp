@@ -5,6 +5,7 @@
 
 #include "Commands.h"
 #include "FramePlan.h"
+#include "TransitionNames.h"
 #include "Random.h"
 #include "ShowRules.h"
 #include "ToolSupport.h"
@@ -86,7 +87,7 @@ int RunPreview(const std::vector<std::string>& args)
             WritePng(canvas.Image(), QDir(dir).filePath(QString::fromLatin1(name)).toStdString());
         }
         std::printf("%s/effect-%02d-frame-01..%02d.png  %d %s\n", a.positional[0].c_str(), int(id), frame, int(id),
-                    TransitionName(id));
+                    TransitionNames(id).Readable);
     }
     return 0;
 }
