@@ -287,12 +287,13 @@ TEST(MakerWindow, OpenShowsAlbumsAndPhotosAtFirst)
 }
 
 // Two 64 x 48 photos in a window, `interval` seconds apart.
-std::unique_ptr<TMakerWindow> WindowWithTwoPhotos(const TTempDir& dir, double interval)
+std::unique_ptr<TMakerWindow> WindowWithTwoPhotos(const TTempDir& dir, double interval, int width = 64,
+                                                  int height = 48)
 {
     QStringList photos;
     for (int i = 0; i < 2; ++i) {
         const std::string path = dir / ("p" + std::to_string(i) + ".jpg");
-        WriteBytes(path, SolidJpeg(0x405060u * uint32_t(i + 1), 64, 48));
+        WriteBytes(path, SolidJpeg(0x405060u * uint32_t(i + 1), width, height));
         photos.append(QString::fromStdString(path));
     }
     auto window = std::make_unique<TMakerWindow>();
@@ -330,6 +331,15 @@ TEST(MakerWindow, ExportsTheAlbumAsAVideo)
 
 // Starts exporting a long show (over three thousand frames: far more than are drawn
 // before a test is done) and returns once the export itself runs.
+// Two full-HD photos held 65.5 s each: the video's frames are full HD, so its export
+// takes seconds (3 s on an idle machine) against the milliseconds a test needs while it
+// runs; with small photos it was over in 40 ms, and a loaded machine could end it
+// before the test had looked.
+std::unique_ptr<TMakerWindow> WindowForALongExport(const TTempDir& dir)
+{
+    return WindowWithTwoPhotos(dir, 65.5, 1920, 1080);
+}
+
 void StartLongExport(TMakerWindow& window, const QString& path)
 {
     window.ExportVideoTo(path);
@@ -346,7 +356,7 @@ void StartLongExport(TMakerWindow& window, const QString& path)
 TEST(MakerWindow, ClosingDuringAVideoExportStopsItAndLeavesNoFile)
 {
     TTempDir dir;
-    auto window = WindowWithTwoPhotos(dir, 65.5);
+    auto window = WindowForALongExport(dir);
     const QString path = QString::fromStdString(dir / "show.mkv");
     StartLongExport(*window, path);
     EXPECT_TRUE(window->Saving());
@@ -360,7 +370,7 @@ TEST(MakerWindow, ClosingDuringAVideoExportStopsItAndLeavesNoFile)
 TEST(TransitionPreview, DrawsDuringAVideoExport)
 {
     TTempDir dir;
-    auto window = WindowWithTwoPhotos(dir, 65.5);
+    auto window = WindowForALongExport(dir);
     StartLongExport(*window, QString::fromStdString(dir / "show.mkv"));
     ASSERT_TRUE(window->Saving());
     auto* preview = window->findChild<TTransitionPreview*>();
@@ -667,7 +677,7 @@ TEST(MakerWindow, AnEmptyAlbumWelcomesInTheMiddleOfTheGrid)
 TEST(MakerWindow, EditsWaitWhileTheAlbumIsWritten)
 {
     TTempDir dir;
-    auto window = WindowWithTwoPhotos(dir, 65.5);
+    auto window = WindowForALongExport(dir);
     TMakerDocument* doc = window->Document();
     auto* grid = window->findChild<TPhotoGrid*>();
     const QStringList before = Names(*doc);
