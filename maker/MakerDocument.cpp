@@ -453,7 +453,7 @@ TAlbumPlan TMakerDocument::Plan(const std::string& player) const
     plan.PhotoSize = m_settings.PhotoSize;
     // Names left empty are filled from the files' own by CreateAlbum.
     TShowSection& show = plan.Show.emplace();
-    show.FitToMusic = m_settings.FitToMusic;
+    show.FitToMusic = m_settings.FitToMusic && !m_settings.MusicPath.isEmpty();
     if (!m_musicNameFor.isEmpty() && m_settings.MusicPath == m_musicNameFor)
         show.MusicName = m_musicName.toStdString();
     for (const TMakerPhoto& p : m_photos)

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDragEnterEvent>
@@ -353,6 +354,10 @@ void TMakerWindow::BuildWidgets()
     musicLayout->addWidget(m_musicPlay, 1, 1);
     musicLayout->addWidget(m_musicStop, 1, 2);
     musicLayout->addWidget(m_musicRemove, 1, 3);
+    m_fitToMusic = new QCheckBox(tr("The show ends &with the music"));
+    m_fitToMusic->setToolTip(tr("When saved, every photo's time is stretched or shortened, keeping their "
+                                "ratios, so that the show (each photo once) ends when the music does."));
+    musicLayout->addWidget(m_fitToMusic, 2, 0, 1, 4);
     form->addRow(musicBox);
     form->addRow(effectsBox);
 
@@ -480,6 +485,9 @@ void TMakerWindow::BuildWidgets()
         uint32_t mode = MODE_STOP;
         if (!m_media || !m_media->Status(TStatusItem::Mode, mode) || mode != MODE_PLAY)
             StopMusic(); // the piece reached its end
+    });
+    connect(m_fitToMusic, &QCheckBox::toggled, this, [this](bool on) {
+        Edit([on](TMakerSettings& s) { s.FitToMusic = on; }, TMakerDocument::fFitToMusic);
     });
     connect(m_musicRemove, &QPushButton::clicked, this, [this] {
         StopMusic();
@@ -1320,6 +1328,9 @@ void TMakerWindow::RefreshMusic()
     m_musicPlay->setEnabled(has && !m_musicPlaying);
     m_musicStop->setEnabled(m_musicPlaying);
     m_musicRemove->setEnabled(has);
+    const QSignalBlocker block(m_fitToMusic);
+    m_fitToMusic->setChecked(s.FitToMusic);
+    m_fitToMusic->setEnabled(has);
 }
 
 QString TMakerWindow::RememberedFolder(const char* key) const

@@ -11,6 +11,7 @@
 
 class IMediaDevice;
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QDialog;
 class QDoubleSpinBox;
@@ -157,6 +158,7 @@ private:
     QPushButton* m_musicPlay = nullptr;
     QPushButton* m_musicStop = nullptr;
     QPushButton* m_musicRemove = nullptr;
+    QCheckBox* m_fitToMusic = nullptr;
     std::unique_ptr<IMediaDevice> m_media;
     bool m_musicPlaying = false;
     QTimer m_musicPoll;

@@ -1,5 +1,11 @@
 #include "SaveJob.h"
 
+#include "AuthoringError.h"
+#include "FileLimits.h"
+#include "MusicFit.h"
+#include "MusicSource.h"
+#include "RegularFile.h"
+
 TSaveJob::TSaveJob(TWork work, QString path, QObject* parent)
     : QObject(parent), m_work(std::move(work)), m_path(std::move(path)), m_news(this, [this](std::vector<TNews>& news) {
           for (const TNews& n : news) {
@@ -12,14 +18,32 @@ TSaveJob::TSaveJob(TWork work, QString path, QObject* parent)
 {
 }
 
+namespace {
+
+// One pass of the music, in ms; what is wrong with it names the file.
+int64_t MusicLength(const std::string& path)
+{
+    try {
+        return MusicLengthMs(ReadWholeFile(path, "music file", MaxMusicBytes));
+    } catch (const std::exception& e) {
+        throw EAuthoringError(path + ": " + e.what());
+    }
+}
+
+} // namespace
+
 TSaveJob::TSaveJob(TAlbumPlan plan, QString path, QObject* parent)
     : TSaveJob(
           [plan = std::move(plan), file = path.toStdString()](const std::function<void(int, int)>& progress,
                                                               const std::atomic<bool>& cancel) {
               const int total = int(plan.Photos.size()) * 2;
               try {
+                  TAlbumPlan album = plan;
+                  // Measured here, on the worker: decoding music to its end takes a while.
+                  if (album.Show && album.Show->FitToMusic && !album.MusicPath.empty())
+                      FitPlanToMusic(album, MusicLength(album.MusicPath));
                   CreateAlbum(
-                      plan, file,
+                      album, file,
                       [&](const TCreateProgress& p) {
                           progress(int(p.Done) + (p.Stage == TCreateProgress::Writing ? int(p.Total) : 0), total);
                       },

@@ -45,6 +45,18 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// A MIDI piece of one note lasting exactly 12 s: 96 ticks a quarter at 120 a minute, a
+// note of 2304 ticks.
+inline std::vector<uint8_t> TwelveSecondMidi()
+{
+    const std::vector<uint8_t> track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x90, 0x3C, 0x40,
+                                        0x92, 0x00, 0x80, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00};
+    std::vector<uint8_t> midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
+                                 uint8_t(track.size())};
+    midi.insert(midi.end(), track.begin(), track.end());
+    return midi;
+}
+
 inline std::vector<uint8_t> SolidJpeg(uint32_t colour, int32_t w = 16, int32_t h = 12)
 {
     return testjpeg::Encode(testjpeg::Solid(w, h, colour), testjpeg::TKind::Rgb, 95);

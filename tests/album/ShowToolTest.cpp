@@ -231,13 +231,7 @@ TEST(ShowTool, FitToMusicStoresTheFittedHolds)
     TTempDir dir;
     WriteBytes(dir / "player", FakePlayer(1000));
     WriteBytes(dir / "p.jpg", SolidJpeg(0xFF804020, 40, 30));
-    // 96 ticks a quarter at 120 a minute: a note of 2304 ticks is 12 s.
-    const std::vector<uint8_t> track = {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x90, 0x3C, 0x40,
-                                        0x92, 0x00, 0x80, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00};
-    std::vector<uint8_t> midi = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
-                                 uint8_t(track.size())};
-    midi.insert(midi.end(), track.begin(), track.end());
-    WriteBytes(dir / "tune.mid", midi);
+    WriteBytes(dir / "tune.mid", TwelveSecondMidi());
     WriteText(dir / "show.json", "{\"photos\": [{\"hold_ms\": 1000}, {\"hold_ms\": 2000}, {\"hold_ms\": 1000}]}");
 
     // 12 000 ms less two transitions (1000 + 1040 ms) is 99 ticks shared 1:2:1, 24.75,

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -938,6 +939,32 @@ TEST(MakerWindow, ToolbarButtonsStayPutAndThePlaysAreToldApart)
     EXPECT_TRUE(labels.contains("Undo") && labels.contains("Play Show")) << labels.join('|').toStdString();
     for (QPushButton* b : window.findChildren<QPushButton*>())
         EXPECT_NE(b->text().remove('&'), "Play") << "a second Play";
+}
+
+// "The show ends with the music" waits for music to fit to, and is an edit like any
+// other: set, undone, and kept in the album's settings.
+TEST(MakerWindow, FitToMusicIsOfferedWithMusicAndUndone)
+{
+    TTempDir dir;
+    auto window = WindowWithTwoPhotos(dir, 1);
+    TMakerDocument* doc = window->Document();
+    QCheckBox* fit = nullptr;
+    for (QCheckBox* box : window->findChildren<QCheckBox*>())
+        if (box->text().remove('&') == "The show ends with the music")
+            fit = box;
+    ASSERT_TRUE(fit);
+    EXPECT_FALSE(fit->isEnabled()) << "nothing to fit to";
+    WriteBytes(dir / "tune.mid", TwelveSecondMidi());
+    TMakerSettings s = doc->Settings();
+    s.MusicPath = QString::fromStdString(dir / "tune.mid");
+    doc->SetSettings(s);
+    ASSERT_TRUE(fit->isEnabled());
+    fit->click();
+    EXPECT_TRUE(doc->Settings().FitToMusic);
+    EXPECT_TRUE(doc->Plan("player").Show->FitToMusic);
+    doc->UndoStack()->undo();
+    EXPECT_FALSE(doc->Settings().FitToMusic);
+    EXPECT_FALSE(fit->isChecked());
 }
 
 // Listening to the music shows that it plays until it is stopped, or until it ends.

@@ -122,6 +122,51 @@ TEST(SaveJob, CancelledOrFailedLeavesNoFile)
     }
 }
 
+// A show fitted to its music is fitted as the album is written, by the same rule as
+// `create --fit-to-music`: holds of 1000, 2000 and 1000 ms with transition 5 (1000 ms,
+// then 1040) against a 12 s piece leave 99 ticks shared 1:2:1, so 2500, 4900 and 2500 ms.
+// Music too short for the photos fails the save with the reason and leaves no file.
+TEST(SaveJob, FitsTheShowToItsMusic)
+{
+    for (const int photos : {3, 12}) {
+        TSaveFixture f;
+        WriteBytes(f.dir / "tune.mid", TwelveSecondMidi());
+        f.plan.MusicPath = f.dir / "tune.mid";
+        f.plan.Effects = {5};
+        f.plan.EffectOrder = poForward;
+        f.plan.Photos.resize(size_t(photos), f.plan.Photos[0]);
+        TShowSection& show = f.plan.Show.emplace();
+        show.FitToMusic = true;
+        show.Photos.resize(size_t(photos));
+        show.Photos[1].HoldMs = 2000;
+        for (TShowPhoto& p : show.Photos)
+            p.HoldMs = p.HoldMs ? p.HoldMs : 1000;
+        TSaveJob job(f.plan, QString::fromStdString(f.dir / "album"));
+        bool finished = false, ok = false;
+        QString error;
+        QObject::connect(&job, &TSaveJob::Finished, [&](bool success, const QString& e) {
+            finished = true, ok = success, error = e;
+        });
+        job.Start();
+        ServeUntil([&] { return finished; });
+        if (photos == 12) {
+            EXPECT_FALSE(ok);
+            EXPECT_TRUE(error.contains("cannot fit the show to the music: the music (12.0 s) is shorter"))
+                << error.toStdString();
+            EXPECT_FALSE(std::filesystem::exists(f.dir / "album"));
+            continue;
+        }
+        ASSERT_TRUE(ok) << error.toStdString();
+        const TAlbumContents album = ReadAlbum(TAlbumFile(f.dir / "album"));
+        ASSERT_TRUE(album.Show);
+        std::vector<uint32_t> holds;
+        for (const TShowPhoto& p : album.Show->Photos)
+            holds.push_back(p.HoldMs);
+        EXPECT_EQ(holds, (std::vector<uint32_t>{2500, 4900, 2500}));
+        EXPECT_TRUE(album.Show->FitToMusic);
+    }
+}
+
 // A video of a tiny album: three 16 x 12 photos, 100 ms apart, one transition.
 TEST(SaveJob, ExportsAVideoOrLeavesNothing)
 {

@@ -9,9 +9,10 @@
 #include "AlbumWriter.h"
 #include "DefaultPlayer.h"
 #include "FileLimits.h"
-#include "FitToMusic.h"
+#include "AuthoringError.h"
 #include "InterruptCleanup.h"
 #include "MusicCheck.h"
+#include "MusicFit.h"
 #include "MusicSource.h"
 #include "OutputCheck.h"
 #include "PhotoSize.h"
@@ -115,29 +116,16 @@ void FitToMusic(TAlbumPlan& plan)
 {
     if (plan.MusicPath.empty())
         throw EToolError("fitting the show to the music needs --music");
-    if (!plan.Show) {
-        plan.Show.emplace();
-        plan.Show->Photos.resize(plan.Photos.size());
-    }
-    TShowSection& show = *plan.Show;
-    show.FitToMusic = true;
     int64_t musicMs = 0;
     try {
         musicMs = MusicLengthMs(ReadWholeFile(plan.MusicPath, "music file", MaxMusicBytes));
     } catch (const std::exception& e) {
         throw EToolError(plan.MusicPath + ": " + e.what());
     }
-    const auto count = int32_t(plan.Photos.size());
-    std::vector<int64_t> own;
-    for (int32_t i = 0; i < count; ++i)
-        own.push_back(PhotoHoldTime(&show, plan.Interval, i));
-    const TAlbumHeader header = MakeHeader(plan.Interval, plan.Effects, plan.PhotoOrder, plan.EffectOrder);
     try {
-        const std::vector<uint32_t> holds = FitHoldsToMusic(own, TransitionsTime(header, count), musicMs);
-        for (int32_t i = 0; i < count; ++i)
-            show.Photos[size_t(i)].HoldMs = holds[size_t(i)];
-    } catch (const EFitToMusicError& e) {
-        throw EToolError(std::string("cannot fit the show to the music: ") + e.what());
+        FitPlanToMusic(plan, musicMs);
+    } catch (const EAuthoringError& e) {
+        throw EToolError(e.what());
     }
 }
 
