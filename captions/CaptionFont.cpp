@@ -93,6 +93,15 @@ hb_codepoint_t NextCodePoint(std::string_view text, size_t& at)
     return cp;
 }
 
+// Every caption is shaped for no language in particular, so its glyphs are the same
+// whatever the machine's locale (which HarfBuzz takes otherwise: a Serbian or Turkish one
+// picks other letter forms). Made once, before any thread shapes with it.
+hb_language_t CaptionLanguage()
+{
+    static const hb_language_t language = hb_language_from_string("und", -1);
+    return language;
+}
+
 hb_direction_t DirectionOf(hb_script_t script)
 {
     const hb_direction_t d = hb_script_get_horizontal_direction(script);
@@ -207,6 +216,7 @@ TShapedRun TCaptionFont::Shape(std::string_view text) const
         hb_buffer_add_utf8(buffer, text.data(), int(text.size()), unsigned(r.Start), int(r.End - r.Start));
         hb_buffer_set_script(buffer, r.Script);
         hb_buffer_set_direction(buffer, r.Direction);
+        hb_buffer_set_language(buffer, CaptionLanguage());
         hb_buffer_guess_segment_properties(buffer);
         hb_shape(m_parts->HbFont, buffer, nullptr, 0);
         unsigned count = 0;
