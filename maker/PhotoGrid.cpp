@@ -1,8 +1,10 @@
 #include "PhotoGrid.h"
 
+#include <QApplication>
 #include <QDragMoveEvent>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
+#include <QWheelEvent>
 
 namespace {
 constexpr int AutoScrollMs = 25;
@@ -57,6 +59,11 @@ bool TPhotoGrid::AutoScrollStep()
         delta = -(2 + EdgeZone - std::max(0, fromTop));
     else if (fromBottom < EdgeZone)
         delta = 2 + EdgeZone - std::max(0, fromBottom);
+    return ScrollDuringDrag(delta);
+}
+
+bool TPhotoGrid::ScrollDuringDrag(int delta)
+{
     QScrollBar* bar = verticalScrollBar();
     const int before = bar->value();
     bar->setValue(before + delta);
@@ -65,6 +72,18 @@ bool TPhotoGrid::AutoScrollStep()
     QDragMoveEvent again(m_dragPos, m_dragActions, m_dragData, m_dragButtons, m_dragModifiers);
     QListView::dragMoveEvent(&again);
     return true;
+}
+
+bool TPhotoGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt's drag loop swallows the wheel; while our own drag is over the grid, it scrolls
+    // the grid as it would without a drag.
+    if (event->type() == QEvent::Wheel && m_dragData) {
+        const int angle = static_cast<QWheelEvent*>(event)->angleDelta().y(); // 120 a notch
+        ScrollDuringDrag(-angle * verticalScrollBar()->singleStep() * QApplication::wheelScrollLines() / 120);
+        return true;
+    }
+    return QListView::eventFilter(watched, event);
 }
 
 void TPhotoGrid::FollowDrag(const QDragMoveEvent& event)
@@ -85,12 +104,15 @@ void TPhotoGrid::EndDrag()
 {
     m_autoScroll.stop();
     m_dragData = nullptr;
+    qApp->removeEventFilter(this);
 }
 
 void TPhotoGrid::dragEnterEvent(QDragEnterEvent* event)
 {
     QListView::dragEnterEvent(event);
     FollowDrag(*event);
+    // Installed once the drag runs, so it comes before the drag loop's own filter.
+    qApp->installEventFilter(this);
 }
 
 void TPhotoGrid::dragMoveEvent(QDragMoveEvent* event)

@@ -10,7 +10,8 @@
 // moving the icon on the screen; here every drop reaches the model as a reordering.
 //
 // A drag held near the top or bottom edge scrolls the grid, faster the nearer the
-// edge, so a photo can be taken to any place however long the album.
+// edge, so a photo can be taken to any place however long the album; so does the wheel
+// during a drag that started in this window.
 class TPhotoGrid : public QListView {
     Q_OBJECT
 public:
@@ -25,6 +26,7 @@ public:
     int Columns() const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void initViewItemOption(QStyleOptionViewItem* option) const override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -34,6 +36,8 @@ protected:
 private:
     void FollowDrag(const QDragMoveEvent& event);
     void EndDrag();
+    // Scrolls by `delta` pixels under the held drag: whether the grid moved.
+    bool ScrollDuringDrag(int delta);
 
     QTimer m_autoScroll;
     // The drag over the viewport, as its last move left it (the data is the drag's own,

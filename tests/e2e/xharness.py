@@ -14,12 +14,14 @@ W, H = 800, 600
 
 
 def parse_args():
-    """--tool, --player and --maker (the programs under test) and --work, made fresh and empty."""
+    """--tool, --player and --maker (the programs under test), --drag-source (files dragged
+    in from another program) and --work, made fresh and empty."""
     ap = argparse.ArgumentParser()
     ap.add_argument("--tool", required=True)
     ap.add_argument("--player", required=True)
     ap.add_argument("--work", required=True)
     ap.add_argument("--maker")
+    ap.add_argument("--drag-source")
     a = ap.parse_args()
     shutil.rmtree(a.work, ignore_errors=True)
     os.makedirs(a.work)
