@@ -49,6 +49,7 @@
 #include "PhotoIntake.h"
 #include "DraftKeeper.h"
 #include "SaveJob.h"
+#include "SuggestedFileName.h"
 #include "ThumbnailLoader.h"
 #include "TransitionPreview.h"
 #include "WelcomePanel.h"
@@ -1054,9 +1055,7 @@ void TMakerWindow::SaveAs()
         return;
     QString name = m_doc->FileName();
     if (name.isEmpty()) {
-        QString base = m_doc->Settings().Title.simplified();
-        base.replace(QRegularExpression("[/\\\\:*?\"<>|]"), "-");
-        name = RememberedFolder("albumFolder") + '/' + (base.isEmpty() ? tr("album") : base);
+        name = RememberedFolder("albumFolder") + '/' + SuggestedFileName(m_doc->Settings().Title, tr("album"));
     }
     const QString path = QFileDialog::getSaveFileName(this, tr("Save album"), name);
     if (path.isEmpty())
@@ -1135,9 +1134,8 @@ void TMakerWindow::ExportVideo()
 {
     if (m_doc->Photos().isEmpty() || m_job)
         return;
-    QString base = m_doc->FileName().isEmpty() ? m_doc->Settings().Title.simplified()
-                                               : QFileInfo(m_doc->FileName()).completeBaseName();
-    base.replace(QRegularExpression("[/\\:*?\"<>|]"), "-");
+    const QString base = m_doc->FileName().isEmpty() ? SuggestedFileName(m_doc->Settings().Title, QString())
+                                                     : QFileInfo(m_doc->FileName()).completeBaseName();
     QString filter;
     QString path = QFileDialog::getSaveFileName(
         this, tr("Export video"), RememberedFolder("videoFolder") + '/' + (base.isEmpty() ? tr("album") : base) + ".mp4",

@@ -21,6 +21,7 @@
 #include "MakerDocument.h"
 #include "QtBitmap.h"
 #include "SaveJob.h"
+#include "SuggestedFileName.h"
 #include "ThumbnailLoader.h"
 
 namespace {
@@ -74,6 +75,29 @@ std::vector<uint8_t> ExifDate(const std::string& when, bool original)
         b.push_back(uint8_t(c));
     b.push_back(0);
     return b;
+}
+
+// The name offered for a new album keeps what reads as a name in any script and loses
+// what breaks a file name or turns into boxes on another system.
+TEST(SuggestedFileName, KeepsWordsAndDropsWhatBreaksAName)
+{
+    const struct {
+        const char* title;
+        const char* name;
+    } cases[] = {
+        {"Summer holiday in the garden 2024", "Summer holiday in the garden 2024"},
+        {"Summer \xF0\x9F\x8C\x9E holiday \xE2\x9D\xA4\xEF\xB8\x8F", "Summer holiday"},
+        {"\xC3\x89t\xC3\xA9 \xC3\xA0 Paris", "\xC3\x89t\xC3\xA9 \xC3\xA0 Paris"},
+        {"\xD0\x9B\xD0\xB5\xD1\x82\xD0\xBE / \xE5\xA4\x8F", "\xD0\x9B\xD0\xB5\xD1\x82\xD0\xBE - \xE5\xA4\x8F"},
+        {"a:b*c?d\"e<f>g|h\\i", "a-b-c-d-e-f-g-h-i"},
+        {"Tabs\tand\nlines", "Tabs and lines"},
+        {"../../etc", "-..-etc"},
+        {"..", "album"},
+        {"\xF0\x9F\x8C\x9E\xF0\x9F\x8C\x8A", "album"},
+        {"", "album"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SuggestedFileName(QString::fromUtf8(c.title), "album"), QString::fromUtf8(c.name)) << c.title;
 }
 
 // Every edit of the list is one step: undoing walks back through exactly the states
