@@ -70,9 +70,10 @@ TCaptionMasks DrawCaptionMasks(const TCaption& caption, int32_t screenWidth, int
             // Placed to a quarter of a pixel, so a letter that comes again is drawn once.
             const int32_t x = (pen + g.OffsetX + 8) & ~15, y = (g.OffsetY + 8) & ~15;
             pen += g.Advance;
-            auto drawn = glyphs.find({g.Glyph, x & 63, y & 63});
+            const std::array<uint32_t, 3> key{g.Glyph, uint32_t(x & 63), uint32_t(y & 63)};
+            auto drawn = glyphs.find(key);
             if (drawn == glyphs.end())
-                drawn = glyphs.emplace(std::array<uint32_t, 3>{g.Glyph, uint32_t(x & 63), uint32_t(y & 63)},
+                drawn = glyphs.emplace(key,
                                        std::pair{font.Draw(g.Glyph, x & 63, y & 63),
                                                  font.Draw(g.Glyph, x & 63, y & 63, radius * 64)})
                             .first;
