@@ -1,5 +1,7 @@
 #include "MakerDocument.h"
 
+#include <iterator>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -302,10 +304,18 @@ void TMakerDocument::SetSettings(const TMakerSettings& settings, TField field)
 {
     if (settings == m_settings)
         return;
-    static const char* const names[] = {"", QT_TR_NOOP("Change title"), QT_TR_NOOP("Change description"),
-                                        QT_TR_NOOP("Change interval"), QT_TR_NOOP("Change photo order"),
-                                        QT_TR_NOOP("Change transitions"), QT_TR_NOOP("Change transition order"),
-                                        QT_TR_NOOP("Change music")};
+    // One name for each field, in TField's order.
+    static constexpr const char* names[] = {"",
+                                            QT_TR_NOOP("Change title"),
+                                            QT_TR_NOOP("Change description"),
+                                            QT_TR_NOOP("Change interval"),
+                                            QT_TR_NOOP("Change photo order"),
+                                            QT_TR_NOOP("Change transitions"),
+                                            QT_TR_NOOP("Change transition order"),
+                                            QT_TR_NOOP("Change music"),
+                                            QT_TR_NOOP("Change photo size"),
+                                            QT_TR_NOOP("Change fitting to the music")};
+    static_assert(std::size(names) == fLastField + 1, "a field without a name");
     const QString text = field == fNone ? tr("Change settings") : tr(names[field]);
     m_undo.push(new TSetSettingsCommand(this, m_settings, settings, field, text));
 }

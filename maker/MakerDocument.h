@@ -87,7 +87,8 @@ public:
     void SortByName();
     void SortByDateTaken(); // photos without a date last, by name
     // `field` merges consecutive changes of one field (typing a title) into one step.
-    enum TField { fNone = -1, fTitle = 1, fDescription, fInterval, fPhotoOrder, fEffects, fEffectOrder, fMusic, fPhotoSize, fFitToMusic };
+    enum TField { fNone = -1, fTitle = 1, fDescription, fInterval, fPhotoOrder, fEffects, fEffectOrder, fMusic, fPhotoSize, fFitToMusic,
+                  fLastField = fFitToMusic };
     void SetSettings(const TMakerSettings& settings, TField field = fNone);
     // The hold time of the photos at `rows` (ms; 0: the album's interval), one step;
     // consecutive changes to the same photos (typing) merge.

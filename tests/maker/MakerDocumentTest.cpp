@@ -100,6 +100,35 @@ TEST(SuggestedFileName, KeepsWordsAndDropsWhatBreaksAName)
         EXPECT_EQ(SuggestedFileName(QString::fromUtf8(c.title), "album"), QString::fromUtf8(c.name)) << c.title;
 }
 
+// Each setting's edit is one undo step named after it (Edit > Undo says what it undoes).
+TEST(MakerDocument, EverySettingsEditIsNamedForUndo)
+{
+    using F = TMakerDocument;
+    const struct {
+        F::TField field;
+        std::function<void(TMakerSettings&)> change;
+        const char* name;
+    } cases[] = {
+        {F::fTitle, [](TMakerSettings& s) { s.Title = "T"; }, "Change title"},
+        {F::fDescription, [](TMakerSettings& s) { s.Description = "D"; }, "Change description"},
+        {F::fInterval, [](TMakerSettings& s) { s.IntervalMs = 700; }, "Change interval"},
+        {F::fPhotoOrder, [](TMakerSettings& s) { s.PhotoOrder = poRandom; }, "Change photo order"},
+        {F::fEffects, [](TMakerSettings& s) { s.Effects = {3}; }, "Change transitions"},
+        {F::fEffectOrder, [](TMakerSettings& s) { s.EffectOrder = poForward; }, "Change transition order"},
+        {F::fMusic, [](TMakerSettings& s) { s.MusicPath = "tune.mid"; }, "Change music"},
+        {F::fPhotoSize, [](TMakerSettings& s) { s.PhotoSize = {1920, 1080}; }, "Change photo size"},
+        {F::fFitToMusic, [](TMakerSettings& s) { s.FitToMusic = true; }, "Change fitting to the music"},
+        {F::fNone, [](TMakerSettings& s) { s.Title = "Other"; }, "Change settings"},
+    };
+    TMakerDocument doc;
+    for (const auto& c : cases) {
+        TMakerSettings s = doc.Settings();
+        c.change(s);
+        doc.SetSettings(s, c.field);
+        EXPECT_EQ(doc.UndoStack()->undoText(), c.name);
+    }
+}
+
 // Every edit of the list is one step: undoing walks back through exactly the states
 // seen, redoing forward again.
 TEST(MakerDocument, EveryListEditUndoesAndRedoes)
