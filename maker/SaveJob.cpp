@@ -1,10 +1,7 @@
 #include "SaveJob.h"
 
-#include "AuthoringError.h"
-#include "FileLimits.h"
 #include "MusicFit.h"
 #include "MusicSource.h"
-#include "RegularFile.h"
 
 TSaveJob::TSaveJob(TWork work, QString path, QObject* parent)
     : QObject(parent), m_work(std::move(work)), m_path(std::move(path)), m_news(this, [this](std::vector<TNews>& news) {
@@ -18,20 +15,6 @@ TSaveJob::TSaveJob(TWork work, QString path, QObject* parent)
 {
 }
 
-namespace {
-
-// One pass of the music, in ms; what is wrong with it names the file.
-int64_t MusicLength(const std::string& path)
-{
-    try {
-        return MusicLengthMs(ReadWholeFile(path, "music file", MaxMusicBytes));
-    } catch (const std::exception& e) {
-        throw EAuthoringError(path + ": " + e.what());
-    }
-}
-
-} // namespace
-
 TSaveJob::TSaveJob(TAlbumPlan plan, QString path, QObject* parent)
     : TSaveJob(
           [plan = std::move(plan), file = path.toStdString()](const std::function<void(int, int)>& progress,
@@ -41,7 +24,7 @@ TSaveJob::TSaveJob(TAlbumPlan plan, QString path, QObject* parent)
                   TAlbumPlan album = plan;
                   // Measured here, on the worker: decoding music to its end takes a while.
                   if (album.Show && album.Show->FitToMusic && !album.MusicPath.empty())
-                      FitPlanToMusic(album, MusicLength(album.MusicPath));
+                      FitPlanToMusic(album, MusicFileLengthMs(album.MusicPath));
                   CreateAlbum(
                       album, file,
                       [&](const TCreateProgress& p) {

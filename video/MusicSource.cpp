@@ -1,9 +1,11 @@
 #include "MusicSource.h"
 
 #include "DecodedMusic.h"
+#include "FileLimits.h"
 #include "MidiFile.h"
 #include "MidiMusic.h"
 #include "MusicRules.h"
+#include "RegularFile.h"
 #include "VideoError.h"
 
 std::unique_ptr<TMusicSource> OpenMusic(const std::vector<uint8_t>& bytes, const std::string& fileName,
@@ -28,4 +30,13 @@ int64_t MusicLengthMs(const std::vector<uint8_t>& bytes)
     constexpr int32_t Rate = 48000;
     TDecodedMusic music(bytes, Rate);
     return music.CountFrames() * 1000 / Rate;
+}
+
+int64_t MusicFileLengthMs(const std::string& path)
+{
+    try {
+        return MusicLengthMs(ReadWholeFile(path, "music file", MaxMusicBytes));
+    } catch (const std::exception& e) {
+        throw EVideoInputError(path + ": " + e.what());
+    }
 }

@@ -23,3 +23,6 @@ std::unique_ptr<TMusicSource> OpenMusic(const std::vector<uint8_t>& bytes, const
 // How long one pass of the music lasts, in ms: a MIDI piece by its tempo map, anything
 // else decoded to its end. EVideoInputError when the bytes are no music it can read.
 int64_t MusicLengthMs(const std::vector<uint8_t>& bytes);
+// The same for a music file (a regular file within the music's size limit); the error
+// names the file.
+int64_t MusicFileLengthMs(const std::string& path);

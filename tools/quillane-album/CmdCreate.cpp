@@ -118,9 +118,9 @@ void FitToMusic(TAlbumPlan& plan)
         throw EToolError("fitting the show to the music needs --music");
     int64_t musicMs = 0;
     try {
-        musicMs = MusicLengthMs(ReadWholeFile(plan.MusicPath, "music file", MaxMusicBytes));
+        musicMs = MusicFileLengthMs(plan.MusicPath);
     } catch (const std::exception& e) {
-        throw EToolError(plan.MusicPath + ": " + e.what());
+        throw EToolError(e.what());
     }
     try {
         FitPlanToMusic(plan, musicMs);
