@@ -52,8 +52,9 @@ bool TSetSettingsCommand::mergeWith(const QUndoCommand* other)
 }
 
 TSetPhotoShowsCommand::TSetPhotoShowsCommand(TMakerDocument* doc, QList<int> rows, QList<TShowPhoto> before,
-                                             QList<TShowPhoto> after, const QString& text)
-    : QUndoCommand(text), m_doc(doc), m_rows(std::move(rows)), m_before(std::move(before)), m_after(std::move(after))
+                                             QList<TShowPhoto> after, const QString& text, bool merges)
+    : QUndoCommand(text), m_doc(doc), m_rows(std::move(rows)), m_before(std::move(before)), m_after(std::move(after)),
+      m_merges(merges)
 {
 }
 

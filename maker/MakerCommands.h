@@ -56,18 +56,19 @@ private:
     int m_field;
 };
 
-// Sets the show settings of some photos (their hold time); typing into one field merges.
+// Sets the show settings of some photos; typing into one field merges, when `merges`.
 class TSetPhotoShowsCommand : public QUndoCommand {
 public:
     TSetPhotoShowsCommand(TMakerDocument* doc, QList<int> rows, QList<TShowPhoto> before, QList<TShowPhoto> after,
-                          const QString& text);
+                          const QString& text, bool merges = true);
     void redo() override { m_doc->ApplyPhotoShows(m_rows, m_after); }
     void undo() override { m_doc->ApplyPhotoShows(m_rows, m_before); }
-    int id() const override { return 100; }
+    int id() const override { return m_merges ? 100 : -1; }
     bool mergeWith(const QUndoCommand* other) override;
 
 private:
     TMakerDocument* m_doc;
     QList<int> m_rows;
     QList<TShowPhoto> m_before, m_after;
+    bool m_merges;
 };

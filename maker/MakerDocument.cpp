@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <numeric>
+#include <tuple>
 
 #include "AlbumDraft.h"
 #include "AlbumReader.h"
@@ -50,6 +51,28 @@ TPhotoFacts PhotoFactsOf(const QString& path)
     TPhotoFacts facts = ReadPhotoFacts(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
     facts.Kind = kind; // a photo whose headers do not read is still offered (saving names its fault)
     return facts;
+}
+
+// A custom motion drawn on a photo of width x height, for the photo scaled into `box`:
+// each rectangle scaled as the photo is, kept inside it.
+TPhotoMotion MotionInside(TPhotoMotion motion, int32_t width, int32_t height, const TPhotoSize& box)
+{
+    const TPhotoSize inside = SizeInside(width, height, box);
+    if (inside.Width == width && inside.Height == height)
+        return motion;
+    auto scale = [&](TShowRect& r) {
+        const auto x0 = uint32_t(std::lround(double(r.X) * inside.Width / width));
+        const auto y0 = uint32_t(std::lround(double(r.Y) * inside.Height / height));
+        const auto x1 = uint32_t(std::lround(double(r.X + r.W) * inside.Width / width));
+        const auto y1 = uint32_t(std::lround(double(r.Y + r.H) * inside.Height / height));
+        r.X = std::min(x0, uint32_t(inside.Width));
+        r.Y = std::min(y0, uint32_t(inside.Height));
+        r.W = std::min(x1, uint32_t(inside.Width)) - r.X;
+        r.H = std::min(y1, uint32_t(inside.Height)) - r.Y;
+    };
+    scale(motion.From);
+    scale(motion.To);
+    return motion;
 }
 
 // The photo's thumbnail in `thumbnail`, or what keeps it out of an album. Its decode is
@@ -322,7 +345,7 @@ void TMakerDocument::SetSettings(const TMakerSettings& settings, TField field)
 
 void TMakerDocument::SetPhotoHold(QList<int> rows, uint32_t holdMs)
 {
-    ChangePhotoShows(std::move(rows), [holdMs](TShowPhoto& show) { show.HoldMs = holdMs; }, tr("Change photo time"));
+    ChangePhotoShows(std::move(rows), [holdMs](TShowPhoto& show, int) { show.HoldMs = holdMs; }, tr("Change photo time"));
 }
 
 void TMakerDocument::SetPhotoCaption(QList<int> rows, const QString& text)
@@ -334,11 +357,77 @@ void TMakerDocument::SetPhotoCaption(QList<int> rows, const QString& text)
             --cut; // at a character's start
         utf8.resize(cut);
     }
-    ChangePhotoShows(std::move(rows), [&utf8](TShowPhoto& show) { show.Caption.Text = utf8; }, tr("Change caption"));
+    ChangePhotoShows(std::move(rows), [&utf8](TShowPhoto& show, int) { show.Caption.Text = utf8; }, tr("Change caption"));
 }
 
-void TMakerDocument::ChangePhotoShows(QList<int> rows, const std::function<void(TShowPhoto&)>& change,
-                                      const QString& text)
+void TMakerDocument::SetPhotoMotionKind(QList<int> rows, TMotionKind kind)
+{
+    // The rectangles a custom motion starts from, for the photos that have none yet.
+    QHash<int, std::pair<TShowRect, TShowRect>> fresh;
+    if (kind == TMotionKind::Custom)
+        for (const int row : rows) {
+            if (row < 0 || row >= m_photos.size())
+                continue;
+            const TPhotoMotion& m = m_photos[row].Show.Motion;
+            const QSize size = UprightSize(row);
+            if (m.From.W > 0 || m.To.W > 0 || size.isEmpty())
+                continue;
+            const auto w = uint32_t(size.width()), h = uint32_t(size.height());
+            fresh.insert(row, {TShowRect{0, 0, w, h}, TShowRect{w / 6, h / 6, w - 2 * (w / 6), h - 2 * (h / 6)}});
+        }
+    ChangePhotoShows(
+        rows,
+        [&](TShowPhoto& show, int row) {
+            show.Motion.Kind = kind;
+            if (const auto it = fresh.constFind(row); it != fresh.constEnd())
+                std::tie(show.Motion.From, show.Motion.To) = *it;
+        },
+        tr("Change motion"), false);
+}
+
+void TMakerDocument::SetPhotoEasing(QList<int> rows, TEasing easing)
+{
+    ChangePhotoShows(rows, [easing](TShowPhoto& show, int) { show.Motion.Easing = easing; }, tr("Change easing"),
+                     false);
+}
+
+void TMakerDocument::SetPhotoMotionRects(int row, const TShowRect& from, const TShowRect& to)
+{
+    ChangePhotoShows(
+        {row},
+        [&](TShowPhoto& show, int) {
+            show.Motion.Kind = TMotionKind::Custom;
+            show.Motion.From = from;
+            show.Motion.To = to;
+        },
+        tr("Move the motion's rectangles"), false);
+}
+
+void TMakerDocument::SetPhotoCaptionPlace(QList<int> rows, TCaptionPlace place)
+{
+    ChangePhotoShows(rows, [place](TShowPhoto& show, int) { show.Caption.Place = place; }, tr("Change caption place"),
+                     false);
+}
+
+void TMakerDocument::SetPhotoCaptionSize(QList<int> rows, uint16_t permille)
+{
+    permille = std::clamp(permille, MinCaptionPermille, MaxCaptionPermille);
+    ChangePhotoShows(rows, [permille](TShowPhoto& show, int) { show.Caption.SizePermille = permille; },
+                     tr("Change caption size"));
+}
+
+QSize TMakerDocument::UprightSize(int row) const
+{
+    if (row < 0 || row >= m_photos.size())
+        return {};
+    const TMakerPhoto& p = m_photos[row];
+    // Photos read back from an album have no facts kept: their headers are read now.
+    const TPhotoFacts facts = p.Facts.Width > 0 ? p.Facts : PhotoFactsOf(p.Path);
+    return QSize(facts.Width, facts.Height);
+}
+
+void TMakerDocument::ChangePhotoShows(QList<int> rows, const std::function<void(TShowPhoto&, int row)>& change,
+                                      const QString& text, bool merges)
 {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -349,11 +438,11 @@ void TMakerDocument::ChangePhotoShows(QList<int> rows, const std::function<void(
             return;
         before.append(m_photos[row].Show);
         after.append(m_photos[row].Show);
-        change(after.back());
+        change(after.back(), row);
         changes = changes || before.back() != after.back();
     }
     if (changes)
-        m_undo.push(new TSetPhotoShowsCommand(this, std::move(rows), std::move(before), std::move(after), text));
+        m_undo.push(new TSetPhotoShowsCommand(this, std::move(rows), std::move(before), std::move(after), text, merges));
 }
 
 void TMakerDocument::Clear()
@@ -466,8 +555,17 @@ TAlbumPlan TMakerDocument::Plan(const std::string& player) const
     show.FitToMusic = m_settings.FitToMusic && !m_settings.MusicPath.isEmpty();
     if (!m_musicNameFor.isEmpty() && m_settings.MusicPath == m_musicNameFor)
         show.MusicName = m_musicName.toStdString();
-    for (const TMakerPhoto& p : m_photos)
-        show.Photos.push_back(p.Show);
+    for (qsizetype i = 0; i < m_photos.size(); ++i) {
+        show.Photos.push_back(m_photos[i].Show);
+        // Rectangles are drawn on the photo as it is; a photo the album scales down
+        // takes them scaled with it.
+        TPhotoMotion& motion = show.Photos.back().Motion;
+        if (motion.Kind == TMotionKind::Custom && !m_settings.PhotoSize.Original()) {
+            const QSize size = UprightSize(int(i));
+            if (!size.isEmpty())
+                motion = MotionInside(motion, size.width(), size.height(), m_settings.PhotoSize);
+        }
+    }
     return plan;
 }
 

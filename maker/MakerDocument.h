@@ -96,6 +96,18 @@ public:
     // The caption text of the photos at `rows` (shown as it is; empty: none), cut to the
     // longest caption an album keeps; place and size stay. One step; typing merges.
     void SetPhotoCaption(QList<int> rows, const QString& text);
+    // The motion of the photos at `rows`, one step each. A photo turned to a custom
+    // motion that has no rectangles yet gets the whole photo for its start and the
+    // middle two thirds for its end, so it moves at once and can be dragged from there.
+    void SetPhotoMotionKind(QList<int> rows, TMotionKind kind);
+    void SetPhotoEasing(QList<int> rows, TEasing easing);
+    // A custom motion's rectangles (in the photo's upright pixels) for the photo at `row`.
+    void SetPhotoMotionRects(int row, const TShowRect& from, const TShowRect& to);
+    void SetPhotoCaptionPlace(QList<int> rows, TCaptionPlace place);
+    // In thousandths of the screen's height, clamped to what an album keeps; typing merges.
+    void SetPhotoCaptionSize(QList<int> rows, uint16_t permille);
+    // The photo's upright size in pixels, from its headers; empty when they do not read.
+    QSize UprightSize(int row) const;
 
     // Empties the document (not undoable).
     void Clear();
@@ -149,14 +161,16 @@ public:
 signals:
     void SettingsChanged();
     void PhotosChanged();
-    // A photo's own show settings changed (its hold time).
+    // A photo's own show settings changed (hold time, motion, caption).
     void PhotoShowChanged();
     // Files dropped from outside, to be examined and inserted at `row`.
     void FilesDropped(const QStringList& paths, int row);
 
 private:
     // One undoable step that changes the show settings of the photos at `rows`.
-    void ChangePhotoShows(QList<int> rows, const std::function<void(TShowPhoto&)>& change, const QString& text);
+    // `merges`: consecutive changes to the same photos by one field (typing) are one step.
+    void ChangePhotoShows(QList<int> rows, const std::function<void(TShowPhoto&, int row)>& change, const QString& text,
+                          bool merges = true);
     void PushPermutation(const QList<int>& newOrder, const QString& text);
 
     QList<TMakerPhoto> m_photos;

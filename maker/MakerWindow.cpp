@@ -49,6 +49,9 @@
 #include "PhotoIntake.h"
 #include "DraftKeeper.h"
 #include "SaveJob.h"
+#include "MotionEditor.h"
+#include "ShowPreview.h"
+#include "ShowSettingsPanel.h"
 #include "SuggestedFileName.h"
 #include "ThumbnailLoader.h"
 #include "TransitionPreview.h"
@@ -159,8 +162,6 @@ TMakerWindow::TMakerWindow(const QString& recoveryFolder, QWidget* parent)
     });
     connect(m_grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TMakerWindow::RefreshActions);
-    connect(m_doc, &TMakerDocument::PhotoShowChanged, this, &TMakerWindow::RefreshPhotoHold);
-    connect(m_doc, &TMakerDocument::PhotoShowChanged, this, &TMakerWindow::RefreshPhotoCaption);
 
     // The draft follows the album a second after a change (a burst of typing is one write).
     m_autosave.setSingleShot(true);
@@ -187,8 +188,6 @@ TMakerWindow::TMakerWindow(const QString& recoveryFolder, QWidget* parent)
             w->installEventFilter(this);
 
     RefreshSettings();
-    RefreshPhotoHold();
-    RefreshPhotoCaption();
     RefreshStatus();
     RefreshTitle();
     resize(1100, 720);
@@ -248,6 +247,10 @@ void TMakerWindow::BuildWidgets()
     m_large->setMinimumSize(320, 220);
     m_large->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     m_large->setAccessibleName(tr("Selected photo"));
+    m_motionEditor = new TMotionEditor(m_doc, m_large);
+    m_motionEditor->SetScreen(screen()->size()); // where the album is most likely shown
+    connect(m_motionEditor, &TMotionEditor::Failed, this,
+            [this](const QString& message) { QMessageBox::warning(this, tr("Cannot play"), message); });
 
     auto* settings = new QWidget;
     auto* form = new QFormLayout(settings);
@@ -260,20 +263,7 @@ void TMakerWindow::BuildWidgets()
     m_interval->setDecimals(1);
     m_interval->setSingleStep(0.5);
     m_interval->setSuffix(tr(" s"));
-    m_photoHold = new QDoubleSpinBox;
-    m_photoHold->setRange(0, MaxHoldMs / 1000.0);
-    m_photoHold->setDecimals(1);
-    m_photoHold->setSingleStep(0.5);
-    m_photoHold->setSuffix(tr(" s"));
-    m_photoHold->setSpecialValueText(tr("As the interval"));
-    m_photoHold->setAccessibleName(tr("Selected photos' time"));
-    m_photoHold->setToolTip(tr("How long the selected photos stay, from 0.1 s to an hour; "
-                               "at 0 they stay for the album's interval."));
-    m_photoCaption = new QLineEdit;
-    m_photoCaption->setAccessibleName(tr("Selected photos' caption"));
-    m_photoCaption->setPlaceholderText(tr("No caption"));
-    m_photoCaption->setToolTip(tr("Text drawn over the bottom of the selected photos, as it is written "
-                                  "(nothing in it is markup)."));
+    m_showPanel = new TShowSettingsPanel(m_doc);
     m_photoOrder = new QComboBox;
     m_effectOrder = new QComboBox;
     for (QComboBox* box : {m_photoOrder, m_effectOrder}) {
@@ -289,8 +279,6 @@ void TMakerWindow::BuildWidgets()
     addRow(tr("&Title:"), m_title);
     addRow(tr("&Description:"), m_description);
     addRow(tr("&Interval:"), m_interval);
-    addRow(tr("Selected p&hotos' time:"), m_photoHold);
-    addRow(tr("Selected photos' te&xt:"), m_photoCaption);
     addRow(tr("Photo &order:"), m_photoOrder);
     // Photos larger than this are scaled down to it: albums small enough to send.
     m_photoSize = new QComboBox;
@@ -382,7 +370,13 @@ void TMakerWindow::BuildWidgets()
     });
     auto* right = m_rightSplit = new QSplitter(Qt::Vertical);
     right->setObjectName("rightSplit");
-    right->addWidget(m_large);
+    // The selected photos' own settings beside them, the album's below.
+    auto* selected = new QWidget;
+    auto* selectedLayout = new QHBoxLayout(selected);
+    selectedLayout->setContentsMargins(0, 0, 0, 0);
+    selectedLayout->addWidget(m_large, 1);
+    selectedLayout->addWidget(m_showPanel);
+    right->addWidget(selected);
     right->addWidget(scroll);
     auto* split = m_split = new QSplitter;
     split->setObjectName("split");
@@ -444,12 +438,6 @@ void TMakerWindow::BuildWidgets()
     connect(m_interval, &QDoubleSpinBox::valueChanged, this, [this](double seconds) {
         Edit([&](TMakerSettings& s) { s.IntervalMs = int(std::lround(seconds * 1000)); }, TMakerDocument::fInterval);
     });
-    connect(m_photoHold, &QDoubleSpinBox::valueChanged, this, [this](double seconds) {
-        if (!m_refreshing)
-            m_doc->SetPhotoHold(SelectedRows(), uint32_t(std::lround(seconds * 1000)));
-    });
-    connect(m_photoCaption, &QLineEdit::textEdited, this,
-            [this](const QString& text) { m_doc->SetPhotoCaption(SelectedRows(), text); });
     connect(m_photoOrder, &QComboBox::activated, this, [this] {
         Edit([&](TMakerSettings& s) { s.PhotoOrder = uint8_t(m_photoOrder->currentData().toInt()); },
              TMakerDocument::fPhotoOrder);
@@ -527,6 +515,8 @@ void TMakerWindow::BuildActions()
     file->addSeparator();
     m_playAction = action(tr("&Play Show"), QKeySequence(tr("F5")), &TMakerWindow::Play);
     file->addAction(m_playAction);
+    m_previewAction = action(tr("Pre&view Show Here"), QKeySequence(tr("Ctrl+Shift+P")), &TMakerWindow::PreviewShow);
+    file->addAction(m_previewAction);
     m_videoAction = action(tr("Export &video…"), QKeySequence(tr("Ctrl+Shift+E")), &TMakerWindow::ExportVideo);
     file->addAction(m_videoAction);
     file->addSeparator();
@@ -654,32 +644,6 @@ void TMakerWindow::RefreshSettings()
     m_refreshing = false;
 }
 
-void TMakerWindow::RefreshPhotoHold()
-{
-    QList<int> rows = SelectedRows();
-    std::sort(rows.begin(), rows.end());
-    m_photoHold->setEnabled(!m_job && !rows.isEmpty());
-    const uint32_t ms = rows.isEmpty() || rows.front() >= m_doc->Photos().size()
-                            ? 0
-                            : m_doc->Photos()[rows.front()].Show.HoldMs;
-    const QSignalBlocker block(m_photoHold);
-    if (std::lround(m_photoHold->value() * 1000) != long(ms))
-        m_photoHold->setValue(ms / 1000.0);
-}
-
-void TMakerWindow::RefreshPhotoCaption()
-{
-    QList<int> rows = SelectedRows();
-    std::sort(rows.begin(), rows.end());
-    m_photoCaption->setEnabled(!m_job && !rows.isEmpty());
-    const QString text = rows.isEmpty() || rows.front() >= m_doc->Photos().size()
-                             ? QString()
-                             : QString::fromStdString(m_doc->Photos()[rows.front()].Show.Caption.Text);
-    // Left alone while it says the same: the cursor stays where the user types.
-    if (m_photoCaption->text() != text)
-        m_photoCaption->setText(text);
-}
-
 void TMakerWindow::RefreshStatus()
 {
     const qsizetype n = m_doc->Photos().size();
@@ -705,6 +669,7 @@ void TMakerWindow::RefreshStatus()
                              : tr("The album is too large for the format: remove photos."));
     m_saveAction->setEnabled(n > 0 && fits && !m_job);
     m_playAction->setEnabled(n > 0 && fits && !m_job);
+    m_previewAction->setEnabled(n > 0 && fits && !m_job);
     m_videoAction->setEnabled(n > 0 && fits && !m_job);
 }
 
@@ -719,8 +684,8 @@ void TMakerWindow::RefreshActions()
         a->setEnabled(idle);
     m_undoAction->setEnabled(idle && m_doc->UndoStack()->canUndo());
     m_redoAction->setEnabled(idle && m_doc->UndoStack()->canRedo());
-    RefreshPhotoHold();
-    RefreshPhotoCaption();
+    m_showPanel->SetEditable(idle);
+    m_showPanel->SetRows(SelectedRows());
 }
 
 void TMakerWindow::RefreshTitle()
@@ -797,6 +762,7 @@ void TMakerWindow::ShowLarge()
 {
     const QModelIndex current = m_grid->currentIndex();
     m_largePath = current.isValid() ? current.data(Qt::UserRole).toString() : QString();
+    m_motionEditor->SetPhoto(current.row(), m_doc->UprightSize(current.row()));
     if (m_largePath.isEmpty()) {
         m_large->setText(tr("No photo selected."));
         return;
@@ -1228,18 +1194,26 @@ void TMakerWindow::closeEvent(QCloseEvent* event)
     }
 }
 
-void TMakerWindow::Play()
+bool TMakerWindow::SaveTrial(std::function<void(const QString& album)> then)
 {
     if (m_doc->Photos().isEmpty() || m_job || m_player)
-        return;
+        return false;
     m_playDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/quillane-maker-play-XXXXXX");
     if (!m_playDir->isValid()) {
         QMessageBox::critical(this, tr("Cannot play"), tr("No room for a temporary album in %1.").arg(QDir::tempPath()));
         m_playDir.reset();
-        return;
+        return false;
     }
     const QString album = m_playDir->filePath(tr("album"));
-    SaveTo(album, [this, album] {
+    SaveTo(album, [album, then] { then(album); });
+    if (!m_job)
+        m_playDir.reset();
+    return true;
+}
+
+void TMakerWindow::Play()
+{
+    SaveTrial([this](const QString& album) {
         StopMusic();
         auto* player = new QProcess(this);
         m_player = player;
@@ -1257,8 +1231,27 @@ void TMakerWindow::Play()
         });
         player->start(album, {});
     });
-    if (!m_job)
-        m_playDir.reset();
+}
+
+void TMakerWindow::PreviewShow()
+{
+    SaveTrial([this](const QString& album) {
+        StopMusic();
+        // The screen's proportions, in a window that leaves the maker in sight.
+        const QSize size = screen()->size().scaled(screen()->availableSize() * 0.6, Qt::KeepAspectRatio);
+        TRandom clock;
+        clock.Randomize(); // a new show each time, as the player's
+        try {
+            auto* preview = new TShowPreview(album, size, clock.Seed(), m_doc->Settings().MusicPath, this);
+            preview->Keep(std::move(m_playDir)); // the temporary album goes with it
+            preview->setAttribute(Qt::WA_DeleteOnClose);
+            preview->show();
+            preview->Start();
+        } catch (const std::exception& e) {
+            m_playDir.reset();
+            QMessageBox::critical(this, tr("Cannot preview"), Sentence(QString::fromStdString(e.what())));
+        }
+    });
 }
 
 void TMakerWindow::ChooseMusic()

@@ -27,6 +27,8 @@ class TPhotoGrid;
 class TPhotoIntake;
 class TDraftKeeper;
 class TSaveJob;
+class TShowSettingsPanel;
+class TMotionEditor;
 class TThumbnailLoader;
 class TTransitionPreview;
 
@@ -79,8 +81,6 @@ private:
     void BuildActions();
     void BuildWidgets();
     void RefreshSettings();
-    void RefreshPhotoHold();
-    void RefreshPhotoCaption();
     void RefreshStatus();
     void RefreshTitle();
     void RefreshActions();
@@ -99,7 +99,13 @@ private:
     // Whether a drag brings files, and which; for the window's own drop handling.
     bool AcceptFileDrag(QDropEvent* event) const;
     void AddFolder();
+    // Writes the album as it stands, from the selected photo on, to a temporary folder
+    // (m_playDir) in the background, then runs `then` with its path. False when nothing
+    // was started.
+    bool SaveTrial(std::function<void(const QString& album)> then);
     void Play();
+    // The show from the selected photo in a window of the maker's own.
+    void PreviewShow();
     void ExportVideo();
     // Runs `job` with the progress bar and Cancel button in the status bar; the window
     // waits disabled. Once it is back, `end` gets whether the job succeeded; then a
@@ -145,8 +151,8 @@ private:
     QLineEdit* m_title = nullptr;
     QPlainTextEdit* m_description = nullptr;
     QDoubleSpinBox* m_interval = nullptr;
-    QDoubleSpinBox* m_photoHold = nullptr; // the selected photos' own time
-    QLineEdit* m_photoCaption = nullptr;   // the first selected photo's caption text
+    TShowSettingsPanel* m_showPanel = nullptr; // the selected photos' own settings
+    TMotionEditor* m_motionEditor = nullptr;   // over m_large
     QComboBox* m_photoOrder = nullptr;
     QComboBox* m_effectOrder = nullptr;
     QComboBox* m_photoSize = nullptr;
@@ -190,5 +196,6 @@ private:
     QList<QAction*> m_idleActions; // enabled whenever no job runs
     QList<QAction*> m_moveActions;
     QAction* m_playAction = nullptr;
+    QAction* m_previewAction = nullptr;
     QAction* m_videoAction = nullptr;
 };

@@ -100,6 +100,14 @@ double PeakScreenSpeed(const TMotionPlan& plan, int32_t screenWidth, int32_t scr
     return std::max(across, down) / seconds;
 }
 
+TViewRect CustomMotionView(const TShowRect& rect, int32_t photoWidth, int32_t photoHeight, int32_t screenWidth,
+                           int32_t screenHeight)
+{
+    if (photoWidth <= 0 || photoHeight <= 0 || screenWidth <= 0 || screenHeight <= 0)
+        return {};
+    return CustomView(rect, photoWidth, photoHeight, ScreenAspect(screenWidth, screenHeight));
+}
+
 TMotionPlan BuildMotionPlan(const TPhotoMotion& motion, int32_t photoWidth, int32_t photoHeight,
                             int32_t screenWidth, int32_t screenHeight, int64_t spanMs, int32_t place, TRandom& rng)
 {

@@ -66,6 +66,13 @@ TMotionPlan PlanPhotoMotion(const TShowSection* show, int32_t intervalMs, int32_
                             int32_t photoWidth, int32_t photoHeight, int32_t screenWidth, int32_t screenHeight,
                             TRandom& rng);
 
+// A custom motion's rectangle as the motion shows it on that screen: clipped to the
+// photo (one that misses it is the whole photo), widened to the screen's proportions
+// around its centre, moved back inside the photo where the photo is large enough. What
+// BuildMotionPlan makes of each custom rectangle; the maker draws and keeps them so.
+TViewRect CustomMotionView(const TShowRect& rect, int32_t photoWidth, int32_t photoHeight, int32_t screenWidth,
+                           int32_t screenHeight);
+
 // How many numbers BuildMotionPlan draws for a motion of this kind: 3 for auto, else 0.
 constexpr int32_t MotionDraws(TMotionKind kind) { return kind == TMotionKind::Auto ? 3 : 0; }
 
