@@ -360,7 +360,7 @@ void TMakerDocument::SetPhotoCaption(QList<int> rows, const QString& text)
     ChangePhotoShows(std::move(rows), [&utf8](TShowPhoto& show, int) { show.Caption.Text = utf8; }, tr("Change caption"));
 }
 
-void TMakerDocument::SetPhotoMotionKind(QList<int> rows, TMotionKind kind)
+void TMakerDocument::SetPhotoMotionKind(QList<int> rows, TMotionKind kind, QSize screen)
 {
     // The rectangles a custom motion starts from, for the photos that have none yet.
     QHash<int, std::pair<TShowRect, TShowRect>> fresh;
@@ -372,8 +372,15 @@ void TMakerDocument::SetPhotoMotionKind(QList<int> rows, TMotionKind kind)
             const QSize size = UprightSize(row);
             if (m.From.W > 0 || m.To.W > 0 || size.isEmpty())
                 continue;
-            const auto w = uint32_t(size.width()), h = uint32_t(size.height());
-            fresh.insert(row, {TShowRect{0, 0, w, h}, TShowRect{w / 6, h / 6, w - 2 * (w / 6), h - 2 * (h / 6)}});
+            const double pw = size.width(), ph = size.height();
+            const double aspect = screen.isEmpty() ? pw / ph : double(screen.width()) / screen.height();
+            const double w = std::min(pw, ph * aspect), h = std::min(ph, pw / aspect);
+            const double x = (pw - w) / 2, y = (ph - h) / 2;
+            auto whole = [](double x, double y, double w, double h) {
+                return TShowRect{uint32_t(std::lround(x)), uint32_t(std::lround(y)), uint32_t(std::lround(w)),
+                                 uint32_t(std::lround(h))};
+            };
+            fresh.insert(row, {whole(x, y, w, h), whole(x + w / 6, y + h / 6, w * 2 / 3, h * 2 / 3)});
         }
     ChangePhotoShows(
         rows,

@@ -97,9 +97,11 @@ public:
     // longest caption an album keeps; place and size stay. One step; typing merges.
     void SetPhotoCaption(QList<int> rows, const QString& text);
     // The motion of the photos at `rows`, one step each. A photo turned to a custom
-    // motion that has no rectangles yet gets the whole photo for its start and the
-    // middle two thirds for its end, so it moves at once and can be dragged from there.
-    void SetPhotoMotionKind(QList<int> rows, TMotionKind kind);
+    // motion that has no rectangles yet gets for its start the largest rectangle of the
+    // screen's proportions that the photo fills (the whole photo without a screen) and
+    // the middle two thirds of that for its end, so it moves at once and can be dragged
+    // from there.
+    void SetPhotoMotionKind(QList<int> rows, TMotionKind kind, QSize screen = {});
     void SetPhotoEasing(QList<int> rows, TEasing easing);
     // A custom motion's rectangles (in the photo's upright pixels) for the photo at `row`.
     void SetPhotoMotionRects(int row, const TShowRect& from, const TShowRect& to);

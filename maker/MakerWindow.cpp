@@ -249,6 +249,7 @@ void TMakerWindow::BuildWidgets()
     m_large->setAccessibleName(tr("Selected photo"));
     m_motionEditor = new TMotionEditor(m_doc, m_large);
     m_motionEditor->SetScreen(screen()->size()); // where the album is most likely shown
+    m_showPanel->SetScreen(screen()->size());
     connect(m_motionEditor, &TMotionEditor::Failed, this,
             [this](const QString& message) { QMessageBox::warning(this, tr("Cannot play"), message); });
 

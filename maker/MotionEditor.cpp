@@ -170,7 +170,8 @@ void TMotionEditor::paintEvent(QPaintEvent*)
         const QString label = frame == fStart ? tr("Start") : tr("End");
         // Start's name at its top, End's at its bottom: readable where the two overlap.
         const QRectF text = p.fontMetrics().boundingRect(label).adjusted(-4, -2, 4, 2);
-        const QPointF at = frame == fStart ? r.topLeft() + QPointF(6, 6) : r.bottomLeft() + QPointF(6, -6 - text.height());
+        const QPointF at = frame == fStart ? held.topLeft() + QPointF(6, 6)
+                                           : held.bottomLeft() + QPointF(6, -6 - text.height());
         const QRectF box(at, text.size());
         p.fillRect(box, colour);
         p.setPen(Qt::black);

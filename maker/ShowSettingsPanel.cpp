@@ -106,7 +106,7 @@ TShowSettingsPanel::TShowSettingsPanel(TMakerDocument* doc, QWidget* parent)
         m_doc->SetPhotoHold(m_rows, uint32_t(std::lround(seconds * 1000)));
     });
     connect(m_motion, &QComboBox::activated, this,
-            [this] { m_doc->SetPhotoMotionKind(m_rows, TMotionKind(m_motion->currentData().toInt())); });
+            [this] { m_doc->SetPhotoMotionKind(m_rows, TMotionKind(m_motion->currentData().toInt()), m_screen); });
     connect(m_easing, &QComboBox::activated, this,
             [this] { m_doc->SetPhotoEasing(m_rows, TEasing(m_easing->currentData().toInt())); });
     connect(m_caption, &QLineEdit::textEdited, this,

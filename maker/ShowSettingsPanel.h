@@ -23,6 +23,8 @@ public:
 
     // The photos the fields show and edit (rows of the document, any order).
     void SetRows(QList<int> rows);
+    // The screen the show is for: a new custom motion's frames take its proportions.
+    void SetScreen(QSize screen) { m_screen = screen; }
     // Off while a job writes the album: nothing may change it then.
     void SetEditable(bool editable);
     // Shows the document's values for the rows again.
@@ -35,6 +37,7 @@ private:
 
     TMakerDocument* m_doc;
     QList<int> m_rows;
+    QSize m_screen;
     bool m_editable = true;
     QDoubleSpinBox* m_hold;
     QComboBox* m_motion;

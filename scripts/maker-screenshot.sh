@@ -33,9 +33,18 @@ try:
     x.xdotool("windowfocus", "--sync", win)
     x.xdotool("windowsize", "--sync", win, 1180, 760)
     x.xdotool("windowmove", "--sync", win, 50, 20)
-    # A title, then the second photo selected and transition 7 chosen for the preview.
+    # A title; the second photo selected and given a custom motion (its Start and End
+    # frames on the large photo), a time and a caption; transition 7 chosen for the preview.
+    time.sleep(1.0)  # the photos arrive in the grid, which has the keyboard
+    x.key("Home", "Right")
     x.key("alt+t")
     x.xdotool("type", "Summer by the sea")
+    x.key("alt+h", "ctrl+a")
+    x.xdotool("type", "6.5")
+    x.key("alt+p", "Down", "Down", "alt+g", "Down")
+    x.key("alt+x")
+    x.xdotool("type", "Evening on the beach")
+    x.key("alt+b", "Down")
     x.key("alt+n", "Down", "Down", "Down", "Down", "Down", "Down")
     time.sleep(1.5)  # thumbnails and the large picture arrive; the preview runs
     out = os.path.abspath("docs/quillane-maker.png")

@@ -41,24 +41,9 @@
 #include "MakerWindow.h"
 #include "PhotoGrid.h"
 #include "TransitionPreview.h"
+#include "WindowTestUtil.h"
 
 namespace {
-
-void ServeUntil(const std::function<bool()>& done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
-}
-
-// The window's widget of kind T that has `name` for assistive tools; null if none.
-template <class T>
-T* Named(QWidget& window, const QString& name)
-{
-    for (T* w : window.findChildren<T*>())
-        if (w->accessibleName() == name)
-            return w;
-    return nullptr;
-}
 
 // p0.jpg, p1.jpg and p2.jpg in dir, each a colour of its own.
 QStringList ThreePhotos(const TTempDir& dir)

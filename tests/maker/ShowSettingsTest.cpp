@@ -75,13 +75,19 @@ TEST(ShowSettings, EachEditIsOneStepThatUndoTakesBack)
          [](TMakerDocument& d, QList<int> r) { d.SetPhotoHold(r, 0); }, Hold, "0"},
         {"auto motion", [](TMakerDocument&) {},
          [](TMakerDocument& d, QList<int> r) { d.SetPhotoMotionKind(r, TMotionKind::Auto); }, Motion, "auto"},
-        // The whole photo to its middle two thirds: 24 / 6 = 4, 16 / 6 = 2 (whole pixels).
+        // The whole photo to its middle two thirds: 24 / 6 = 4, 16 / 6 = 2.67, 2/3 of 16
+        // = 10.67, in whole pixels.
         {"custom motion", [](TMakerDocument& d) { d.SetPhotoMotionKind({0}, TMotionKind::Auto); },
          [](TMakerDocument& d, QList<int> r) { d.SetPhotoMotionKind(r, TMotionKind::Custom); }, Motion,
-         "custom 0,0,24,16 -> 4,2,16,12 linear"},
+         "custom 0,0,24,16 -> 4,3,16,11 linear"},
+        // For a 16:9 screen: all the width, 24 x 13.5 at y 1.25; its middle two thirds
+        // 16 x 9 at (4, 3.5); halves rounded up.
+        {"custom motion for a screen", [](TMakerDocument&) {},
+         [](TMakerDocument& d, QList<int> r) { d.SetPhotoMotionKind(r, TMotionKind::Custom, {1920, 1080}); }, Motion,
+         "custom 0,1,24,14 -> 4,4,16,9 linear"},
         {"easing", [](TMakerDocument& d) { d.SetPhotoMotionKind({0, 2}, TMotionKind::Custom); },
          [](TMakerDocument& d, QList<int> r) { d.SetPhotoEasing(r, TEasing::EaseInOut); }, Motion,
-         "custom 0,0,24,16 -> 4,2,16,12 ease-in-out"},
+         "custom 0,0,24,16 -> 4,3,16,11 ease-in-out"},
         {"back to no motion, keeping the rectangles",
          [](TMakerDocument& d) { d.SetPhotoMotionKind({0, 2}, TMotionKind::Custom); },
          [](TMakerDocument& d, QList<int> r) {
@@ -89,7 +95,7 @@ TEST(ShowSettings, EachEditIsOneStepThatUndoTakesBack)
              d.UndoStack()->undo();
              d.UndoStack()->redo();
          },
-         [](const TShowPhoto& s) { return Motion(s) + " " + Rect(s.Motion.To); }, "none 4,2,16,12"},
+         [](const TShowPhoto& s) { return Motion(s) + " " + Rect(s.Motion.To); }, "none 4,3,16,11"},
         {"caption place", [](TMakerDocument& d) { d.SetPhotoCaptionPlace({0}, TCaptionPlace::Top); },
          [](TMakerDocument& d, QList<int> r) { d.SetPhotoCaptionPlace(r, TCaptionPlace::Top); }, Place, "top"},
         {"caption size", [](TMakerDocument& d) { d.SetPhotoCaptionSize({0}, 80); },
@@ -172,8 +178,9 @@ TEST(ShowSettings, SavedAlbumKeepsThemAndTheToolReadsThem)
         QJsonArray from, to;
     };
     const TCase cases[] = {
-        {"photos as they are", {}, {0, 0, 24, 16}, {4, 2, 16, 12}},
-        {"photos halved", {12, 8}, {0, 0, 12, 8}, {2, 1, 8, 6}},
+        {"photos as they are", {}, {0, 0, 24, 16}, {4, 3, 16, 11}},
+        // 4,3 .. 20,14 halved: 2,1.5 .. 10,7, so 2,2 .. 10,7
+        {"photos halved", {12, 8}, {0, 0, 12, 8}, {2, 2, 8, 5}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

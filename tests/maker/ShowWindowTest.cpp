@@ -19,6 +19,7 @@
 #include "MakerWindow.h"
 #include "MotionEditor.h"
 #include "ShowPreview.h"
+#include "WindowTestUtil.h"
 
 namespace {
 
@@ -34,21 +35,6 @@ QStringList Photos(const TTempDir& dir, int count, int32_t w, int32_t h)
         paths.append(Q(path));
     }
     return paths;
-}
-
-template <class T>
-T* Named(QWidget& window, const QString& name)
-{
-    for (T* w : window.findChildren<T*>())
-        if (w->accessibleName() == name)
-            return w;
-    return nullptr;
-}
-
-void ServeUntil(const std::function<bool()>& done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
 }
 
 void Mouse(QWidget* w, QEvent::Type type, QPointF at)
