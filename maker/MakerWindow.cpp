@@ -249,7 +249,6 @@ void TMakerWindow::BuildWidgets()
     m_large->setAccessibleName(tr("Selected photo"));
     m_motionEditor = new TMotionEditor(m_doc, m_large);
     m_motionEditor->SetScreen(screen()->size()); // where the album is most likely shown
-    m_showPanel->SetScreen(screen()->size());
     connect(m_motionEditor, &TMotionEditor::Failed, this,
             [this](const QString& message) { QMessageBox::warning(this, tr("Cannot play"), message); });
 
@@ -265,6 +264,7 @@ void TMakerWindow::BuildWidgets()
     m_interval->setSingleStep(0.5);
     m_interval->setSuffix(tr(" s"));
     m_showPanel = new TShowSettingsPanel(m_doc);
+    m_showPanel->SetScreen(screen()->size());
     m_photoOrder = new QComboBox;
     m_effectOrder = new QComboBox;
     for (QComboBox* box : {m_photoOrder, m_effectOrder}) {
