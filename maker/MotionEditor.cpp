@@ -168,10 +168,12 @@ void TMotionEditor::paintEvent(QPaintEvent*)
         for (const QPointF c : {held.topLeft(), held.topRight(), held.bottomRight(), held.bottomLeft()})
             p.drawRect(QRectF(c - QPointF(4, 4), QSizeF(8, 8)));
         const QString label = frame == fStart ? tr("Start") : tr("End");
-        // Start's name at its top, End's at its bottom: readable where the two overlap.
+        // Start's name above it, End's below it, clear of the other's corners; inside
+        // where the view has no room.
         const QRectF text = p.fontMetrics().boundingRect(label).adjusted(-4, -2, 4, 2);
-        const QPointF at = frame == fStart ? held.topLeft() + QPointF(6, 6)
-                                           : held.bottomLeft() + QPointF(6, -6 - text.height());
+        QPointF at = frame == fStart ? held.topLeft() - QPointF(0, text.height()) : held.bottomLeft();
+        if (at.y() < 0 || at.y() + text.height() > height())
+            at = frame == fStart ? held.topLeft() + QPointF(6, 6) : held.bottomLeft() + QPointF(6, -6 - text.height());
         const QRectF box(at, text.size());
         p.fillRect(box, colour);
         p.setPen(Qt::black);

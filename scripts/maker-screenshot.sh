@@ -44,6 +44,7 @@ try:
     x.key("alt+p", "Down", "Down", "alt+g", "Down")
     x.key("alt+x")
     x.xdotool("type", "Evening on the beach")
+    x.key("Home")
     x.key("alt+b", "Down")
     x.key("alt+n", "Down", "Down", "Down", "Down", "Down", "Down")
     time.sleep(1.5)  # thumbnails and the large picture arrive; the preview runs
