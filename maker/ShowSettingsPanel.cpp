@@ -157,7 +157,8 @@ void TShowSettingsPanel::Refresh()
     ShowChoice(m_motion, m_rows.isEmpty() ? std::optional<int>(int(TMotionKind::None)) : motion);
     // Easing matters to custom motions only; auto keeps its own steady pace.
     m_easing->setEnabled(on && motion == int(TMotionKind::Custom));
-    ShowChoice(m_easing, Shared<int>([](const TShowPhoto& s) { return int(s.Motion.Easing); }));
+    ShowChoice(m_easing, m_rows.isEmpty() ? std::optional<int>(int(TEasing::Linear))
+                                          : Shared<int>([](const TShowPhoto& s) { return int(s.Motion.Easing); }));
 
     const auto text = Shared<std::string>([](const TShowPhoto& s) { return s.Caption.Text; });
     m_caption->setPlaceholderText(text || m_rows.isEmpty() ? tr("No caption") : tr(MixedText));

@@ -56,7 +56,8 @@ QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RG
 
 } // namespace
 
-// Two photos selected with different settings show "Mixed" (the time, the motion, the
+// With nothing selected the fields show their defaults. Two photos selected with
+// different settings show "Mixed" (the time, the motion, the
 // text band); one choice then sets both in one step, and undo brings both back.
 TEST(ShowSettingsPanel, MixedValuesReadMixedAndOneChoiceSetsAll)
 {
@@ -79,6 +80,14 @@ TEST(ShowSettingsPanel, MixedValuesReadMixedAndOneChoiceSetsAll)
         for (const int row : rows)
             grid->selectionModel()->select(doc->index(row), QItemSelectionModel::Select);
     };
+
+    // Nothing selected: the fields are off and show the defaults, never "Mixed".
+    select({});
+    for (QComboBox* box : window.findChildren<QComboBox*>())
+        if (box->accessibleName().startsWith("Selected photos'"))
+            EXPECT_NE(box->currentIndex(), -1) << box->accessibleName().toStdString();
+    EXPECT_FALSE(hold->isEnabled());
+    EXPECT_EQ(hold->text(), "As the interval");
 
     select({0, 2});
     EXPECT_EQ(hold->text(), "Mixed");
