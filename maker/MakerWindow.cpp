@@ -1247,6 +1247,8 @@ void TMakerWindow::PreviewShow()
             preview->Keep(std::move(m_playDir)); // the temporary album goes with it
             preview->setAttribute(Qt::WA_DeleteOnClose);
             preview->show();
+            preview->raise();
+            preview->activateWindow(); // Esc is its, not the window's behind it
             preview->Start();
         } catch (const std::exception& e) {
             m_playDir.reset();
