@@ -35,19 +35,6 @@ constexpr int Height = 1080;
 constexpr int WarmUpMs = 4000;
 const std::string BinDir = QUILLANE_BIN_DIR;
 
-int RunQuiet(const std::vector<std::string>& argv)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const pid_t pid = Spawn(argv, {}, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = -1;
-    if (pid > 0)
-        waitpid(pid, &status, 0);
-    return status;
-}
-
 // A camera-like 4000 x 3000 photo: smooth light with fine grain, tinted by `tint` so
 // that photos differ.
 void WriteCameraPhoto(const QString& path, int tint)
