@@ -31,14 +31,14 @@ void TPhotoPreparer::Prepare(int32_t index)
     m_wake.notify_one();
 }
 
-bool TPhotoPreparer::Take(int32_t index, TBitmap& frame)
+bool TPhotoPreparer::Take(int32_t index, TPreparedPhoto& photo)
 {
     std::unique_lock lock(m_mutex);
     // The photo asked for is the one the worker does now or next: wait for it.
     if (index >= 0 && m_wanted == index)
         m_done.wait(lock, [&] { return m_wanted != index || m_ready == index; });
     if (index >= 0 && m_ready == index) {
-        std::swap(frame, m_frame);
+        std::swap(photo, m_photo);
         m_ready = -1;
         m_wanted = -1;
         return true;
@@ -66,19 +66,19 @@ void TPhotoPreparer::Run()
         const int32_t index = m_wanted;
         m_busy = index;
         m_cancel = false;
-        TBitmap frame = std::move(m_frame); // an old frame's storage is used again
+        TPreparedPhoto photo = std::move(m_photo); // an old photo's storage is used again
         m_ready = -1;
         lock.unlock();
         bool ok = false;
         try {
-            ok = m_fit(index, frame, m_cancel);
+            ok = m_fit(index, photo, m_cancel);
         } catch (const std::exception&) {
             ok = false; // dropped or broken: a step to it decodes as usual and reports
         }
         lock.lock();
         m_busy = -1;
-        // The frame's storage stays for the next photo, whatever became of this one.
-        m_frame = std::move(frame);
+        // The storage stays for the next photo, whatever became of this one.
+        m_photo = std::move(photo);
         if (ok && m_wanted == index && !m_quit) {
             m_ready = index;
         } else if (m_wanted == index) {

@@ -6,10 +6,10 @@
 #include <mutex>
 #include <thread>
 
-#include "Bitmap.h"
+#include "PreparedPhoto.h"
 
-// Fits the photo most likely shown next into a screen-sized frame on a worker thread
-// (normal priority), so that a step to it paints at once. Give it the fitting work as a
+// Fits the photo most likely shown next into a screen-sized frame (and prescales it when
+// it moves) on a worker thread (normal priority), so that a step to it paints at once. Give it the fitting work as a
 // function; Prepare names the photo, Take collects it. Asking for anything else drops
 // the work in progress: the fit function must give up (throw) soon after `cancel` is
 // set — the album's fit checks it between bands of rows. The worker never waits for
@@ -18,9 +18,10 @@
 // At most one prepared frame is kept.
 class TPhotoPreparer {
 public:
-    // Fits photo `index` into `frame`; false when there is nothing to show for it.
-    // Throws when the photo does not decode or `cancel` was set.
-    using TFit = std::function<bool(int32_t index, TBitmap& frame, const std::atomic<bool>& cancel)>;
+    // Makes photo `index` ready in `photo` (whose storage may be that of a photo taken
+    // before); false when there is nothing to show for it. Throws when the photo does
+    // not decode or `cancel` was set.
+    using TFit = std::function<bool(int32_t index, TPreparedPhoto& photo, const std::atomic<bool>& cancel)>;
 
     explicit TPhotoPreparer(TFit fit);
     ~TPhotoPreparer(); // cancels and ends the worker
@@ -30,10 +31,10 @@ public:
     // Starts preparing photo `index` (-1: none), dropping other work and frames. Asking
     // for the photo already prepared or in progress keeps it.
     void Prepare(int32_t index);
-    // True, with the frame swapped into `frame`, when photo `index` is prepared; when it
+    // True, with what was made swapped into `photo`, when photo `index` is prepared; when it
     // is the photo asked for but not ready, first waits for it. Otherwise false, and
     // other work is dropped.
-    bool Take(int32_t index, TBitmap& frame);
+    bool Take(int32_t index, TPreparedPhoto& photo);
     // The photo asked for last (-1 for none).
     int32_t Wanted() const;
 
@@ -47,8 +48,8 @@ private:
     std::atomic<bool> m_cancel{false};
     int32_t m_wanted = -1;   // the photo asked for
     int32_t m_busy = -1;     // the photo the worker fits now
-    int32_t m_ready = -1;    // the photo in m_frame
-    TBitmap m_frame;
+    int32_t m_ready = -1;    // the photo in m_photo
+    TPreparedPhoto m_photo;
     bool m_quit = false;
     std::thread m_worker; // last: started once everything above exists
 };

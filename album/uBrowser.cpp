@@ -99,7 +99,13 @@ void TAlbumBrowser::MoveTo(int32_t index)
     const int32_t shown = m_currentIndex;
     m_currentIndex = index;
     try {
-        if (!(m_preparer && m_preparer->Take(index, m_screenBitmap))) {
+        // The frame shown so far goes to the preparer as storage for its next photo.
+        m_prepared.Frame = std::move(m_screenBitmap);
+        const bool taken = m_preparer && m_preparer->Take(index, m_prepared);
+        m_screenBitmap = std::move(m_prepared.Frame);
+        m_preparedFor = taken ? index : -1;
+        if (!taken) {
+            m_prepared.Prescaled = TBitmap();
             DecodePhoto(m_screenBitmap, m_photos[size_t(index)], false);
             // The frame the photo replaced was kept for the next fit; photos prepared
             // ahead have a frame of their own.
@@ -197,19 +203,42 @@ TMotionPhoto TAlbumBrowser::CurrentMotionPhoto(int32_t place)
 {
     const int32_t index = CurrentIndex();
     const TShowSection* show = Show();
+    const bool prepared = m_preparedFor == index && !m_prepared.Prescaled.Empty();
+    m_preparedFor = -1;
+    TBitmap prescaled = std::move(m_prepared.Prescaled);
     if (!show || index < 0 || size_t(index) >= show->Photos.size() || size_t(index) >= m_photos.size() ||
         show->Photos[size_t(index)].Motion.Kind == TMotionKind::None)
         return {};
     const TPhotoEntry& entry = m_photos[size_t(index)];
     if (entry.Size == 0 || !m_file)
         return {};
-    const TJpegPicture picture(m_file->JpegAt(entry.Offset, entry.Size, "a photo's data"));
-    const TMotionPlan plan = PlanPhotoMotion(show, Interval(), index, place, picture.Width(), picture.Height(),
-                                             m_screenWidth, m_screenHeight, m_random);
-    TMotionPhoto photo(picture, plan, m_screenWidth, m_screenHeight);
+    std::optional<TJpegPicture> picture;
+    if (!prepared)
+        picture.emplace(m_file->JpegAt(entry.Offset, entry.Size, "a photo's data"));
+    const int32_t pw = prepared ? m_prepared.PhotoWidth : picture->Width();
+    const int32_t ph = prepared ? m_prepared.PhotoHeight : picture->Height();
+    const TMotionPlan plan = PlanPhotoMotion(show, Interval(), index, place, pw, ph, m_screenWidth, m_screenHeight,
+                                             m_random);
+    const TPrescaleSize size = PrescaleSize(pw, ph, plan, m_screenWidth, m_screenHeight);
+    TMotionPhoto photo;
+    if (size.Width == 0) {
+        // No motion after all (no screen): the still frame, as the photo's drawers have it.
+        if (!picture)
+            picture.emplace(m_file->JpegAt(entry.Offset, entry.Size, "a photo's data"));
+        photo = TMotionPhoto(*picture, plan, m_screenWidth, m_screenHeight);
+    } else {
+        if (!prepared || size != TPrescaleSize{prescaled.Width, prescaled.Height}) {
+            if (!picture)
+                picture.emplace(m_file->JpegAt(entry.Offset, entry.Size, "a photo's data"));
+            prescaled = PrescaleHere(*picture, size);
+        }
+        photo = TMotionPhoto(std::move(prescaled), pw, ph, plan, m_screenWidth, m_screenHeight);
+    }
     photo.SetOverlay(CaptionOverlay(show->Photos[size_t(index)].Caption, m_screenWidth, m_screenHeight));
     return photo;
 }
+
+TBitmap TAlbumBrowser::PrescaleHere(const TPicture& photo, TPrescaleSize size) { return PrescalePhoto(photo, size); }
 
 void TAlbumBrowser::ShowCurrent()
 {
@@ -232,17 +261,26 @@ void TAlbumBrowser::PrepareAhead(bool on)
     if (m_preparer || !m_opened)
         return;
     // Runs on the worker: it reads only what stays fixed while the album is open.
-    m_preparer = std::make_unique<TPhotoPreparer>([this](int32_t index, TBitmap& frame,
+    m_preparer = std::make_unique<TPhotoPreparer>([this](int32_t index, TPreparedPhoto& photo,
                                                          const std::atomic<bool>& cancel) {
         const TPhotoEntry& entry = m_photos[size_t(index)];
         if (entry.Size == 0 || !m_file)
             return false;
         const TJpegPicture picture(m_file->JpegAt(entry.Offset, entry.Size, "a photo's data"), &cancel);
         // The frame shows nothing until it is taken: drawn over where it stands.
-        frame.Width = m_screenWidth;
-        frame.Height = m_screenHeight;
-        FitPhotoInPlace(picture, frame);
-        PaintCaptionOf(index, frame);
+        photo.Frame.Width = m_screenWidth;
+        photo.Frame.Height = m_screenHeight;
+        FitPhotoInPlace(picture, photo.Frame);
+        PaintCaptionOf(index, photo.Frame);
+        // A photo that moves is prescaled here too, for whichever plan its showing draws.
+        photo.PhotoWidth = picture.Width();
+        photo.PhotoHeight = picture.Height();
+        const TPrescaleSize size =
+            m_show && size_t(index) < m_show->Photos.size()
+                ? PrescaleSizeFor(m_show->Photos[size_t(index)].Motion, photo.PhotoWidth, photo.PhotoHeight,
+                                  m_screenWidth, m_screenHeight)
+                : TPrescaleSize{};
+        photo.Prescaled = size.Width > 0 ? PrescalePhoto(picture, size) : TBitmap();
         return true;
     });
     PrepareNext();

@@ -11,6 +11,7 @@
 #include "Bitmap.h"
 #include "Canvas.h"
 #include "MotionPhoto.h"
+#include "PreparedPhoto.h"
 #include "Random.h"
 #include "ShowRules.h"
 
@@ -56,8 +57,9 @@ public:
     void ForgetShownFrame();
     void CopyCurrentTo(TBitmap* bitmap);
     // The current photo made ready to move as step `place` of the show, its plan drawn
-    // from the run's generator (PlanPhotoMotion); decoded again for it. Empty, drawing
-    // and decoding nothing, when the photo stands still.
+    // from the run's generator (PlanPhotoMotion). Its prescaled copy comes with the photo
+    // when it was prepared ahead; otherwise it is decoded again for it, here
+    // (PrescaleHere). Empty, drawing and decoding nothing, when the photo stands still.
     TMotionPhoto CurrentMotionPhoto(int32_t place);
     // scaleDenom 2, 4 or 8 decodes at that fraction of the photo's size (faster).
     void GetThumbnail(int32_t index, TBitmap* bitmap, int scaleDenom = 1);
@@ -73,6 +75,8 @@ public:
     static void RemoveExtractedMusic(const std::string& path);
 
     virtual void DecodePhoto(TBitmap& bitmap, const TPhotoEntry& entry, bool asThumbnail);
+    // Prescales a moving photo on the calling thread, for one that was not prepared ahead.
+    virtual TBitmap PrescaleHere(const TPicture& photo, TPrescaleSize size);
     virtual void ShowCurrent();
 
     // While a photo is shown, fit the one most likely shown next on a worker so a step
@@ -110,6 +114,10 @@ private:
     std::optional<TShowSection> m_show;
     int32_t m_currentIndex = 0;
     TBitmap m_screenBitmap;
+    // The current photo's prescaled copy and size when it was prepared ahead (its Frame
+    // is m_screenBitmap by then), until CurrentMotionPhoto takes it.
+    TPreparedPhoto m_prepared;
+    int32_t m_preparedFor = -1;
     int32_t m_screenWidth = 0;
     int32_t m_screenHeight = 0;
     int32_t m_thumbnailBoxWidth = 0;

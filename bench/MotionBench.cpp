@@ -1,9 +1,11 @@
 // One 1920 x 1080 frame of a moving photo (auto pan and zoom, the photo prescaled once)
 // beside FitPhoto's frame of the same decoded photo, the still photo's whole cost, in
 // one run: the motion frame is what the player and the video draw for every frame
-// while a photo moves. Then a late frame of a transition over two moving photos (both
-// drawn, the frames so far drawn again), what they draw while a transition runs.
-// Prints the medians. Usage: motion_bench [ROUNDS]
+// while a photo moves. Then a late frame of a transition over two moving photos, side by
+// side: with the frames so far drawn again (as the video draws any instant from
+// nothing), and as the player draws a tick, from the transition's map of where each
+// pixel comes from with only the frame new since the tick before. Both include drawing
+// the two moving photos. Prints the medians. Usage: motion_bench [ROUNDS]
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -15,6 +17,7 @@
 #include "MotionPhoto.h"
 #include "ShowRules.h"
 #include "TransitionFrame.h"
+#include "TransitionMap.h"
 
 int main(int argc, char** argv)
 {
@@ -57,29 +60,39 @@ int main(int argc, char** argv)
                                                 span, 1, otherRng),
                                 sw, sh);
     const uint8_t ids[] = {1, 13, 22, 30};
-    std::vector<double> transitionCpu[std::size(ids)];
+    std::vector<double> transitionCpu[std::size(ids)], mapCpu[std::size(ids)];
     TBitmap picture;
     for (int r = 0; r < rounds; ++r)
         for (size_t i = 0; i < std::size(ids); ++i) {
-            const double c0 = CpuNow();
+            double c0 = CpuNow();
             moving.DrawAt(3000, frame);
             incoming.DrawAt(500, picture);
             TRandom frames(7);
             PaintTransitionUpTo(frame, picture, ids[i], sw, sh, 0, 96, frames);
             transitionCpu[i].push_back(CpuNow() - c0);
+
+            TTransitionMap map(ids[i], sw, sh, 0, 7);
+            map.AdvanceTo(92); // the ticks before this one
+            c0 = CpuNow();
+            moving.DrawAt(3000, frame);
+            incoming.DrawAt(500, picture);
+            map.AdvanceTo(96);
+            map.Compose(frame, picture);
+            mapCpu[i].push_back(CpuNow() - c0);
         }
 
     std::printf("4000 x 3000 photo (decoded) on 1920 x 1080, %d rounds, %d stretch threads\n", rounds,
                 StretchThreads());
-    std::printf("prescale once per photo (FitPhoto to %.0f%%):   %7.2f ms\n",
-                100 * std::max(plan.From.W, plan.To.W) / std::min(plan.From.W, plan.To.W), prescaleMs);
+    const TPrescaleSize prescaled = PrescaleSize(4000, 3000, plan, sw, sh);
+    std::printf("prescale once per photo (FitPhoto to %d x %d): %7.2f ms (on the photo preparer's worker)\n",
+                prescaled.Width, prescaled.Height, prescaleMs);
     std::printf("median FitPhoto frame:                       %7.2f ms (CPU %7.2f ms)\n", Median(fitWall),
                 Median(fitCpu));
     std::printf("median motion frame (bilinear, sub-pixel):   %7.2f ms (CPU %7.2f ms)\n", Median(motionWall),
                 Median(motionCpu));
-    std::printf("median transition frame over two moving photos, CPU:");
+    std::printf("median transition frame at progress 96 over two moving photos, CPU:\n");
+    std::printf("  %-34s %-34s\n", "frames 0..96 drawn again", "map: frame 96 only, then laid over");
     for (size_t i = 0; i < std::size(ids); ++i)
-        std::printf("  id %d %6.2f ms", int(ids[i]), Median(transitionCpu[i]));
-    std::printf("\n");
+        std::printf("  id %2d %27.2f ms %27.2f ms\n", int(ids[i]), Median(transitionCpu[i]), Median(mapCpu[i]));
     return 0;
 }

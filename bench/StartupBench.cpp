@@ -59,20 +59,6 @@ const std::string BinDir = QUILLANE_BIN_DIR;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-
-int RunQuiet(const std::vector<std::string>& argv)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const pid_t pid = Spawn(argv, {}, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = -1;
-    if (pid > 0)
-        waitpid(pid, &status, 0);
-    return status;
-}
-
 // A camera-like 4000 x 3000 picture: smooth light with fine grain, so it costs what a
 // real photo costs to decode.
 void WriteCameraPhoto(const QString& path)

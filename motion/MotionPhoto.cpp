@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "FitPhoto.h"
@@ -222,29 +223,57 @@ void DrawView(const TBitmap& scaled, double scaleX, double scaleY, const TViewRe
     }
 }
 
-TMotionPhoto::TMotionPhoto(const TPicture& photo, const TMotionPlan& plan, int32_t screenWidth, int32_t screenHeight)
-    : m_plan(plan), m_screenWidth(std::max(screenWidth, 0)), m_screenHeight(std::max(screenHeight, 0))
+TPrescaleSize PrescaleSize(int32_t photoWidth, int32_t photoHeight, const TMotionPlan& plan, int32_t screenWidth,
+                           int32_t screenHeight)
 {
-    const int32_t pw = photo.Width(), ph = photo.Height();
-    if (!plan.Moves || pw < 1 || ph < 1 || m_screenWidth < 1 || m_screenHeight < 1) {
-        m_plan.Moves = false;
-        m_pixels = FitPhoto(photo, m_screenWidth, m_screenHeight);
-        return;
-    }
-    // Screen pixels per photo pixel at the closest view; never more than the photo's
-    // own pixels (bilinear enlarges the rest), except up to the fitted size for a photo
-    // smaller than the screen.
-    const TViewRect fitted = FittedView(pw, ph, m_screenWidth, m_screenHeight);
-    const double closest = m_screenWidth / std::min(plan.From.W, plan.To.W);
-    const double scale = std::min(closest, std::max(1.0, m_screenWidth / fitted.W));
+    const int32_t pw = photoWidth, ph = photoHeight;
+    if (!plan.Moves || pw < 1 || ph < 1 || screenWidth < 1 || screenHeight < 1)
+        return {};
+    // Screen pixels per photo pixel at the closest view counted.
+    const TViewRect fitted = FittedView(pw, ph, screenWidth, screenHeight);
+    const double closest = screenWidth / std::min({plan.From.W, plan.To.W, fitted.W / MaxAutoZoom});
+    const double scale = std::min(closest, std::max(1.0, screenWidth / fitted.W));
     // At least 2 x 2: the sampling reads pixels in pairs.
     const int32_t tw = std::max(2, int32_t(std::lround(pw * scale)));
     // The height in the photo's proportions exactly as FitPhoto rounds them, so the
     // prescaled photo fills its frame with no bar.
     const int32_t th = std::max(2, MulDiv(ph, tw, pw));
-    m_pixels = FitPhoto(photo, tw, th);
-    m_scaleX = double(tw) / pw;
-    m_scaleY = double(th) / ph;
+    return {tw, th};
+}
+
+TPrescaleSize PrescaleSizeFor(const TPhotoMotion& motion, int32_t photoWidth, int32_t photoHeight,
+                              int32_t screenWidth, int32_t screenHeight)
+{
+    // Any plan of the motion gives the size: one made with draws of our own, at any
+    // place and over any span, is as good as the one the show will draw.
+    TRandom draws(0);
+    const TMotionPlan plan = BuildMotionPlan(motion, photoWidth, photoHeight, screenWidth, screenHeight, 0, 0, draws);
+    return PrescaleSize(photoWidth, photoHeight, plan, screenWidth, screenHeight);
+}
+
+TBitmap PrescalePhoto(const TPicture& photo, TPrescaleSize size) { return FitPhoto(photo, size.Width, size.Height); }
+
+TMotionPhoto::TMotionPhoto(const TPicture& photo, const TMotionPlan& plan, int32_t screenWidth, int32_t screenHeight)
+    : m_plan(plan), m_screenWidth(std::max(screenWidth, 0)), m_screenHeight(std::max(screenHeight, 0))
+{
+    const TPrescaleSize size = PrescaleSize(photo.Width(), photo.Height(), plan, m_screenWidth, m_screenHeight);
+    if (size.Width == 0) {
+        m_plan.Moves = false;
+        m_pixels = FitPhoto(photo, m_screenWidth, m_screenHeight);
+        return;
+    }
+    m_pixels = PrescalePhoto(photo, size);
+    m_scaleX = double(size.Width) / photo.Width();
+    m_scaleY = double(size.Height) / photo.Height();
+}
+
+TMotionPhoto::TMotionPhoto(TBitmap prescaled, int32_t photoWidth, int32_t photoHeight, const TMotionPlan& plan,
+                           int32_t screenWidth, int32_t screenHeight)
+    : m_plan(plan), m_screenWidth(std::max(screenWidth, 0)), m_screenHeight(std::max(screenHeight, 0)),
+      m_pixels(std::move(prescaled))
+{
+    m_scaleX = photoWidth > 0 ? double(m_pixels.Width) / photoWidth : 1;
+    m_scaleY = photoHeight > 0 ? double(m_pixels.Height) / photoHeight : 1;
 }
 
 void TMotionPhoto::SetOverlay(std::function<void(TBitmap& screen)> overlay)

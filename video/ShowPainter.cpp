@@ -5,7 +5,6 @@
 #include "CaptionPainter.h"
 #include "JpegPicture.h"
 #include "ShowRules.h"
-#include "TransitionFrame.h"
 
 TShowPainter::TShowPainter(const std::string& albumPath, const TTimeline& timeline)
     : m_timeline(timeline), m_file(albumPath), m_album(ReadAlbum(m_file))
@@ -79,9 +78,11 @@ void TShowPainter::DrawAt(double ms, TBitmap& screen)
         return;
     }
     DrawStep(ShownStep(step - 1), ms, screen);
-    TBitmap incoming;
-    DrawStep(step, ms, incoming);
-    TRandom rng(s.FrameSeed);
-    PaintTransitionUpTo(screen, incoming, s.Effect, m_timeline.Width, m_timeline.Height,
-                        s.DrawsProgress0 ? 0 : ProgressStep, event.Progress, rng);
+    DrawStep(step, ms, m_incoming);
+    if (!m_map || m_mapStep != step) {
+        m_map.emplace(s.Effect, m_timeline.Width, m_timeline.Height, s.DrawsProgress0 ? 0 : ProgressStep, s.FrameSeed);
+        m_mapStep = step;
+    }
+    m_map->AdvanceTo(event.Progress);
+    m_map->Compose(screen, m_incoming);
 }

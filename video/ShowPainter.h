@@ -2,17 +2,21 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "AlbumFile.h"
 #include "AlbumReader.h"
 #include "MotionPhoto.h"
 #include "SlideTimeline.h"
+#include "TransitionMap.h"
 
 // Draws a timeline's show at any instant, from nothing: the photo on the screen as its
 // motion has it then, or, while a transition runs, the outgoing photo as it is then with
-// the transition's frames so far drawn again over it from the incoming photo as it is
-// then. With photos that stand still this is the player's screen exactly. Both
+// the transition's frames so far laid over it from the incoming photo as it is then (the
+// transition kept as a map of where each pixel comes from, as the player keeps it, so
+// instants drawn in order draw each frame once). With photos that stand still this is
+// the player's screen exactly. Both
 // `quillane-album frame --at` and the video of a show whose photos move draw with it.
 // Owns its album file and the photos it has made ready (the few steps around the last
 // instant drawn); one thread at a time.
@@ -35,4 +39,7 @@ private:
     TAlbumFile m_file;
     TAlbumContents m_album;
     std::map<int32_t, TMotionPhoto> m_photos; // by step
+    std::optional<TTransitionMap> m_map;      // of step m_mapStep's transition
+    int32_t m_mapStep = -1;
+    TBitmap m_incoming;                       // kept for its storage
 };

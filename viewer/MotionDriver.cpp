@@ -2,9 +2,6 @@
 
 #include <utility>
 
-#include "Random.h"
-#include "TransitionFrame.h"
-
 void TMotionDriver::TShown::DrawAt(double nowMs, TBitmap& screen) const
 {
     if (!Photo.Empty())
@@ -29,7 +26,7 @@ void TMotionDriver::PhotoChanged(TMotionPhoto photo, const TBitmap* still, doubl
     m_current.Photo = std::move(photo);
     m_current.Still = still;
     m_current.StartMs = nowMs;
-    m_transition = false;
+    TransitionEnded();
 }
 
 void TMotionDriver::TransitionStarted(uint8_t id, int32_t firstProgress, uint32_t seed)
@@ -38,13 +35,22 @@ void TMotionDriver::TransitionStarted(uint8_t id, int32_t firstProgress, uint32_
         // A transition that draws nothing leaves the photo before on the screen.
         std::swap(m_current, m_previous);
         m_previous = TShown();
-        m_transition = false;
+        TransitionEnded();
         return;
     }
     m_transition = true;
+    // The map is the screen's size, known once the first instant is drawn.
+    m_map.reset();
     m_id = id;
     m_firstProgress = firstProgress;
     m_seed = seed;
+}
+
+void TMotionDriver::TransitionEnded()
+{
+    m_transition = false;
+    m_map.reset();
+    m_incoming = TBitmap();
 }
 
 bool TMotionDriver::Moving(double nowMs) const
@@ -54,7 +60,7 @@ bool TMotionDriver::Moving(double nowMs) const
     return m_current.Moves() && nowMs - m_current.StartMs <= double(m_current.Photo.Plan().SpanMs);
 }
 
-void TMotionDriver::DrawAt(double nowMs, int32_t progress, TBitmap& screen) const
+void TMotionDriver::DrawAt(double nowMs, int32_t progress, TBitmap& screen)
 {
     if (!m_current.Moves() && !(m_transition && m_previous.Moves()))
         return;
@@ -63,8 +69,12 @@ void TMotionDriver::DrawAt(double nowMs, int32_t progress, TBitmap& screen) cons
         return;
     }
     m_previous.DrawAt(nowMs, screen);
-    TBitmap incoming;
-    m_current.DrawAt(nowMs, incoming);
-    TRandom rng(m_seed);
-    PaintTransitionUpTo(screen, incoming, m_id, screen.Width, screen.Height, m_firstProgress, progress, rng);
+    m_current.DrawAt(nowMs, m_incoming);
+    if (!m_map || m_mapWidth != screen.Width || m_mapHeight != screen.Height) {
+        m_map.emplace(m_id, screen.Width, screen.Height, m_firstProgress, m_seed);
+        m_mapWidth = screen.Width;
+        m_mapHeight = screen.Height;
+    }
+    m_map->AdvanceTo(progress);
+    m_map->Compose(screen, m_incoming);
 }

@@ -477,3 +477,69 @@ TEST(AlbumBrowser, PaintsEachPhotosCaptionOnItsPicture)
             b->Next();
     }
 }
+
+// A photo that moves is prescaled where it is prepared ahead: stepping through a show of
+// moving photos, the browser that prepares ahead prescales nothing on the caller's
+// thread, and every photo it gives moves under the same plan, with the same pixels, as
+// that of a browser that prepares nothing and prescales each one on the spot.
+TEST(AlbumBrowser, AMovingPhotoPreparedAheadComesPrescaled)
+{
+    struct TCounting : TAlbumBrowser {
+        using TAlbumBrowser::TAlbumBrowser;
+        int32_t prescales = 0;
+        TBitmap PrescaleHere(const TPicture& photo, TPrescaleSize size) override
+        {
+            ++prescales;
+            return TAlbumBrowser::PrescaleHere(photo, size);
+        }
+    };
+    const int32_t w = 96, h = 54;
+    TTempDir dir;
+    TAlbumParts parts;
+    parts.Program = FakeProgram();
+    TBitmap texture;
+    texture.SetSize(300, 200);
+    for (int32_t y = 0; y < 200; ++y)
+        for (int32_t x = 0; x < 300; ++x)
+            texture.Scanline(y)[x] = 0xFF000000u | uint32_t(x * 255 / 300) << 16 | uint32_t((x * 7 + y * 13) & 0xFF) << 8 |
+                                     uint32_t(y * 255 / 200);
+    for (int i = 0; i < 4; ++i)
+        parts.Photos.push_back(testjpeg::Encode(texture, testjpeg::TKind::Rgb, 90 - i));
+    parts.Header = MakeHeader(3000, {}, poForward);
+    parts.Show.emplace();
+    parts.Show->Photos.resize(4);
+    parts.Show->Photos[0].Motion.Kind = TMotionKind::Auto;
+    parts.Show->Photos[1].Motion = {TMotionKind::Custom, {20, 10, 100, 80}, {150, 90, 140, 100}, TEasing::EaseInOut};
+    parts.Show->Photos[3].Motion.Kind = TMotionKind::Auto; // photo 2 stands still
+    parts.Show->Photos[3].Caption = {"moving", TCaptionPlace::Bottom, 200};
+    const std::string path = dir / "moving.exe";
+    WriteBytes(path, BuildAlbum(parts));
+
+    TCounting plain(path, w, h), ahead(path, w, h);
+    plain.Generator().SetSeed(2024);
+    ahead.Generator().SetSeed(2024);
+    ahead.PrepareAhead(true);
+    int32_t moving = 0;
+    for (int32_t place = 1; place <= 9; ++place) { // twice round, from photo 1
+        plain.Advance();
+        ahead.Advance();
+        ASSERT_EQ(ahead.CurrentIndex(), plain.CurrentIndex());
+        SCOPED_TRACE("photo " + std::to_string(plain.CurrentIndex()));
+        const TMotionPhoto expected = plain.CurrentMotionPhoto(place), got = ahead.CurrentMotionPhoto(place);
+        ASSERT_EQ(got.Empty(), expected.Empty());
+        if (expected.Empty())
+            continue;
+        ++moving;
+        EXPECT_TRUE(got.Plan().Moves);
+        EXPECT_EQ(got.Plan(), expected.Plan());
+        for (double at : {0.0, 1234.5, double(expected.Plan().SpanMs)}) {
+            TBitmap a, b;
+            expected.DrawAt(at, a);
+            got.DrawAt(at, b);
+            EXPECT_TRUE(a.Pixels == b.Pixels) << "at " << at;
+        }
+    }
+    EXPECT_EQ(moving, 7);
+    EXPECT_EQ(plain.prescales, moving);
+    EXPECT_EQ(ahead.prescales, 0);
+}

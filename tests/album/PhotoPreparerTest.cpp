@@ -27,7 +27,8 @@ struct TFits {
 
     TPhotoPreparer::TFit Fit()
     {
-        return [this](int32_t index, TBitmap& frame, const std::atomic<bool>& cancel) {
+        return [this](int32_t index, TPreparedPhoto& photo, const std::atomic<bool>& cancel) {
+            TBitmap& frame = photo.Frame;
             bool hold;
             {
                 std::lock_guard lock(mutex);
@@ -65,16 +66,17 @@ TEST(PhotoPreparer, APreparedPhotoIsTakenOnceAndOtherPhotosAreNot)
     TPhotoPreparer p(fits.Fit());
     p.Prepare(3);
     p.Prepare(3); // asked again: not fitted twice
-    TBitmap frame;
-    ASSERT_TRUE(p.Take(3, frame)); // waits for the photo in progress
+    TPreparedPhoto taken;
+    const TBitmap& frame = taken.Frame;
+    ASSERT_TRUE(p.Take(3, taken)); // waits for the photo in progress
     EXPECT_EQ(frame.Pixels, (std::vector<uint32_t>{3, 3}));
     EXPECT_EQ(fits.started, (std::vector<int32_t>{3}));
-    EXPECT_FALSE(p.Take(3, frame)); // taken already
-    EXPECT_FALSE(p.Take(4, frame)); // never asked for
+    EXPECT_FALSE(p.Take(3, taken)); // taken already
+    EXPECT_FALSE(p.Take(4, taken)); // never asked for
     EXPECT_EQ(frame.Pixels, (std::vector<uint32_t>{3, 3}));
 
     p.Prepare(9); // fails: the step to it decodes as usual
-    EXPECT_FALSE(p.Take(9, frame));
+    EXPECT_FALSE(p.Take(9, taken));
     EXPECT_EQ(frame.Pixels, (std::vector<uint32_t>{3, 3}));
     EXPECT_EQ(p.Wanted(), -1);
 }
@@ -86,11 +88,12 @@ TEST(PhotoPreparer, AStepElsewhereDropsTheWorkPartWayWithoutWaitingForIt)
     TPhotoPreparer p(fits.Fit());
     p.Prepare(5);
     fits.WaitStarted(1);
-    TBitmap frame;
+    TPreparedPhoto taken;
+    const TBitmap& frame = taken.Frame;
     // The fit of 5 is held: Take of another photo must answer at once, and cancel it.
-    EXPECT_FALSE(p.Take(7, frame));
+    EXPECT_FALSE(p.Take(7, taken));
     p.Prepare(6);
-    ASSERT_TRUE(p.Take(6, frame));
+    ASSERT_TRUE(p.Take(6, taken));
     EXPECT_EQ(frame.Pixels, (std::vector<uint32_t>{6, 6}));
     EXPECT_EQ(fits.finished, (std::vector<int32_t>{6}));
 
@@ -98,7 +101,7 @@ TEST(PhotoPreparer, AStepElsewhereDropsTheWorkPartWayWithoutWaitingForIt)
     p.Prepare(5);
     fits.WaitStarted(3);
     p.Prepare(8);
-    ASSERT_TRUE(p.Take(8, frame));
+    ASSERT_TRUE(p.Take(8, taken));
     EXPECT_EQ(frame.Pixels, (std::vector<uint32_t>{8, 8}));
     EXPECT_EQ(fits.finished, (std::vector<int32_t>{6, 8}));
 }
@@ -111,7 +114,8 @@ TEST(PhotoPreparer, TheFrameStorageIsUsedAgainWhateverBecameOfThePhoto)
     std::mutex mutex;
     std::vector<std::pair<int32_t, const uint32_t*>> given; // photo, storage at the start of its fit
     std::atomic<bool> holding{false};
-    TPhotoPreparer p([&](int32_t index, TBitmap& frame, const std::atomic<bool>& cancel) {
+    TPhotoPreparer p([&](int32_t index, TPreparedPhoto& photo, const std::atomic<bool>& cancel) {
+        TBitmap& frame = photo.Frame;
         {
             std::lock_guard lock(mutex);
             given.emplace_back(index, frame.Pixels.empty() ? nullptr : frame.Pixels.data());
@@ -129,20 +133,21 @@ TEST(PhotoPreparer, TheFrameStorageIsUsedAgainWhateverBecameOfThePhoto)
         frame.Pixels[0] = frame.Pixels[1] = uint32_t(index);
         return true;
     });
-    TBitmap shown;
+    TPreparedPhoto taken;
+    TBitmap& shown = taken.Frame;
     shown.SetSize(2, 1);
     const uint32_t* shownStorage = shown.Pixels.data();
     p.Prepare(1);
-    ASSERT_TRUE(p.Take(1, shown));
+    ASSERT_TRUE(p.Take(1, taken));
     const uint32_t* firstStorage = shown.Pixels.data();
 
     p.Prepare(9); // fails, in the storage of the frame it got back
-    EXPECT_FALSE(p.Take(9, shown));
+    EXPECT_FALSE(p.Take(9, taken));
     p.Prepare(5); // dropped part-way
     while (!holding)
         std::this_thread::yield();
     p.Prepare(2);
-    ASSERT_TRUE(p.Take(2, shown));
+    ASSERT_TRUE(p.Take(2, taken));
     EXPECT_EQ(shown.Pixels, (std::vector<uint32_t>{2, 2}));
 
     const std::vector<std::pair<int32_t, const uint32_t*>> expected = {

@@ -171,3 +171,40 @@ TEST(MotionPhoto, EveryProcessorPathGivesTheSamePixels)
 }
 
 } // namespace
+
+// A photo is prescaled before its plan is drawn, so the size may not depend on the
+// draws: every auto plan of a photo, whatever its depth, place and span, asks for the
+// size its motion gives ahead, and at 115 % that size shows the photo 1:1 (a 4000 x
+// 3000 photo fills the 1080 rows at 100 %: 1080 x 1.15 = 1242 rows). A custom plan asks
+// for the size of its own closest view where that is nearer.
+TEST(MotionPhoto, ThePrescaledSizeIsKnownBeforeThePlanIsDrawn)
+{
+    struct Case {
+        int32_t pw, ph, sw, sh;
+        TPrescaleSize expected; // for auto
+    } cases[] = {
+        {4000, 3000, 1920, 1080, {1656, 1242}},
+        {3000, 4000, 1920, 1080, {932, 1243}},  // portrait: 1242 rows, 931.5 columns; rows follow the rounded width
+        {6000, 2000, 1920, 1080, {2208, 736}},  // a panorama fills the width: 1920 x 1.15
+        {800, 450, 1920, 1080, {1920, 1080}},   // smaller than the screen: up to its fitted size
+    };
+    const TPhotoMotion autoMotion{TMotionKind::Auto, {}, {}, TEasing::Linear};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pw) + " x " + std::to_string(c.ph));
+        EXPECT_EQ(PrescaleSizeFor(autoMotion, c.pw, c.ph, c.sw, c.sh), c.expected);
+        for (uint32_t seed : {1u, 77u, 4000000000u})
+            for (int32_t place : {0, 1})
+                for (int64_t span : {300, 4000, 60000}) {
+                    TRandom rng(seed);
+                    const TMotionPlan plan = BuildMotionPlan(autoMotion, c.pw, c.ph, c.sw, c.sh, span, place, rng);
+                    EXPECT_EQ(PrescaleSize(c.pw, c.ph, plan, c.sw, c.sh), c.expected)
+                        << "seed " << seed << " place " << place << " span " << span;
+                }
+        EXPECT_EQ(PrescaleSizeFor({}, c.pw, c.ph, c.sw, c.sh), TPrescaleSize{}); // stands still
+    }
+    // A custom view of 1000 x 562.5 photo pixels on 1920 columns: 1.92 screen pixels each.
+    const TPhotoMotion close{TMotionKind::Custom, {0, 0, 4000, 3000}, {1000, 1000, 1000, 500}, TEasing::Linear};
+    EXPECT_EQ(PrescaleSizeFor(close, 4000, 3000, 1920, 1080), (TPrescaleSize{4000, 3000})); // never past its own
+    const TPhotoMotion near{TMotionKind::Custom, {0, 0, 4000, 3000}, {0, 0, 3000, 1687}, TEasing::Linear};
+    EXPECT_EQ(PrescaleSizeFor(near, 4000, 3000, 1920, 1080), (TPrescaleSize{2560, 1920}));
+}

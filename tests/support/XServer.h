@@ -1,6 +1,7 @@
 #pragma once
 // Child processes for the tests and benchmarks that run the real player: spawning with
 // extra environment settings, and an X server of our own on a free display.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -37,6 +38,21 @@ inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::
     envs.push_back(nullptr);
     pid_t pid = -1;
     return posix_spawnp(&pid, args[0], actions, nullptr, args.data(), envs.data()) == 0 ? pid : -1;
+}
+
+// Runs argv to its end with its standard output thrown away; its wait status (-1 when it
+// cannot start).
+inline int RunQuiet(const std::vector<std::string>& argv)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const pid_t pid = Spawn(argv, {}, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = -1;
+    if (pid > 0)
+        waitpid(pid, &status, 0);
+    return status;
 }
 
 // An Xvfb of our own on a free display, which Xvfb picks and reports itself, so tests

@@ -130,6 +130,9 @@ protected:
     void Create(const TTestAlbum& album, std::vector<std::string> arguments = {}, bool panelNow = true)
     {
         albumPath = WriteAlbum((dir.path() + "/holiday.bin").toStdString(), album);
+        // The new window's browser may come at the address of one gone before: its
+        // changes are not counted until CountChanges wraps them.
+        countedBrowser = nullptr;
         if (damage)
             damage(albumPath);
         TViewerStart start;
