@@ -76,7 +76,8 @@ void WriteWebPage(const TWebPageContent& content, const TWebPageFiles& files,
         "<button id=\"play\" type=\"button\" aria-label=\"Play\"><span>&#9654;</span> Play</button>\n"
         "<div id=\"failure\" hidden></div>\n");
     if (!content.Music.empty()) {
-        out("<audio id=\"music\" preload=\"auto\" src=\"data:" + HtmlText(content.MusicType) + ";base64,");
+        // Looped: the music starts again whenever it ends, as the player's does.
+        out("<audio id=\"music\" preload=\"auto\" loop src=\"data:" + HtmlText(content.MusicType) + ";base64,");
         out(Base64(content.Music.data(), content.Music.size()));
         out("\"></audio>\n");
     }

@@ -305,8 +305,8 @@
       present();
       keepOnly(current, next, fromPage, toPage);
     },
-    // Moves the panel's clock on by ms, as if that time had passed without input (for
-    // tests of its hiding).
+    // Takes the panel's clock off the wall clock and moves it on by ms, as if that time
+    // had passed (for tests of its hiding: from then on only this call moves it).
     advancePanelClock: (ms) => panel.advanceClock(ms),
     state: () => ({
       page: current,

@@ -80,8 +80,10 @@ const QuillanePanel = (function () {
   // next, last, slideShow(on), music(on), volumeUp, volumeDown, close, goto(page) }.
   function create(options) {
     const { pictures, state, act } = options;
-    let skew = 0; // what advanceClock added to the page's clock
-    const now = () => performance.now() + skew;
+    // The page's clock, until advanceClock takes it over: from then on it stands still
+    // but for what advanceClock adds, so a test's own pace never counts.
+    let frozen = null;
+    const now = () => (frozen !== null ? frozen : performance.now());
     let shown = false;
     let expanded = false;
     let hideAt = 0;
@@ -325,9 +327,9 @@ const QuillanePanel = (function () {
       sync,
       // F5: the thumbnail view's button inverted, as its click would.
       toggleThumbs: () => setExpanded(!expanded),
-      // Moves the panel's clock on by ms, as if that time had passed without input.
+      // Stops the panel's clock and moves it on by ms, as if that time had passed.
       advanceClock(ms) {
-        skew += ms;
+        frozen = now() + ms;
         schedule();
       },
     };
