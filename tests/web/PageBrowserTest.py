@@ -3,7 +3,9 @@
 exactly as `quillane-album fit` gives it at the canvas's device size (device pixel
 ratio 1 and 2), Page Down, Page Up and a swipe step through the album, transition
 frames from window.quillane.paintTransition equal `quillane-album frame` for every
-transition, the album's text stays text, and the page makes no network request.
+transition, the album's text stays text, and the page makes no network request. The
+control panel on a desktop and on a phone: shown and hidden, its buttons and thumbnails,
+its snapping, the size and place of its controls.
 
     PageBrowserTest.py QUILLANE_ALBUM PLAYER WORK_DIR
 """
