@@ -205,6 +205,9 @@ def open_page(window, ratio, page='album.html', fragment='#seed=7', phone=False)
         for entry in console:
             if 'Content Security Policy' in entry['message']:
                 raise RuntimeError(f'the page broke its own policy: {entry["message"][:300]}')
+        # The panel's clock stands still from here on but for what a test moves it by,
+        # so that however slowly a test runs, the panel hides only when it says.
+        driver.execute_script('window.quillane.advancePanelClock(0)')
     except (TimeoutException, RuntimeError) as e:
         console = '\n'.join(entry['message'] for entry in console + driver.get_log('browser'))
         driver.quit()
@@ -389,8 +392,6 @@ def check_panel_desktop():
         check_panel_rules(driver)
         if state(driver)['panelShown']:
             failures.append(f'{where}: the panel is shown before the tap on Play')
-        # The panel's clock from now on moves only when this test moves it.
-        driver.execute_script('window.quillane.advancePanelClock(0)')
         driver.find_element(By.ID, 'play').click()
         if not state(driver)['panelShown']:
             failures.append(f'{where}: the tap on Play does not show the panel')

@@ -204,7 +204,13 @@
     playButton.hidden = true;
     setPlaying(true);
     startMusic();
-    panel.show(); // as the player shows it once its window is up
+  }
+
+  // The tap on Play (or #autoplay): the show starts, and the panel comes up as the
+  // player's does once its window is shown.
+  function begin() {
+    start();
+    panel.show();
   }
 
   function setMusic(on) {
@@ -382,9 +388,9 @@
       playButton.addEventListener('click', guarded(() => {
         const root = document.documentElement;
         if (root.requestFullscreen) root.requestFullscreen().catch(() => {});
-        start();
+        begin();
       }));
-      if (options.autoplay) start();
+      if (options.autoplay) begin();
     })
     .catch(fail);
 })();
