@@ -142,20 +142,30 @@ const QuillanePanel = (function () {
       cell.title = caption;
       cell.setAttribute('aria-label', caption);
       cell.dataset.page = String(i);
-      const source = options.thumbnail(i);
-      if (source) {
-        const img = element('img', '', cell);
-        img.alt = '';
-        img.draggable = false;
-        img.decoding = 'async';
-        img.src = source;
-      }
       cell.addEventListener('click', (event) => {
         event.stopPropagation();
         if (state().page !== i) act.goto(i); // the selected one asks for nothing
         sync();
       });
       cells.push(cell);
+    }
+
+    // The thumbnails go into the grid when it is first opened; the browser decodes only
+    // those near the grid's view.
+    let filled = false;
+    function fillGrid() {
+      if (filled) return;
+      filled = true;
+      cells.forEach((cell, i) => {
+        const source = options.thumbnail(i);
+        if (!source) return;
+        const img = element('img', '', cell);
+        img.alt = '';
+        img.draggable = false;
+        img.loading = 'lazy';
+        img.decoding = 'async';
+        img.src = source;
+      });
     }
 
     function setMouse(control, mouse) {
@@ -215,6 +225,7 @@ const QuillanePanel = (function () {
       expanded = on;
       controls.thumbview.checked = on;
       paint(controls.thumbview);
+      if (on) fillGrid();
       layout();
       if (on) scrollToSelected();
     }
