@@ -473,6 +473,14 @@ def check_panel_desktop():
         if s['page'] != 2 or selected != [False, False, True]:
             failures.append(f'{where}: a click on thumbnail 2 leaves page {s["page"]}, selected {selected}')
         button('thumbview').click()
+        # The buttons take no focus, as the player's: Space after a click is still the
+        # player's slide-show key, not a second click on the button last clicked
+        # (which would open the grid again).
+        for playing in (True, False):
+            driver.switch_to.active_element.send_keys(Keys.SPACE)
+            if state(driver)['playing'] != playing:
+                failures.append(f'{where}: Space after a click on the panel leaves the show '
+                                f'{"stopped" if playing else "playing"}')
 
         # Dragged by its background (pressed 100 px right of its left edge and 15 down,
         # clear of every control), dropped near an edge it ends on it; 900 - 482 - 20 =

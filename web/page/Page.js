@@ -248,6 +248,8 @@
   // arrows and space that a phone's or tablet's keyboard offers instead.
   function keyDown(event) {
     if (event.altKey || event.ctrlKey || event.metaKey) return;
+    // Space or Enter on a control that has the focus (reached with Tab) is that control's.
+    if ((event.key === ' ' || event.key === 'Enter') && event.target.closest && event.target.closest('button')) return;
     const keypad = event.location === KeyboardEvent.DOM_KEY_LOCATION_NUMPAD;
     switch (event.key) {
       case 'PageDown': case 'ArrowRight': case 'ArrowDown': goTo(Math.min(current + 1, show.photoCount - 1)); break;

@@ -318,6 +318,11 @@ const QuillanePanel = (function () {
     };
     panel.addEventListener('pointerup', endDrag);
     panel.addEventListener('pointercancel', endDrag);
+    // A click leaves the keyboard focus where it was, as the player's buttons take none:
+    // the player's keys keep working after a click on the panel.
+    panel.addEventListener('mousedown', (e) => {
+      if (e.target.closest('button')) e.preventDefault();
+    });
     // Nothing on the panel reaches the photo: a press here is no tap on it.
     for (const type of ['pointerdown', 'pointerup', 'click']) panel.addEventListener(type, (e) => e.stopPropagation());
 
