@@ -3,7 +3,9 @@
 exactly as `quillane-album fit` gives it at the canvas's device size (device pixel
 ratio 1 and 2), Page Down, Page Up and a swipe step through the album, transition
 frames from window.quillane.paintTransition equal `quillane-album frame` for every
-transition, the album's text stays text, and the page makes no network request.
+transition, the album's text stays text, and the page makes no network request. The
+control panel on a desktop and on a phone: shown and hidden, its buttons and thumbnails,
+its snapping, the size and place of its controls.
 
     PageBrowserTest.py QUILLANE_ALBUM PLAYER WORK_DIR
 """
@@ -24,6 +26,9 @@ from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.actions import interaction
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.pointer_input import PointerInput
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
@@ -167,7 +172,7 @@ def jpeg_size(data):
     return None
 
 
-def open_page(window, ratio, page='album.html', fragment='#seed=7'):
+def open_page(window, ratio, page='album.html', fragment='#seed=7', phone=False):
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which('chromium')
     for argument in ('--headless=new', '--no-sandbox', '--disable-dev-shm-usage', '--disable-gpu',
@@ -181,7 +186,9 @@ def open_page(window, ratio, page='album.html', fragment='#seed=7'):
     # The viewport exactly this size (a headless window is at least 500 wide, and keeps
     # part of its size for itself); the device pixel ratio stays the one forced above.
     driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
-                           {'width': window[0], 'height': window[1], 'deviceScaleFactor': 0, 'mobile': False})
+                           {'width': window[0], 'height': window[1], 'deviceScaleFactor': 0, 'mobile': phone})
+    if phone:
+        driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 5})
     try:
         driver.get('file://' + at(page) + fragment)
         # The page is ready once window.quillane is there; a failure it reports, or an
@@ -198,6 +205,9 @@ def open_page(window, ratio, page='album.html', fragment='#seed=7'):
         for entry in console:
             if 'Content Security Policy' in entry['message']:
                 raise RuntimeError(f'the page broke its own policy: {entry["message"][:300]}')
+        # The panel's clock stands still from here on but for what a test moves it by,
+        # so that however slowly a test runs, the panel hides only when it says.
+        driver.execute_script('window.quillane.advancePanelClock(0)')
     except (TimeoutException, RuntimeError) as e:
         console = '\n'.join(entry['message'] for entry in console + driver.get_log('browser'))
         driver.quit()
@@ -221,6 +231,21 @@ def requests_made(driver):
     return urls
 
 
+def check_quiet(driver, where, page):
+    """Nothing but the page itself and its inlined data was asked for, and its console
+    holds no error."""
+    page = 'file://' + at(page)
+    urls = requests_made(driver)
+    if not any(url.startswith(page) for url in urls):
+        failures.append(f'{where}: the log of requests misses the page itself: {urls[:5]}')
+    for url in urls:
+        if not (url.startswith(page) or url.startswith('data:')):
+            failures.append(f'{where}: the page requested {url[:120]}')
+    for entry in driver.get_log('browser'):
+        if 'Content Security Policy' in entry['message'] or entry['level'] == 'SEVERE':
+            failures.append(f'{where}: the console says {entry["message"][:300]}')
+
+
 def check_page(photos, window, ratio, effects):
     driver = open_page(window, ratio)
     try:
@@ -235,7 +260,7 @@ def check_page(photos, window, ratio, effects):
         # The album's text is text: the title as the page's title, no element from it.
         if driver.title != TITLE:
             failures.append(f'{where}: the page title is {driver.title!r}, not the album title')
-        if driver.execute_script('return document.querySelectorAll("img, b").length + (window.injected || 0)'):
+        if driver.execute_script('return document.querySelectorAll("img[src=x], b").length + (window.injected || 0)'):
             failures.append(f'{where}: markup in the title or description became part of the page')
 
         # The tap on Play starts the show and its music, full screen, the photo refitted
@@ -277,6 +302,10 @@ def check_page(photos, window, ratio, effects):
         body.send_keys(Keys.PAGE_UP)
         if driver.execute_script('return window.quillane.state().page') != 0:
             failures.append(f'{where}: Page Up does not step back to photo 0')
+        # F4 hides the panel that the tap showed, so that the swipe lands on the photo.
+        body.send_keys(Keys.F4)
+        if driver.execute_script('return window.quillane.state().panelShown'):
+            failures.append(f'{where}: F4 does not hide the panel shown since the tap')
         canvas = driver.execute_script('return window.quillane.canvas()')
         # From a quarter right of the centre (clear of the Play button) to a quarter left.
         quarter = int(inner[0]) // 4
@@ -297,17 +326,228 @@ def check_page(photos, window, ratio, effects):
             check(f'transition {id_} at {progress}, seed {seed}, {width}x{height}', read_png(png)[2],
                   canvas_rgb(driver)[2], width)
 
-        # Nothing but the page itself and its inlined data was asked for.
-        page = 'file://' + at('album.html')
-        urls = requests_made(driver)
-        if not any(url.startswith(page) for url in urls):
-            failures.append(f'{where}: the log of requests misses the page itself: {urls[:5]}')
-        for url in urls:
-            if not (url.startswith(page) or url.startswith('data:')):
-                failures.append(f'{where}: the page requested {url[:120]}')
-        for entry in driver.get_log('browser'):
-            if 'Content Security Policy' in entry['message'] or entry['level'] == 'SEVERE':
-                failures.append(f'{where}: the console says {entry["message"][:300]}')
+        check_quiet(driver, where, 'album.html')
+    finally:
+        driver.quit()
+
+
+def state(driver):
+    return driver.execute_script('return window.quillane.state()')
+
+
+def panel_rect(driver):
+    return driver.execute_script('const r = document.getElementById("panel").getBoundingClientRect();'
+                                 'return [r.left, r.top, r.width, r.height]')
+
+
+def check_panel_rules(driver):
+    """The panel's snapping rule, worked out by hand for a 1024 x 768 viewport and a
+    panel of 482 x 57 (collapsed) or 482 x 287 (expanded), 20 px from the edges; a drag;
+    the picture a button shows."""
+    table = [
+        # (left, top, height) asked for -> (left, top) where the panel goes
+        ((15, 300, 57), (0, 300)),     # nearer than 20 to the left edge: onto it
+        ((20, 300, 57), (20, 300)),    # exactly 20 away stays
+        ((522, 300, 57), (522, 300)),  # 1024 - 482 - 20: stays
+        ((523, 300, 57), (542, 300)),  # one nearer the right edge: onto it
+        ((-100, -50, 57), (0, 0)),     # beyond the top-left corner: back inside
+        ((2000, 2000, 57), (542, 711)),
+        ((100, 600, 287), (100, 481)),  # the expanded panel kept on the screen
+        ((100, 461, 287), (100, 461)),
+    ]
+    for (left, top, height), expected in table:
+        got = driver.execute_script('const p = QuillanePanel.rules.snap(...arguments); return [p.left, p.top]',
+                                    left, top, 482, height, 1024, 768)
+        if tuple(got) != expected:
+            failures.append(f'the panel asked to go to ({left}, {top}), {height} high, goes to {got}, not {expected}')
+    # A drag keeps the pressed point under the pointer: pressed at (130, 220) on a panel
+    # at (100, 200), the pointer at (300, 260) puts it at (270, 240).
+    got = driver.execute_script('const p = QuillanePanel.rules.drag({left: 100, top: 200}, {x: 130, y: 220}, '
+                                '{x: 300, y: 260}, 482, 57, 1024, 768); return [p.left, p.top]')
+    if tuple(got) != (270, 240):
+        failures.append(f'a drag by (170, 40) from (100, 200) puts the panel at {got}, not (270, 240)')
+    # Disabled first, then the mouse state, checked or not, else the normal picture.
+    pictures = {n: n for n in ('next-normal', 'next-disable', 'next-active', 'next-down', 'sound-normal',
+                               'sound-active', 'sound-normal-checked', 'sound-active-checked')}
+    for name, button, expected in [
+            ('next', {'enabled': False, 'mouse': 'down'}, 'next-disable'),
+            ('next', {'mouse': 'down'}, 'next-down'),
+            ('next', {'mouse': 'active'}, 'next-active'),
+            ('sound', {'mouse': 'active', 'checked': True}, 'sound-active-checked'),
+            ('sound', {'mouse': 'down', 'checked': True}, 'sound-normal-checked'),  # no down picture
+            ('sound', {'mouse': 'down'}, 'sound-normal')]:
+        got = driver.execute_script('return QuillanePanel.rules.picture(...arguments)', name, pictures, button)
+        if got != expected:
+            failures.append(f'the {name} button {button} shows {got}, not {expected}')
+
+
+def check_panel_desktop():
+    """The panel on a desktop: hidden until the tap on Play, then shown, hidden after 5 s
+    without input, counted again from each pointer movement, toggled by a click on the
+    photo; its buttons do what the player's do; a thumbnail goes to its photo; the album's
+    text stays text; dragged by its background, it snaps to the viewport's edges."""
+    driver = open_page((900, 600), 1)
+    where = 'panel at 900x600'
+    try:
+        check_panel_rules(driver)
+        if state(driver)['panelShown']:
+            failures.append(f'{where}: the panel is shown before the tap on Play')
+        driver.find_element(By.ID, 'play').click()
+        if not state(driver)['panelShown']:
+            failures.append(f'{where}: the tap on Play does not show the panel')
+        canvas = driver.execute_script('return window.quillane.canvas()')
+
+        def advance(ms):
+            driver.execute_script('window.quillane.advancePanelClock(arguments[0])', ms)
+        advance(4999)
+        if not state(driver)['panelShown']:
+            failures.append(f'{where}: the panel hides before 5 s without input')
+        ActionChains(driver).move_to_element_with_offset(canvas, 100, 100).move_by_offset(5, 5).perform()
+        advance(4999)
+        if not state(driver)['panelShown']:
+            failures.append(f'{where}: a mouse movement does not count the 5 s again')
+        advance(1)
+        if state(driver)['panelShown']:
+            failures.append(f'{where}: the panel is still shown 5 s after the last input')
+        # A click on the photo shows it again, another hides it.
+        for expected in (True, False, True):
+            ActionChains(driver).move_to_element_with_offset(canvas, 150, 150).click().perform()
+            if state(driver)['panelShown'] != expected:
+                failures.append(f'{where}: a click on the photo leaves the panel '
+                                f'{"hidden" if expected else "shown"}')
+
+        # The album's title and description as text, whole.
+        texts = driver.execute_script('return [...document.querySelectorAll(".qp-title, .qp-description")]'
+                                      '.map(e => [e.textContent, e.children.length])')
+        if texts != [[TITLE, 0], [DESCRIPTION, 0]]:
+            failures.append(f'{where}: the panel shows the title and description as {texts}')
+
+        def button(name):
+            return driver.find_element(By.CSS_SELECTOR, '.qp-' + name)
+
+        # Each button against the state it leaves: (button, page, playing).
+        for name, page, playing in [('slideshow', 0, False), ('next', 1, False), ('last', 2, False),
+                                    ('previous', 1, False), ('first', 0, False), ('slideshow', 0, True),
+                                    ('slideshow', 0, False)]:
+            button(name).click()
+            s = state(driver)
+            if (s['page'], s['playing']) != (page, playing):
+                failures.append(f'{where}: after {name} the page is {s["page"]}, playing {s["playing"]}, not '
+                                f'{page}, {playing}')
+        disabled = driver.execute_script('return ["first", "previous", "next", "last"]'
+                                         '.map(n => document.querySelector(".qp-" + n).disabled)')
+        if disabled != [True, True, False, False]:
+            failures.append(f'{where}: on the first photo the page buttons are disabled as {disabled}')
+        # The music went on with Play; the music button stops and starts it, the volume
+        # buttons step by a sixteenth and the number follows.
+        for name, audio, volume in [('sound', 'suspended', 1), ('volume-down', 'suspended', 15 / 16),
+                                    ('volume-down', 'suspended', 14 / 16), ('volume-up', 'suspended', 15 / 16),
+                                    ('sound', 'running', 15 / 16)]:
+            button(name).click()
+            s = state(driver)
+            if (s['audio'], s['volume']) != (audio, volume):
+                failures.append(f'{where}: after {name} the music is {s["audio"]} at {s["volume"]}, not '
+                                f'{audio} at {volume}')
+        label = driver.find_element(By.CSS_SELECTOR, '.qp-volume').text
+        if label != '15':
+            failures.append(f'{where}: the volume number reads {label!r} at 15/16')
+
+        # The thumbnails: shown by their button, one per photo, decoded by the browser at
+        # the size they were made; a click goes to that photo and selects its cell.
+        button('thumbview').click()
+        thumbs = driver.execute_async_script(
+            'const done = arguments[arguments.length - 1];'
+            'const imgs = [...document.querySelectorAll(".qp-thumb img")];'
+            'Promise.all(imgs.map(i => i.decode())).then(() => done(imgs.map(i => [i.naturalWidth, i.naturalHeight])),'
+            ' e => done(String(e)));')
+        # The photos fitted into a box of 178 (two device pixels for each of the player's
+        # 89): 233x171 -> 178x131, 157x199 -> 140x178, 180x120 -> 178x119.
+        if thumbs != [[178, 131], [140, 178], [178, 119]]:
+            failures.append(f'{where}: the thumbnails decode as {thumbs}')
+        if panel_rect(driver)[3] != 287:
+            failures.append(f'{where}: with its thumbnails the panel is {panel_rect(driver)}, not 287 high')
+        driver.find_elements(By.CSS_SELECTOR, '.qp-thumb')[2].click()
+        s = state(driver)
+        selected = driver.execute_script('return [...document.querySelectorAll(".qp-thumb")]'
+                                         '.map(c => c.classList.contains("qp-selected"))')
+        if s['page'] != 2 or selected != [False, False, True]:
+            failures.append(f'{where}: a click on thumbnail 2 leaves page {s["page"]}, selected {selected}')
+        button('thumbview').click()
+        # The buttons take no focus, as the player's: Space after a click is still the
+        # player's slide-show key, not a second click on the button last clicked
+        # (which would open the grid again).
+        for playing in (True, False):
+            driver.switch_to.active_element.send_keys(Keys.SPACE)
+            if state(driver)['playing'] != playing:
+                failures.append(f'{where}: Space after a click on the panel leaves the show '
+                                f'{"stopped" if playing else "playing"}')
+
+        # Dragged by its background (pressed 100 px right of its left edge and 15 down,
+        # clear of every control), dropped near an edge it ends on it; 900 - 482 - 20 =
+        # 398 and 600 - 57 - 20 = 523 are the last places that stay.
+        for left, top, expected in [(200, 300, (200, 300)), (15, 300, (0, 300)), (398, 300, (398, 300)),
+                                    (399, 300, (418, 300)), (200, 530, (200, 543)), (200, 10, (200, 0)),
+                                    (200, 543, (200, 543))]:
+            at_left, at_top = panel_rect(driver)[:2]
+            # Offsets from the canvas's centre, (450, 300).
+            ActionChains(driver).move_to_element_with_offset(canvas, int(at_left + 100 - 450), int(at_top + 15 - 300)) \
+                .click_and_hold().move_by_offset(int(left - at_left), int(top - at_top)).release().perform()
+            got = tuple(panel_rect(driver)[:2])
+            if got != expected:
+                failures.append(f'{where}: dragged to ({left}, {top}) the panel is at {got}, not {expected}')
+        # Grown at (200, 543), the panel is kept on the screen: 600 - 287 = 313.
+        driver.find_element(By.TAG_NAME, 'body').send_keys(Keys.F5)
+        if tuple(panel_rect(driver)[:2]) != (200, 313):
+            failures.append(f'{where}: the expanded panel is at {panel_rect(driver)[:2]}, not (200, 313)')
+
+        # The close button stops the show and leaves full screen.
+        button('slideshow').click()
+        button('close').click()
+        WebDriverWait(driver, 30).until(lambda d: d.execute_script('return !document.fullscreenElement'))
+        if state(driver)['playing']:
+            failures.append(f'{where}: the close button leaves the show playing')
+        check_quiet(driver, where, 'album.html')
+    finally:
+        driver.quit()
+
+
+def check_panel_phone():
+    """The panel on a phone (390 x 844, touch): a tap on the photo shows and hides it; it
+    lies whole within the viewport, thumbnails open or not, and every control is at
+    least 44 CSS px each way."""
+    driver = open_page((390, 844), 3, phone=True)
+    where = 'panel on a phone'
+    def tap():  # a finger on the photo, above the panel
+        actions = ActionChains(driver)
+        actions.w3c_actions = ActionBuilder(driver, mouse=PointerInput(interaction.POINTER_TOUCH, 'finger'))
+        actions.w3c_actions.pointer_action.move_to_location(200, 150).pointer_down().pointer_up()
+        actions.perform()
+    try:
+        tap()
+        if not state(driver)['panelShown']:
+            failures.append(f'{where}: a tap on the photo does not show the panel')
+        for expanded in (False, True):
+            if expanded:
+                driver.find_element(By.CSS_SELECTOR, '.qp-thumbview').click()
+            boxes = driver.execute_script(
+                'const box = e => { const r = e.getBoundingClientRect(); '
+                '  return [e.className, r.left, r.top, r.right, r.bottom]; };'
+                'return [box(document.getElementById("panel")), ...[...document.querySelectorAll('
+                '  "#panel button, #panel .qp-volume")].filter(e => e.offsetParent).map(box)];')
+            panel = boxes[0]
+            if panel[1] < 0 or panel[2] < 0 or panel[3] > 390 or panel[4] > 844:
+                failures.append(f'{where}: the panel{" with thumbnails" if expanded else ""} is at {panel[1:]}, '
+                                'not within 390x844')
+            for name, left, top, right, bottom in boxes[1:]:
+                if right - left < 44 or bottom - top < 44:
+                    failures.append(f'{where}: the control {name} is {right - left}x{bottom - top} CSS px')
+            cells = [b for b in boxes if 'qp-thumb' in b[0].split()]
+            if len(cells) != (3 if expanded else 0):
+                failures.append(f'{where}: the grid {"open" if expanded else "closed"} shows {len(cells)} cells')
+        tap()
+        if state(driver)['panelShown']:
+            failures.append(f'{where}: a second tap on the photo does not hide the panel')
+        check_quiet(driver, where, 'album.html')
     finally:
         driver.quit()
 
@@ -362,6 +602,8 @@ def main():
     check_page(photos, (301, 203), 1, table)
     check_page(photos, (160, 110), 2, again + table[::5])
     check_show()
+    check_panel_desktop()
+    check_panel_phone()
     for f in failures:
         print(f'FAIL {f}', file=sys.stderr)
     if failures:

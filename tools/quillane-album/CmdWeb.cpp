@@ -17,9 +17,14 @@
 #include "OutputCheck.h"
 #include "PhotoSize.h"
 #include "ShowRules.h"
+#include "Thumbnail.h"
 #include "WebPageWriter.h"
 
 namespace {
+
+// The page's thumbnails fill the player's grid cells (a box of 89 px) at two device
+// pixels a CSS pixel, as phones and most laptops have, so they stay sharp there.
+constexpr int32_t WebThumbnailBox = 2 * 89;
 
 // The media type a browser plays music of this extension as; empty for music that
 // needs rendering first (MIDI) or that browsers do not all play.
@@ -136,6 +141,21 @@ int RunWeb(const std::vector<std::string>& args)
             return smaller.empty() ? bytes : smaller;
         } catch (const EAuthoringError& e) {
             throw EToolError(albumPath + " is damaged: " + e.what());
+        }
+    };
+    // Small JPEGs made here, with the player's thumbnail scaling, so the page never
+    // decodes a whole photo for its grid.
+    content.Thumbnail = [&](int32_t i) {
+        const std::vector<uint8_t> bytes = readPhoto(i);
+        try {
+            TBitmap thumbnail;
+            DecodeThumbnail(bytes.data(), bytes.size(), thumbnail, WebThumbnailBox, WebThumbnailBox);
+            return EncodeAlbumJpeg(thumbnail, "the thumbnail of page " + std::to_string(i));
+        } catch (const EJpegError& e) {
+            throw EToolError(albumPath + " is damaged: page " + std::to_string(i) + " does not decode (" + e.what() +
+                             ")");
+        } catch (const EAuthoringError& e) {
+            throw EToolError(e.what());
         }
     };
 

@@ -1,5 +1,7 @@
 #include "WebPageFiles.h"
 
+#include "WebPanelPictures.h"
+
 // Each file goes into the program's read-only data as it is, by the assembler: no
 // generated source to build, and a change to a file rebuilds this one object.
 #define QUILLANE_EMBED(name, path)                                                                                    \
@@ -14,6 +16,8 @@
 
 QUILLANE_EMBED(quillane_page_js, QUILLANE_PAGE_JS)
 QUILLANE_EMBED(quillane_page_css, QUILLANE_PAGE_CSS)
+QUILLANE_EMBED(quillane_panel_js, QUILLANE_PANEL_JS)
+QUILLANE_EMBED(quillane_panel_css, QUILLANE_PANEL_CSS)
 #ifdef QUILLANE_ENGINE_JS
 QUILLANE_EMBED(quillane_engine_js, QUILLANE_ENGINE_JS)
 #endif
@@ -28,6 +32,9 @@ const TWebPageFiles& WebPageFiles()
 #endif
         std::string_view(quillane_page_js_begin, size_t(quillane_page_js_end - quillane_page_js_begin)),
         std::string_view(quillane_page_css_begin, size_t(quillane_page_css_end - quillane_page_css_begin)),
+        std::string_view(quillane_panel_js_begin, size_t(quillane_panel_js_end - quillane_panel_js_begin)),
+        std::string_view(quillane_panel_css_begin, size_t(quillane_panel_css_end - quillane_panel_css_begin)),
+        WebPanelPicturesJson(),
     };
     return files;
 }

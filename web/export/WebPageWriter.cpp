@@ -71,17 +71,28 @@ void WriteWebPage(const TWebPageContent& content, const TWebPageFiles& files,
     out(HtmlText(content.Description));
     out("\">\n<style>\n");
     out(files.PageCss);
+    out(files.PanelCss);
     out("</style>\n</head><body>\n<canvas id=\"show\"></canvas>\n"
         "<button id=\"play\" type=\"button\" aria-label=\"Play\"><span>&#9654;</span> Play</button>\n"
         "<div id=\"failure\" hidden></div>\n");
     if (!content.Music.empty()) {
-        out("<audio id=\"music\" preload=\"auto\" src=\"data:" + HtmlText(content.MusicType) + ";base64,");
+        // Looped: the music starts again whenever it ends, as the player's does.
+        out("<audio id=\"music\" preload=\"auto\" loop src=\"data:" + HtmlText(content.MusicType) + ";base64,");
         out(Base64(content.Music.data(), content.Music.size()));
         out("\"></audio>\n");
     }
     out("<script type=\"application/json\" id=\"quillane-show\">");
     out(ScriptSafeJson(content.ShowJson));
     out("</script>\n");
+    out("<script type=\"application/json\" id=\"quillane-panel\">");
+    out(ScriptSafeJson(files.PanelPictures));
+    out("</script>\n");
+    for (int32_t i = 0; content.Thumbnail && i < content.PhotoCount; ++i) {
+        const std::vector<uint8_t> thumbnail = content.Thumbnail(i);
+        out("<script type=\"application/octet-stream\" id=\"thumb-" + std::to_string(i) + "\">");
+        out(Base64(thumbnail.data(), thumbnail.size()));
+        out("</script>\n");
+    }
     for (int32_t i = 0; i < content.PhotoCount; ++i) {
         const std::vector<uint8_t> photo = content.Photo(i);
         out("<script type=\"application/octet-stream\" id=\"photo-" + std::to_string(i) + "\">");
@@ -91,6 +102,8 @@ void WriteWebPage(const TWebPageContent& content, const TWebPageFiles& files,
     // The engine's script only defines its factory; the page's starts it.
     out("<script>\n");
     out(files.EngineJs);
+    out("\n</script>\n<script>\n");
+    out(files.PanelJs);
     out("\n</script>\n<script>\n");
     out(files.PageJs);
     out("\n</script>\n</body></html>\n");

@@ -21,6 +21,9 @@ struct TWebPageContent {
     std::string MusicType;
     // The JPEG bytes of photo i, asked for once each, in order, as the page is written.
     std::function<std::vector<uint8_t>(int32_t)> Photo;
+    // The JPEG bytes of photo i's thumbnail for the panel's grid, asked for once each,
+    // in order; none when not set.
+    std::function<std::vector<uint8_t>(int32_t)> Thumbnail;
 };
 
 // The page's Content-Security-Policy: nothing is loaded from anywhere; only the

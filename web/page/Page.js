@@ -31,6 +31,7 @@
   let transition = null; // { effect, to, progress, timer } while one is drawn
   let engineProgress = 0; // where the engine's last transition ended
   let volume = 16; // sixteenths, as the player steps it
+  let panel = null; // the control panel, once the engine is there
   const loaded = new Set();
 
   function fail(error) {
@@ -121,6 +122,7 @@
   // prepared.
   function arrived(page) {
     current = page;
+    if (panel) panel.sync();
     next = engine._qe_next_photo(page);
     keepOnly(current, next);
     try {
@@ -174,6 +176,7 @@
       ticksLeft = holdTicks(current);
       tickTimer = setInterval(guarded(tick), rules.tick);
     }
+    if (panel) panel.sync();
   }
 
   // A move by hand ends the slide show, as in the player, and shows the photo at once.
@@ -203,9 +206,30 @@
     startMusic();
   }
 
+  // The tap on Play (or #autoplay): the show starts, and the panel comes up as the
+  // player's does once its window is shown.
+  function begin() {
+    start();
+    panel.show();
+  }
+
+  function setMusic(on) {
+    if (!music) return;
+    if (on && music.paused) startMusic();
+    else if (!on) music.pause();
+  }
+
+  // The player's close: the show stops and the page leaves full screen.
+  function close() {
+    setPlaying(false);
+    endTransition();
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+  }
+
   function setVolume(sixteenths) {
     volume = Math.max(0, Math.min(16, sixteenths));
     if (music) music.volume = volume / 16;
+    if (panel) panel.sync();
   }
 
   function guarded(f) {
@@ -224,6 +248,8 @@
   // arrows and space that a phone's or tablet's keyboard offers instead.
   function keyDown(event) {
     if (event.altKey || event.ctrlKey || event.metaKey) return;
+    // Space or Enter on a control that has the focus (reached with Tab) is that control's.
+    if ((event.key === ' ' || event.key === 'Enter') && event.target.closest && event.target.closest('button')) return;
     const keypad = event.location === KeyboardEvent.DOM_KEY_LOCATION_NUMPAD;
     switch (event.key) {
       case 'PageDown': case 'ArrowRight': case 'ArrowDown': goTo(Math.min(current + 1, show.photoCount - 1)); break;
@@ -234,23 +260,22 @@
         if (!playing) start();
         else setPlaying(false);
         break;
-      case 'Escape':
-        setPlaying(false);
-        endTransition();
-        if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-        break;
+      case 'Escape': close(); break;
       case '+': if (!keypad) return; setVolume(volume + 1); break;
       case '-': if (!keypad) return; setVolume(volume - 1); break;
       case 'F3': // the player's music key, never the browser's find
-        if (music && music.paused) startMusic();
-        else if (music) music.pause();
+        setMusic(!!music && music.paused);
+        panel.sync();
         break;
+      case 'F4': panel.toggle(); break;
+      case 'F5': panel.toggleThumbs(); break;
       default: return;
     }
     event.preventDefault();
   }
 
-  // A swipe left shows the next photo, a swipe right the one before.
+  // A swipe left shows the next photo, a swipe right the one before; a tap (or a
+  // click) shows or hides the panel.
   let touchStart = null;
   function pointerDown(event) {
     touchStart = { x: event.clientX, y: event.clientY };
@@ -259,6 +284,10 @@
     if (!touchStart) return;
     const dx = event.clientX - touchStart.x, dy = event.clientY - touchStart.y;
     touchStart = null;
+    if (Math.abs(dx) < 10 && Math.abs(dy) < 10) {
+      panel.toggle();
+      return;
+    }
     if (Math.abs(dx) < 40 || Math.abs(dx) < Math.abs(dy)) return;
     goTo(dx < 0 ? Math.min(current + 1, show.photoCount - 1) : Math.max(current - 1, 0));
   }
@@ -284,11 +313,14 @@
       present();
       keepOnly(current, next, fromPage, toPage);
     },
+    // Takes the panel's clock off the wall clock and moves it on by ms, as if that time
+    // had passed (for tests of its hiding: from then on only this call moves it).
+    advancePanelClock: (ms) => panel.advanceClock(ms),
     state: () => ({
       page: current,
       playing,
       volume: volume / 16,
-      panelShown: false,
+      panelShown: !!panel && panel.shown(),
       audio: !music ? 'none' : music.paused ? 'suspended' : 'running',
     }),
   };
@@ -312,6 +344,40 @@
       } finally {
         engine._qe_free(p);
       }
+      const pictures = JSON.parse(document.getElementById('quillane-panel').textContent);
+      panel = QuillanePanel.create({
+        container: document.body,
+        pictures,
+        title: show.title,
+        description: show.description,
+        count: show.photoCount,
+        thumbnail(page) {
+          const element = document.getElementById('thumb-' + page);
+          return element ? 'data:image/jpeg;base64,' + element.textContent.trim() : '';
+        },
+        state: () => ({
+          page: current,
+          playing,
+          music: music ? !music.paused : null,
+          volume, // in sixteenths, as the keys step it
+        }),
+        act: {
+          first: guarded(() => goTo(0)),
+          previous: guarded(() => goTo(Math.max(current - 1, 0))),
+          next: guarded(() => goTo(Math.min(current + 1, show.photoCount - 1))),
+          last: guarded(() => goTo(show.photoCount - 1)),
+          // The show alone, as the player's button: the music stays as it is.
+          slideShow: guarded((on) => {
+            if (on) playButton.hidden = true;
+            setPlaying(on);
+          }),
+          music: setMusic,
+          volumeUp: () => setVolume(volume + 1),
+          volumeDown: () => setVolume(volume - 1),
+          close: guarded(close),
+          goto: guarded(goTo),
+        },
+      });
       fitCanvas();
       paintPhoto(0);
       performance.mark('quillane-photo-0'); // for benchmarks: open to photo 0 painted
@@ -324,9 +390,9 @@
       playButton.addEventListener('click', guarded(() => {
         const root = document.documentElement;
         if (root.requestFullscreen) root.requestFullscreen().catch(() => {});
-        start();
+        begin();
       }));
-      if (options.autoplay) start();
+      if (options.autoplay) begin();
     })
     .catch(fail);
 })();
