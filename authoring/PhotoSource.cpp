@@ -201,6 +201,37 @@ void TiffErrorHandler(const char*, const char* format, va_list args)
     tiffError = text;
 }
 
+// The pixels of a TIFF of one plane, `pixelBytes` each, in rows without gaps, from its
+// strips or its tiles.
+void ReadTiffPixels(TIFF* tif, uint8_t* out, uint32_t w, uint32_t h, size_t pixelBytes, const std::string& what)
+{
+    const size_t stride = size_t(w) * pixelBytes;
+    if (!TIFFIsTiled(tif)) {
+        if (size_t(TIFFScanlineSize(tif)) != stride)
+            Damaged(what, "a TIFF", "its rows are not as long as its size says");
+        for (uint32_t y = 0; y < h; ++y)
+            if (TIFFReadScanline(tif, out + y * stride, y) < 0)
+                Damaged(what, "a TIFF", tiffError);
+        return;
+    }
+    uint32_t tw = 0, th = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+    if (tw == 0 || th == 0 || size_t(TIFFTileSize(tif)) != size_t(tw) * th * pixelBytes)
+        Damaged(what, "a TIFF", "its tiles are not as large as their size says");
+    std::vector<uint8_t> tile(size_t(tw) * th * pixelBytes);
+    for (uint32_t ty = 0; ty < h; ty += th)
+        for (uint32_t tx = 0; tx < w; tx += tw) {
+            if (TIFFReadTile(tif, tile.data(), tx, ty, 0, 0) < 0)
+                Damaged(what, "a TIFF", tiffError);
+            // Tiles along the right and bottom edges reach past the photo.
+            const size_t rowBytes = size_t(std::min(tw, w - tx)) * pixelBytes;
+            for (uint32_t y = 0; y < th && ty + y < h; ++y)
+                std::memcpy(out + (ty + y) * stride + tx * pixelBytes, tile.data() + y * size_t(tw) * pixelBytes,
+                            rowBytes);
+        }
+}
+
 TSourcePhoto DecodeTiff(const uint8_t* data, size_t size, const std::string& what, int64_t maxPixels)
 {
     // libtiff's handlers are process-wide: set once, whichever thread reads first.
@@ -231,34 +262,58 @@ TSourcePhoto DecodeTiff(const uint8_t* data, size_t size, const std::string& wha
     uint16_t extraCount = 0;
     uint16_t* extra = nullptr;
     TIFFGetField(tif.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    uint16_t inkSet = INKSET_CMYK;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_INKSET, &inkSet);
     const int colours = photometric == PHOTOMETRIC_RGB ? 3 : 1;
-    const bool plain = (photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_MINISBLACK) &&
-                       (bits == 8 || bits == 16) && planar == PLANARCONFIG_CONTIG && !TIFFIsTiled(tif.get()) &&
+    const bool depth = (bits == 8 || bits == 16) && planar == PLANARCONFIG_CONTIG;
+    const bool plain = (photometric == PHOTOMETRIC_RGB || photometric == PHOTOMETRIC_MINISBLACK) && depth &&
                        (spp == colours || (spp == colours + 1 && extraCount == 1));
+    const bool cmyk = photometric == PHOTOMETRIC_SEPARATED && inkSet == INKSET_CMYK && spp == 4 && depth;
     if (plain) {
         p.Channels = spp;
         p.Bits = bits;
         p.Premultiplied = spp > colours && extra[0] == EXTRASAMPLE_ASSOCALPHA;
         Allocate(p, what);
-        const size_t stride = size_t(w) * spp * (bits / 8);
-        if (size_t(TIFFScanlineSize(tif.get())) != stride)
-            Damaged(what, "a TIFF", "its rows are not as long as its size says");
-        for (uint32_t y = 0; y < h; ++y)
-            if (TIFFReadScanline(tif.get(), p.Samples.data() + y * stride, y) < 0)
-                Damaged(what, "a TIFF", tiffError);
-        p.Orientation = orientation;
+        ReadTiffPixels(tif.get(), p.Samples.data(), w, h, size_t(spp) * (bits / 8), what);
+    } else if (cmyk) {
+        // libtiff's own conversion takes 8-bit inks only; 16 bits are kept whole here.
+        // Inks to light as that conversion does (and as a viewer without colour
+        // management shows them): each colour is what its ink and the black leave.
+        p.Channels = 3;
+        p.Bits = 16;
+        Allocate(p, what);
+        std::vector<uint8_t> inks;
+        try {
+            inks.resize(size_t(w) * h * 4 * (bits / 8));
+        } catch (const std::bad_alloc&) {
+            throw EAuthoringError(what + " is too large for the memory left");
+        }
+        ReadTiffPixels(tif.get(), inks.data(), w, h, size_t(4) * (bits / 8), what);
+        auto* out = reinterpret_cast<uint16_t*>(p.Samples.data());
+        const size_t pixels = size_t(w) * h;
+        for (size_t i = 0; i < pixels; ++i) {
+            uint32_t ink[4];
+            for (int c = 0; c < 4; ++c)
+                ink[c] = bits == 16 ? reinterpret_cast<const uint16_t*>(inks.data())[i * 4 + size_t(c)]
+                                    : inks[i * 4 + size_t(c)] * 257u;
+            for (int c = 0; c < 3; ++c)
+                out[i * 3 + size_t(c)] = uint16_t(((65535 - ink[c]) * (65535 - ink[3]) + 32767) / 65535);
+        }
     } else {
-        // Every other layout (palette, CMYK, YCbCr, tiles, planes) through libtiff's own
-        // conversion to 8-bit RGBA, which multiplies by alpha and flips as the
-        // orientation asks (it does not turn a photo lying on its side).
+        // Every other layout (palette, YCbCr, 1 to 4 bits, planes) through libtiff's own
+        // conversion to 8-bit RGBA, which multiplies by alpha. Its rows are asked for in
+        // the order the file stores them, so that the photo is turned below, as every
+        // other photo is: libtiff's own turning only flips, and would leave a photo that
+        // lies on its side (orientations 5 to 8) mirrored instead.
         p.Channels = 4;
         p.Premultiplied = true;
         Allocate(p, what);
         if (!TIFFReadRGBAImageOriented(tif.get(), w, h, reinterpret_cast<uint32_t*>(p.Samples.data()),
-                                       ORIENTATION_TOPLEFT, 0))
+                                       orientation, 0))
             Damaged(what, "a TIFF", tiffError);
         // Its pixels are ABGR words: R, G, B, A in memory on this machine.
     }
+    p.Orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
     uint32_t profileSize = 0;
     void* profile = nullptr;
     if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &profileSize, &profile) && profile)

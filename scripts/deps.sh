@@ -8,7 +8,7 @@ packages=(
   libzstd-dev icu-devtools debootstrap weston pulseaudio pulseaudio-utils libpulse0
   libjpeg62-turbo-dev libturbojpeg0-dev libpng-dev
   libheif-dev libwebp-dev libtiff-dev liblcms2-dev
-  libheif-examples webp libavif-bin
+  libheif-examples webp libavif-bin libtiff-tools
   libsdl2-mixer-dev libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libasound2-dev
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev

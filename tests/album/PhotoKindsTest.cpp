@@ -350,6 +350,66 @@ TEST(PhotoKinds, EachKindGoesInWithItsColoursUprightAndOnBlack)
     }
 }
 
+// TIFF's other layouts, the files made by Debian's own tools: tiles (tiffcp -t, 32 x 32
+// tiles over a 48 x 32 photo, so that the right ones reach past it), CMYK of 8 and 16
+// bits (ImageMagick, whose inks give back the colours they were made from), a palette
+// (which libtiff turns into RGBA), each turned by its Orientation tag (tiffset), 5 to 8
+// lying on their side. Colours as in the test above: the six, or their P3 values in
+// sRGB; CMYK of 8 bits loses up to one step more in its inks.
+TEST(PhotoKinds, TiffTilesInksPalettesAndTurns)
+{
+    TFixture f;
+    const TSamples plain = Paint(Stored, Six);
+    WritePng(f.dir / "plain.png", plain, 3, 8);
+    WriteTiff(f.dir / "deep.tif", plain, 3, 16, DisplayP3Profile());
+    ASSERT_TRUE(Encode(f.dir, {"tiffcp", "-t", "-w", "32", "-l", "32", "deep.tif", "deep-tiled.tif"}));
+    ASSERT_TRUE(Encode(f.dir, {"convert", "plain.png", "-colorspace", "CMYK", "-depth", "16", "cmyk16.tif"}));
+    ASSERT_TRUE(Encode(f.dir, {"convert", "plain.png", "-colorspace", "CMYK", "-depth", "8", "cmyk8.tif"}));
+    ASSERT_TRUE(Encode(f.dir, {"tiffcp", "-t", "-w", "32", "-l", "32", "cmyk16.tif", "cmyk16-tiled.tif"}));
+    ASSERT_TRUE(Encode(f.dir, {"convert", "plain.png", "-type", "Palette", "palette.tif"}));
+    // Copies with an Orientation tag: "NAME-N.tif" is NAME.tif turned as N says.
+    auto turned = [&](const std::string& name, int orientation) {
+        const std::string copy = name + "-" + std::to_string(orientation) + ".tif";
+        std::filesystem::copy_file(f.dir / (name + ".tif"), f.dir / copy);
+        EXPECT_TRUE(Encode(f.dir, {"tiffset", "-s", "274", std::to_string(orientation), copy})) << copy;
+        return copy;
+    };
+    const TGrid upright = Stored;
+    const std::map<int, TGrid> turns = {
+        {3, {{"FED", "CBA"}}},
+        {5, {{"AD", "BE", "CF"}}}, // mirrored along the diagonal from the top left
+        {6, {{"DA", "EB", "FC"}}}, // a quarter turn clockwise
+        {7, {{"FC", "EB", "DA"}}}, // mirrored along the other diagonal
+        {8, {{"CF", "BE", "AD"}}}, // a quarter turn counterclockwise
+    };
+    auto six = [](char l) { return Rgb8(Six(l)); };
+    auto sixFromP3 = [](char l) { return P3AsSrgb(Rgb8(Six(l))); };
+    struct TCase {
+        std::string file;
+        TGrid shows;
+        std::function<uint32_t(char)> colour;
+        int tolerance;
+    };
+    std::vector<TCase> cases = {
+        {"deep-tiled.tif", upright, sixFromP3, 2},
+        {"cmyk16.tif", upright, six, 2},
+        {"cmyk16-tiled.tif", upright, six, 2},
+        {"cmyk8.tif", upright, six, 3},
+        {"palette.tif", upright, six, 2},
+    };
+    for (const auto& [orientation, grid] : turns) {
+        cases.push_back({turned("palette", orientation), grid, six, 2});
+        cases.push_back({turned("deep-tiled", orientation), grid, sixFromP3, 2});
+        cases.push_back({turned("cmyk16", orientation), grid, six, 2});
+    }
+    for (const TCase& c : cases) {
+        const TRun run = Create(f.dir, {c.file});
+        ASSERT_EQ(run.result.status, 0) << c.file << ": " << run.result.err;
+        ASSERT_EQ(run.photos.size(), 1u);
+        ExpectGrid(DecodeStored(run.photos[0]), c.shows, c.colour, c.tolerance, c.file);
+    }
+}
+
 // A JPEG already in sRGB is stored as it is: no profile, any maker's sRGB profile, and
 // within the photo size asked for. A P3 one is not (converted above).
 TEST(PhotoKinds, SrgbJpegsAreStoredByteForByte)
