@@ -1,4 +1,3 @@
-#include <cctype>
 #include <iostream>
 #include <memory>
 #include <sys/stat.h>
@@ -15,27 +14,13 @@
 #include "InterruptCleanup.h"
 #include "JpegDecoder.h"
 #include "OutputCheck.h"
+#include "PageMusic.h"
 #include "PhotoSize.h"
 #include "ShowRules.h"
+#include "VideoError.h"
 #include "WebPageWriter.h"
 
 namespace {
-
-// The media type a browser plays music of this extension as; empty for music that
-// needs rendering first (MIDI) or that browsers do not all play.
-std::string MusicType(std::string ext)
-{
-    for (char& c : ext)
-        c = char(std::tolower(uint8_t(c)));
-    static const std::pair<const char*, const char*> Types[] = {
-        {"mp3", "audio/mpeg"}, {"ogg", "audio/ogg"},   {"oga", "audio/ogg"},  {"opus", "audio/ogg"},
-        {"wav", "audio/wav"},  {"flac", "audio/flac"}, {"m4a", "audio/mp4"}, {"aac", "audio/aac"},
-    };
-    for (const auto& [name, type] : Types)
-        if (ext == name)
-            return type;
-    return {};
-}
 
 // The show as the page plays it: the album's orders, interval and transitions, and each
 // photo's hold by the show's rule (the page does no arithmetic of its own on them).
@@ -110,17 +95,16 @@ int RunWeb(const std::vector<std::string>& args)
     content.Description = AlbumTextToUtf8(album.DescriptionBytes);
     content.ShowJson = ShowJson(album, content.Title, content.Description);
     content.PhotoCount = int32_t(album.Photos.size());
-    // Music the browser plays itself goes in as stored; MIDI is not in the page yet.
-    std::string musicExt = AlbumTextToUtf8(MusicExtOf(album.Header));
-    if (musicExt.starts_with('.'))
-        musicExt.erase(0, 1);
+    // Music every browser plays: as stored, or rendered and encoded once here.
     if (!parts.empty() && parts.back().Music) {
-        content.MusicType = MusicType(musicExt);
-        if (!content.MusicType.empty())
-            content.Music = file->ReadExact(parts.back().Offset, parts.back().Size, "the music");
-        else
-            std::cerr << "quillane-album web: the album's ." << musicExt << " music is not in the page (only "
-                      << "music a browser plays itself is, for now)\n";
+        const std::vector<uint8_t> music = file->ReadExact(parts.back().Offset, parts.back().Size, "the music");
+        // Whether it loops goes by its name's extension, as in the player.
+        const std::string ext = AlbumTextToUtf8(MusicExtOf(album.Header));
+        try {
+            content.Music = PageMusic(music, "music" + (ext.starts_with('.') ? ext : "." + ext));
+        } catch (const EVideoInputError& e) {
+            throw EToolError(albumPath + ": the album's music cannot be put in the page: " + e.what());
+        }
     }
     // Counted on a terminal for an album long enough to wait for.
     const bool counted = ::isatty(STDERR_FILENO) && album.Photos.size() >= 50;

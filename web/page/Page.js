@@ -10,7 +10,7 @@
   const context = canvas.getContext('2d', { alpha: false });
   const playButton = document.getElementById('play');
   const failureBox = document.getElementById('failure');
-  const music = document.getElementById('music'); // null when the album has none the page plays
+  const music = QuillaneAudio(document.getElementById('music')); // Audio.js
 
   // #seed=N draws the random orders from N (as the video's --seed does); #autoplay
   // starts the show without the tap.
@@ -30,7 +30,6 @@
   let tickTimer = null;
   let transition = null; // { effect, to, progress, timer } while one is drawn
   let engineProgress = 0; // where the engine's last transition ended
-  let volume = 16; // sixteenths, as the player steps it
   const loaded = new Set();
 
   function fail(error) {
@@ -186,26 +185,11 @@
     arrived(page);
   }
 
-  // The music starts with the show (a browser lets sound start only after a tap); where
-  // it refuses sound without one (#autoplay), it plays muted.
-  function startMusic() {
-    if (!music) return;
-    music.volume = volume / 16;
-    music.play().catch(() => {
-      music.muted = true;
-      music.play().catch(() => {});
-    });
-  }
-
   function start() {
     playButton.hidden = true;
     setPlaying(true);
-    startMusic();
-  }
-
-  function setVolume(sixteenths) {
-    volume = Math.max(0, Math.min(16, sixteenths));
-    if (music) music.volume = volume / 16;
+    // The music starts with the show: a browser lets sound start only after a tap.
+    music.start();
   }
 
   function guarded(f) {
@@ -239,12 +223,9 @@
         endTransition();
         if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
         break;
-      case '+': if (!keypad) return; setVolume(volume + 1); break;
-      case '-': if (!keypad) return; setVolume(volume - 1); break;
-      case 'F3': // the player's music key, never the browser's find
-        if (music && music.paused) startMusic();
-        else if (music) music.pause();
-        break;
+      case '+': if (!keypad) return; music.step(1); break;
+      case '-': if (!keypad) return; music.step(-1); break;
+      case 'F3': music.toggle(); break; // the player's music key, never the browser's find
       default: return;
     }
     event.preventDefault();
@@ -287,10 +268,11 @@
     state: () => ({
       page: current,
       playing,
-      volume: volume / 16,
+      volume: music.volume(),
       panelShown: false,
-      audio: !music ? 'none' : music.paused ? 'suspended' : 'running',
+      audio: music.state(),
     }),
+    audioLevel: () => music.level(),
   };
 
   document.title = show.title || document.title;
