@@ -77,9 +77,11 @@ TEST(PageMusic, AMidiPieceIsOnePassOfAacThatRepeatsAsThePlayerRepeatsIt)
     const TDecodedVideo decoded = Decode(music.Bytes);
     EXPECT_EQ(decoded.AudioCodec, "aac");
     ASSERT_EQ(decoded.AudioRate, Rate);
-    // All of it, and at most the encoder's last frame of 1024 more.
-    ASSERT_GE(int64_t(decoded.Audio.size() / 2), music.LoopEnd);
-    EXPECT_LT(int64_t(decoded.Audio.size() / 2), music.LoopEnd + 1024);
+    // Beyond the loop's end, more than a browser cuts from the file's end (the MP4
+    // edit list's duration, rounded down to the millisecond), and at most the encoder's
+    // last frame of 1024 and the margin of 2048 more.
+    ASSERT_GE(int64_t(decoded.Audio.size() / 2), music.LoopEnd + Rate / 1000);
+    EXPECT_LT(int64_t(decoded.Audio.size() / 2), music.LoopEnd + 2048 + 1024);
 
     // Three passes as the page plays them against the player's own loop: as loud in
     // each tenth of a second, seams included, but for the encoding's error. (Waveforms

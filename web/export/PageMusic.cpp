@@ -16,6 +16,10 @@ constexpr int64_t AacBitRate = 128000;
 // The player's mixer runs at this rate; the synthesizer renders there as in the player.
 constexpr int32_t Rate = TMusicOutput::kRate;
 constexpr int32_t Chunk = 4096;
+// Music past a loop's end that is never heard: browsers cut the file's end to the
+// millisecond of its MP4 edit list (Chromium drops up to 44 frames), which must not
+// move the loop's end.
+constexpr int64_t LoopEndMargin = 2048;
 // Long enough for any release and reverb to die away after a piece's end.
 constexpr int64_t LongestRingOut = 10 * Rate;
 
@@ -74,7 +78,7 @@ TPageMusic PageMusic(const std::vector<uint8_t>& bytes, const std::string& fileN
             // notes ringing into it. Repeating from `ringOut` on is then the piece as the
             // player repeats it, seam and all, while the first start is the piece's own.
             const int64_t ringOut = TMidiMusic(bytes, true, Rate).RingOutFrames(pass);
-            Pass(music, pass + ringOut, encoder, poll);
+            Pass(music, pass + ringOut + LoopEndMargin, encoder, poll);
             page.Loops = true;
             page.LoopStart = ringOut;
             page.LoopEnd = pass + ringOut;
