@@ -117,7 +117,8 @@ def check_midi_music():
 
 
 def level(driver):
-    return driver.execute_script('return window.quillane.audioLevel()')
+    """The analyser's level; 0 while it is not settled after a volume step."""
+    return driver.execute_script('return window.quillane.audioLevel()') or 0
 
 
 def wait_for(driver, what, condition):
@@ -173,8 +174,11 @@ def check_volume(driver):
         if volume != sixteenths / 16:
             failures.append(f'after {presses} x {key} the volume is {volume}, not {sixteenths}/16')
         expected = TONE_RMS * sixteenths / 16
+        # Not before the analyser's samples are all from after the step.
         wait_for(driver, f'the tone at {sixteenths}/16 (level {expected:.4f})',
-                 lambda d: abs(level(d) - expected) <= 0.03 * expected + 1e-4)
+                 lambda d: d.execute_script('return window.quillane.audioLevel() !== null'))
+        if abs(level(driver) - expected) > 0.03 * expected + 1e-4:
+            failures.append(f'the tone at {sixteenths}/16 has the level {level(driver)}, not {expected:.4f}')
     # F3 stops the music and starts it again where it stood.
     body.send_keys(Keys.F3)
     wait_for(driver, 'F3 once', lambda d: d.execute_script('return window.quillane.state().audio') == 'suspended')

@@ -14,6 +14,7 @@ function QuillaneAudio(element) {
   let analyser = null;
   let on = false; // the music wanted on (F3 turns it off and on)
   let samples = null;
+  let changedAt = -1; // the context's time of the last volume step
 
   function bytes() {
     const text = atob(element.textContent.trim());
@@ -94,7 +95,9 @@ function QuillaneAudio(element) {
     // Steps the volume by `steps` sixteenths, within 0 and 15.
     step(steps) {
       level = Math.max(0, Math.min(MaxLevel, level + steps));
-      if (gain) gain.gain.value = level / 16;
+      if (!gain) return;
+      gain.gain.value = level / 16;
+      changedAt = context.currentTime;
     },
     volume: () => level / 16,
     state() {
@@ -102,9 +105,12 @@ function QuillaneAudio(element) {
       return on && context && context.state === 'running' ? 'running' : 'suspended';
     },
     // The music's loudness after the volume, as the analyser hears it now: the RMS of
-    // its last 2048 samples, 0 (silence, or no music playing) to 1 (full scale).
+    // its last 2048 samples, 0 (silence, or no music playing) to 1 (full scale); null
+    // while those samples still reach back to before the last volume step.
     level() {
       if (!analyser) return 0;
+      // Two render blocks more, for what the analyser has not seen yet.
+      if (context.currentTime < changedAt + (analyser.fftSize + 256) / context.sampleRate) return null;
       if (!samples) samples = new Float32Array(analyser.fftSize);
       analyser.getFloatTimeDomainData(samples);
       let sum = 0;
