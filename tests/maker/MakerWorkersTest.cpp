@@ -251,6 +251,52 @@ QString DraftTitle(const QString& folder)
     }
 }
 
+// A web page of the same tiny album: written whole, or not at all.
+TEST(SaveJob, ExportsAWebPageOrLeavesNothing)
+{
+    enum TEnd { Done, Cancelled, Failed };
+    const struct {
+        const char* output;
+        TEnd end;
+    } cases[] = {{"show.html", Done}, {"show.html", Cancelled}, {"no-such-folder/show.html", Failed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output + std::to_string(int(c.end)));
+        TSaveFixture f;
+        CreateAlbum(f.plan, f.dir / "album");
+        const size_t before = size_t(std::distance(std::filesystem::directory_iterator(f.dir.Path()), {}));
+        TSaveJob job(TWebPageJob{f.dir / "album", f.dir / c.output, {}});
+        std::vector<int> done;
+        bool finished = false, ok = false;
+        QString error;
+        QObject::connect(&job, &TSaveJob::Progress, [&](int d, int total) {
+            EXPECT_EQ(total, 4); // the music, then each of 3 photos
+            done.push_back(d);
+        });
+        QObject::connect(&job, &TSaveJob::Finished, [&](bool success, const QString& e) {
+            finished = true, ok = success, error = e;
+        });
+        if (c.end == Cancelled)
+            job.Cancel();
+        job.Start();
+        ServeUntil([&] { return finished; });
+        EXPECT_EQ(ok, c.end == Done) << error.toStdString();
+        EXPECT_EQ(error.isEmpty(), c.end != Failed);
+        const size_t after = size_t(std::distance(std::filesystem::directory_iterator(f.dir.Path()), {}));
+        if (c.end == Done) {
+            EXPECT_EQ(done, (std::vector<int>{1, 2, 3, 4}));
+            const std::vector<uint8_t> page = ReadBytes(f.dir / c.output);
+            const std::string text(page.begin(), page.end());
+            EXPECT_TRUE(text.starts_with("<!DOCTYPE html>"));
+            EXPECT_NE(text.find("id=\"photo-2\""), std::string::npos);
+            EXPECT_EQ(after, before + 1); // the page and no temporary beside it
+        } else {
+            EXPECT_EQ(after, before);
+        }
+        if (c.end == Failed)
+            EXPECT_TRUE(error.contains("no-such-folder")) << error.toStdString();
+    }
+}
+
 } // namespace
 
 // The draft is written on the worker, the newest one last; a Drop wins over a write
