@@ -1138,15 +1138,20 @@ void TMakerWindow::RunJob(TSaveJob* job, const QString& format, const QString& f
     m_job->Start();
 }
 
+QString TMakerWindow::ExportFileName(const char* folderKey, const QString& extension) const
+{
+    const QString base = m_doc->FileName().isEmpty() ? SuggestedFileName(m_doc->Settings().Title, QString())
+                                                     : QFileInfo(m_doc->FileName()).completeBaseName();
+    return RememberedFolder(folderKey) + '/' + (base.isEmpty() ? tr("album") : base) + extension;
+}
+
 void TMakerWindow::ExportVideo()
 {
     if (m_doc->Photos().isEmpty() || m_job)
         return;
-    const QString base = m_doc->FileName().isEmpty() ? SuggestedFileName(m_doc->Settings().Title, QString())
-                                                     : QFileInfo(m_doc->FileName()).completeBaseName();
     QString filter;
     QString path = QFileDialog::getSaveFileName(
-        this, tr("Export video"), RememberedFolder("videoFolder") + '/' + (base.isEmpty() ? tr("album") : base) + ".mp4",
+        this, tr("Export video"), ExportFileName("videoFolder", ".mp4"),
         tr("MP4 video (*.mp4);;WebM video (*.webm);;Lossless Matroska video (*.mkv)"), &filter);
     if (path.isEmpty())
         return;
@@ -1174,12 +1179,8 @@ void TMakerWindow::ExportWebPage()
 {
     if (m_doc->Photos().isEmpty() || m_job)
         return;
-    const QString base = m_doc->FileName().isEmpty() ? SuggestedFileName(m_doc->Settings().Title, QString())
-                                                     : QFileInfo(m_doc->FileName()).completeBaseName();
-    QString path = QFileDialog::getSaveFileName(
-        this, tr("Export for browsers and phones"),
-        RememberedFolder("webFolder") + '/' + (base.isEmpty() ? tr("album") : base) + ".html",
-        tr("Web page (*.html)"));
+    QString path = QFileDialog::getSaveFileName(this, tr("Export for browsers and phones"),
+                                                ExportFileName("webFolder", ".html"), tr("Web page (*.html)"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

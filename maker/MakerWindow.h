@@ -199,6 +199,9 @@ private:
 
     // Saves the album as it stands to a temporary folder, then runs the export that
     // `job` makes of it, with the progress bar; `then` runs after a success.
+    // The export's default file: the album's name or the title's words, in the folder
+    // last used for this kind of export.
+    QString ExportFileName(const char* folderKey, const QString& extension) const;
     void ExportTo(const QString& path, const std::function<TSaveJob*(const QString& album)>& job,
                   const QString& progress, const QString& failure, std::function<void()> then);
 };

@@ -16,6 +16,8 @@ extern "C" {
 #include <cstring>
 #include <stdexcept>
 
+#include "MemorySeek.h"
+
 namespace {
 
 std::string AvError(int code)
@@ -113,13 +115,8 @@ int64_t TVideoEncoder::SeekMemory(void* opaque, int64_t offset, int whence)
     const auto size = int64_t(self->m_memory.size());
     if (whence & AVSEEK_SIZE)
         return size;
-    int64_t target = offset;
-    switch (whence & ~AVSEEK_FORCE) {
-    case SEEK_SET: break;
-    case SEEK_CUR: target += int64_t(self->m_memoryAt); break;
-    case SEEK_END: target += size; break;
-    default: return AVERROR(EINVAL);
-    }
+    // The muxer may seek past the end, to write there.
+    const int64_t target = MemorySeekTarget(offset, whence, int64_t(self->m_memoryAt), size);
     if (target < 0)
         return AVERROR(EINVAL);
     self->m_memoryAt = size_t(target);
