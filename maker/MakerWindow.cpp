@@ -55,6 +55,7 @@
 #include "SuggestedFileName.h"
 #include "ThumbnailLoader.h"
 #include "TransitionPreview.h"
+#include "WebPageFiles.h"
 #include "WelcomePanel.h"
 
 namespace {
@@ -520,6 +521,12 @@ void TMakerWindow::BuildActions()
     file->addAction(m_previewAction);
     m_videoAction = action(tr("Export &video…"), QKeySequence(tr("Ctrl+Shift+E")), &TMakerWindow::ExportVideo);
     file->addAction(m_videoAction);
+    m_webAction = action(tr("Export for browsers and phones…"), QKeySequence(), &TMakerWindow::ExportWebPage);
+    if (!WebPageFiles().HasEngine())
+        m_webAction->setToolTip(tr("This build of Quillane cannot write web pages: emscripten was not installed "
+                                   "when it was built."));
+    file->addAction(m_webAction);
+    file->setToolTipsVisible(true);
     file->addSeparator();
     file->addAction(action(tr("&Quit"), QKeySequence::Quit, [this] { close(); }));
 
@@ -672,6 +679,7 @@ void TMakerWindow::RefreshStatus()
     m_playAction->setEnabled(n > 0 && fits && !m_job);
     m_previewAction->setEnabled(n > 0 && fits && !m_job);
     m_videoAction->setEnabled(n > 0 && fits && !m_job);
+    m_webAction->setEnabled(WebPageFiles().HasEngine() && n > 0 && fits && !m_job);
 }
 
 void TMakerWindow::RefreshActions()
@@ -1097,15 +1105,20 @@ void TMakerWindow::RunJob(TSaveJob* job, const QString& format, const QString& f
     m_job->Start();
 }
 
+QString TMakerWindow::ExportFileName(const char* folderKey, const QString& extension) const
+{
+    const QString base = m_doc->FileName().isEmpty() ? SuggestedFileName(m_doc->Settings().Title, QString())
+                                                     : QFileInfo(m_doc->FileName()).completeBaseName();
+    return RememberedFolder(folderKey) + '/' + (base.isEmpty() ? tr("album") : base) + extension;
+}
+
 void TMakerWindow::ExportVideo()
 {
     if (m_doc->Photos().isEmpty() || m_job)
         return;
-    const QString base = m_doc->FileName().isEmpty() ? SuggestedFileName(m_doc->Settings().Title, QString())
-                                                     : QFileInfo(m_doc->FileName()).completeBaseName();
     QString filter;
     QString path = QFileDialog::getSaveFileName(
-        this, tr("Export video"), RememberedFolder("videoFolder") + '/' + (base.isEmpty() ? tr("album") : base) + ".mp4",
+        this, tr("Export video"), ExportFileName("videoFolder", ".mp4"),
         tr("MP4 video (*.mp4);;WebM video (*.webm);;Lossless Matroska video (*.mkv)"), &filter);
     if (path.isEmpty())
         return;
@@ -1117,23 +1130,58 @@ void TMakerWindow::ExportVideo()
 
 void TMakerWindow::ExportVideoTo(const QString& path, std::function<void()> then)
 {
+    ExportTo(
+        path,
+        [this, path](const QString& album) {
+            TVideoJob job;
+            job.Album = album.toStdString();
+            job.Output = path.toStdString();
+            job.Lossless = QFileInfo(path).suffix().compare("mkv", Qt::CaseInsensitive) == 0;
+            return new TSaveJob(job, this);
+        },
+        tr("Exporting the video: %p%"), tr("The video was not written"), std::move(then));
+}
+
+void TMakerWindow::ExportWebPage()
+{
     if (m_doc->Photos().isEmpty() || m_job)
         return;
-    m_videoDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/quillane-maker-video-XXXXXX");
+    QString path = QFileDialog::getSaveFileName(this, tr("Export for browsers and phones"),
+                                                ExportFileName("webFolder", ".html"), tr("Web page (*.html)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += ".html";
+    RememberFolder("webFolder", path);
+    ExportWebPageTo(path);
+}
+
+void TMakerWindow::ExportWebPageTo(const QString& path, std::function<void()> then)
+{
+    ExportTo(
+        path,
+        [this, path](const QString& album) {
+            return new TSaveJob(TWebPageJob{album.toStdString(), path.toStdString(), m_doc->Settings().PhotoSize},
+                                this);
+        },
+        tr("Exporting the web page: %p%"), tr("The web page was not written"), std::move(then));
+}
+
+void TMakerWindow::ExportTo(const QString& path, const std::function<TSaveJob*(const QString& album)>& job,
+                            const QString& progress, const QString& failure, std::function<void()> then)
+{
+    if (m_doc->Photos().isEmpty() || m_job)
+        return;
+    m_videoDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/quillane-maker-export-XXXXXX");
     if (!m_videoDir->isValid()) {
-        QMessageBox::critical(this, tr("The video was not written"),
-                              tr("No room for a temporary album in %1.").arg(QDir::tempPath()));
+        QMessageBox::critical(this, failure, tr("No room for a temporary album in %1.").arg(QDir::tempPath()));
         m_videoDir.reset();
         return;
     }
     const QString album = m_videoDir->filePath(tr("album"));
-    // First the album as it stands, then the video of it: each step can be cancelled.
-    SaveTo(album, [this, album, path, then] {
-        TVideoJob job;
-        job.Album = album.toStdString();
-        job.Output = path.toStdString();
-        job.Lossless = QFileInfo(path).suffix().compare("mkv", Qt::CaseInsensitive) == 0;
-        RunJob(new TSaveJob(job, this), tr("Exporting the video: %p%"), tr("The video was not written"),
+    // First the album as it stands, then the export of it: each step can be cancelled.
+    SaveTo(album, [this, album, path, job, progress, failure, then] {
+        RunJob(job(album), progress, failure,
                [this, path, then](bool ok) {
                    m_videoDir.reset();
                    if (!ok)

@@ -61,6 +61,9 @@ public:
     // lossless) in the background, with the save's progress bar; `then` runs after a
     // success. Cancelled or failed, no file is left at `path`.
     void ExportVideoTo(const QString& path, std::function<void()> then = {});
+    // The same as one web page for browsers and phones (.html), its photos at the
+    // album's photo size.
+    void ExportWebPageTo(const QString& path, std::function<void()> then = {});
 
 public slots:
     void Save();
@@ -107,6 +110,7 @@ private:
     // The show from the selected photo in a window of the maker's own.
     void PreviewShow();
     void ExportVideo();
+    void ExportWebPage();
     // Runs `job` with the progress bar and Cancel button in the status bar; the window
     // waits disabled. Once it is back, `end` gets whether the job succeeded; then a
     // failure is shown under the title `failure`, a cancel in the status bar.
@@ -185,7 +189,7 @@ private:
     QList<QUrl> m_cutUrls;    // and how the clipboard names it
 
     std::unique_ptr<QTemporaryDir> m_playDir;
-    std::unique_ptr<QTemporaryDir> m_videoDir; // the album a video is made from
+    std::unique_ptr<QTemporaryDir> m_videoDir; // the album a video or web page is made from
     QPointer<QProcess> m_player;
 
     QAction* m_saveAction = nullptr;
@@ -198,4 +202,13 @@ private:
     QAction* m_playAction = nullptr;
     QAction* m_previewAction = nullptr;
     QAction* m_videoAction = nullptr;
+    QAction* m_webAction = nullptr;
+
+    // Saves the album as it stands to a temporary folder, then runs the export that
+    // `job` makes of it, with the progress bar; `then` runs after a success.
+    // The export's default file: the album's name or the title's words, in the folder
+    // last used for this kind of export.
+    QString ExportFileName(const char* folderKey, const QString& extension) const;
+    void ExportTo(const QString& path, const std::function<TSaveJob*(const QString& album)>& job,
+                  const QString& progress, const QString& failure, std::function<void()> then);
 };

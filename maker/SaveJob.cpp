@@ -56,6 +56,13 @@ TSaveJob::TSaveJob(TVideoJob job, QObject* parent)
 {
 }
 
+TSaveJob::TSaveJob(TWebPageJob job, QObject* parent)
+    : TSaveJob([job](const std::function<void(int, int)>& progress,
+                     const std::atomic<bool>& cancel) { return ExportWebPage(job, progress, &cancel, nullptr); },
+               QString::fromStdString(job.Output), parent)
+{
+}
+
 TSaveJob::~TSaveJob()
 {
     m_cancel = true;

@@ -8,8 +8,9 @@
 #include "AlbumCreator.h"
 #include "Mailbox.h"
 #include "VideoExport.h"
+#include "WebPageExport.h"
 
-// Writes one file (an album, or a video of one) on a thread of its own. Progress and
+// Writes one file (an album, or a video or web page of one) on a thread of its own. Progress and
 // the end are posted to the UI thread; the worker never waits for it, so destroying the
 // job (cancel, then join) can never deadlock.
 class TSaveJob : public QObject {
@@ -23,6 +24,9 @@ public:
     TSaveJob(TAlbumPlan plan, QString path, QObject* parent = nullptr);
     // Exports the video `job` describes (to job.Output); progress counts frames.
     TSaveJob(TVideoJob job, QObject* parent = nullptr);
+    // Writes the web page `job` describes (to job.Output); progress counts the music,
+    // then each photo.
+    TSaveJob(TWebPageJob job, QObject* parent = nullptr);
     ~TSaveJob() override; // cancels and waits for the worker
     void Start();
     void Cancel() { m_cancel = true; }
@@ -30,7 +34,7 @@ public:
 
 signals:
     // `done` of `total` steps: for an album checking every photo, then writing every
-    // photo; for a video its frames.
+    // photo; for a video its frames; for a web page its music, then its photos.
     void Progress(int done, int total);
     // ok; otherwise `error` says why (empty when cancelled). No file is left on failure.
     void Finished(bool ok, const QString& error);

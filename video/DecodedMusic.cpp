@@ -11,6 +11,7 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 
+#include "MemorySeek.h"
 #include "VideoError.h"
 
 namespace {
@@ -33,13 +34,7 @@ int64_t SeekBytes(void* opaque, int64_t offset, int whence)
     const auto size = int64_t(music->Bytes.size());
     if (whence & AVSEEK_SIZE)
         return size;
-    int64_t target = offset;
-    switch (whence & ~AVSEEK_FORCE) {
-    case SEEK_SET: break;
-    case SEEK_CUR: target += int64_t(music->Position); break;
-    case SEEK_END: target += size; break;
-    default: return AVERROR(EINVAL);
-    }
+    const int64_t target = MemorySeekTarget(offset, whence, int64_t(music->Position), size);
     if (target < 0 || target > size)
         return AVERROR(EINVAL);
     music->Position = size_t(target);

@@ -1,5 +1,8 @@
 #include "MidiMusic.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "VideoError.h"
 
 namespace {
@@ -37,4 +40,19 @@ void TMidiMusic::Read(float* out, int32_t frames)
         if (!m_synth->Playing() && m_loop && !(m_synth->Rewind() && m_synth->Start()))
             throw std::runtime_error("fluidsynth cannot play the MIDI music");
     }
+}
+
+int64_t TMidiMusic::RingOutFrames(int64_t limit)
+{
+    constexpr int32_t Chunk = 4096;
+    std::vector<float> buffer(size_t(Chunk) * 2);
+    while (m_synth->Playing())
+        m_synth->RenderPiece(buffer.data(), Chunk);
+    // What Read does at the end of a looping pass, without starting the next.
+    if (!m_synth->Rewind())
+        throw std::runtime_error("fluidsynth cannot play the MIDI music");
+    int64_t frames = 0;
+    for (; frames < limit && m_synth->Sounding(); frames += Chunk)
+        m_synth->RenderRest(buffer.data(), Chunk);
+    return std::min(frames, limit);
 }

@@ -14,6 +14,17 @@ public:
     TMidiMusic(const std::vector<uint8_t>& bytes, bool loop, int32_t sampleRate);
     void Read(float* out, int32_t frames) override;
 
+    // One pass of the piece, to its last track's end, in frames.
+    uint64_t PassFrames() const { return m_synth->LengthFrames(); }
+    // Whether it starts again at its end (asked to, and long enough).
+    bool Loops() const { return m_loop; }
+    // How long the last notes of a pass ring on into the next, as the loop restarts
+    // the piece: renders a whole pass and that ring-out, at most `limit` frames of it,
+    // so it is for a piece of its own, never read afterwards.
+    int64_t RingOutFrames(int64_t limit);
+    // Whether some note still sounds where reading stands.
+    bool Sounding() const { return m_synth->Playing() || m_synth->Sounding(); }
+
 private:
     std::unique_ptr<TSynthesizer> m_synth;
     bool m_loop = false;

@@ -16,6 +16,8 @@ extern "C" {
 #include <cstring>
 #include <stdexcept>
 
+#include "MemorySeek.h"
+
 namespace {
 
 std::string AvError(int code)
@@ -61,13 +63,28 @@ TVideoEncoder::TVideoEncoder(const TEncoderSettings& settings) : m_settings(sett
         m_packet = av_packet_alloc();
         if (!m_packet)
             throw std::bad_alloc();
-        OpenVideo();
+        if (settings.Video)
+            OpenVideo();
         if (settings.Audio)
             OpenAudio();
-        Check(avio_open(&m_format->pb, settings.Path.c_str(), AVIO_FLAG_WRITE), "cannot write " + settings.Path);
+        const bool inMemory = settings.Path.empty();
+        if (inMemory) {
+            // Seekable, so that the MP4 muxer can go back to write its index.
+            constexpr int BufferSize = 64 * 1024;
+            auto* buffer = static_cast<uint8_t*>(av_malloc(BufferSize));
+            m_format->pb = buffer ? avio_alloc_context(buffer, BufferSize, 1, this, nullptr, WriteMemory, SeekMemory)
+                                  : nullptr;
+            if (!m_format->pb) {
+                av_free(buffer);
+                throw std::bad_alloc();
+            }
+        } else {
+            Check(avio_open(&m_format->pb, settings.Path.c_str(), AVIO_FLAG_WRITE), "cannot write " + settings.Path);
+        }
         m_fileOpen = true;
         AVDictionary* options = nullptr;
-        if (settings.Kind == TVideoKind::Mp4)
+        // Moving the index to the front reads the file back by its name.
+        if (settings.Kind == TVideoKind::Mp4 && !inMemory)
             av_dict_set(&options, "movflags", "+faststart", 0); // playable while it downloads
         const int rc = avformat_write_header(m_format, &options);
         av_dict_free(&options);
@@ -81,10 +98,46 @@ TVideoEncoder::TVideoEncoder(const TEncoderSettings& settings) : m_settings(sett
 
 TVideoEncoder::~TVideoEncoder() { Release(); }
 
+int TVideoEncoder::WriteMemory(void* opaque, uint8_t* data, int size)
+{
+    auto* self = static_cast<TVideoEncoder*>(opaque);
+    const size_t end = self->m_memoryAt + size_t(size);
+    if (end > self->m_memory.size())
+        self->m_memory.resize(end);
+    std::memcpy(self->m_memory.data() + self->m_memoryAt, data, size_t(size));
+    self->m_memoryAt = end;
+    return size;
+}
+
+int64_t TVideoEncoder::SeekMemory(void* opaque, int64_t offset, int whence)
+{
+    auto* self = static_cast<TVideoEncoder*>(opaque);
+    const auto size = int64_t(self->m_memory.size());
+    if (whence & AVSEEK_SIZE)
+        return size;
+    // The muxer may seek past the end, to write there.
+    const int64_t target = MemorySeekTarget(offset, whence, int64_t(self->m_memoryAt), size);
+    if (target < 0)
+        return AVERROR(EINVAL);
+    self->m_memoryAt = size_t(target);
+    return target;
+}
+
+void TVideoEncoder::CloseOutput()
+{
+    if (!m_settings.Path.empty()) {
+        avio_closep(&m_format->pb);
+        return;
+    }
+    avio_flush(m_format->pb);
+    av_freep(&m_format->pb->buffer);
+    avio_context_free(&m_format->pb);
+}
+
 void TVideoEncoder::Release()
 {
     if (m_fileOpen)
-        avio_closep(&m_format->pb);
+        CloseOutput();
     m_fileOpen = false;
     avcodec_free_context(&m_video);
     avcodec_free_context(&m_audio);
@@ -186,7 +239,7 @@ void TVideoEncoder::OpenAudio()
     if (s.Kind == TVideoKind::Lossless)
         m_audio->sample_fmt = AV_SAMPLE_FMT_S16; // what the synthesizers and most files give
     else
-        m_audio->bit_rate = s.Kind == TVideoKind::Mp4 ? 160000 : 128000;
+        m_audio->bit_rate = s.AudioBitRate > 0 ? s.AudioBitRate : s.Kind == TVideoKind::Mp4 ? 160000 : 128000;
     m_audio->time_base = AVRational{1, s.SampleRate};
     if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
         m_audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -306,8 +359,13 @@ void TVideoEncoder::Finish()
         EncodeAudioFrames(true);
         Drain(m_audio, m_audioStream, nullptr);
     }
-    Drain(m_video, m_videoStream, nullptr);
+    if (m_video)
+        Drain(m_video, m_videoStream, nullptr);
     Check(av_write_trailer(m_format), "cannot finish " + m_settings.Path);
-    Check(avio_closep(&m_format->pb), "cannot write " + m_settings.Path);
+    if (m_settings.Path.empty()) {
+        CloseOutput();
+    } else {
+        Check(avio_closep(&m_format->pb), "cannot write " + m_settings.Path);
+    }
     m_fileOpen = false;
 }

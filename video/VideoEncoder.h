@@ -22,6 +22,7 @@ enum class TVideoKind {
 };
 
 struct TEncoderSettings {
+    // The file to write; empty: the file is made in memory and taken by TakeBytes().
     std::string Path;
     TVideoKind Kind = TVideoKind::Mp4;
     int32_t Width = 0;
@@ -31,6 +32,10 @@ struct TEncoderSettings {
     int32_t Quality = -1;
     bool Audio = false;
     int32_t SampleRate = 48000;
+    // False: sound alone (no picture), e.g. an .m4a of AAC for the Mp4 kind.
+    bool Video = true;
+    // The audio's bit rate; 0 picks the default.
+    int64_t AudioBitRate = 0;
 };
 
 // Whether the encoders take pictures of width x height: FFmpeg's own rule for any
@@ -61,6 +66,8 @@ public:
     // The encoders' names, for the report ("libx264", "aac").
     std::string VideoCodecName() const;
     std::string AudioCodecName() const;
+    // The finished file made in memory (Path empty), handed over once.
+    std::vector<uint8_t> TakeBytes() { return std::move(m_memory); }
 
 private:
     void OpenVideo();
@@ -68,6 +75,7 @@ private:
     void EncodeAudioFrames(bool flush);
     void Drain(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
     void Release();
+    void CloseOutput();
 
     TEncoderSettings m_settings;
     AVFormatContext* m_format = nullptr;
@@ -86,4 +94,9 @@ private:
     int64_t m_audioPts = 0;
     bool m_fileOpen = false;
     bool m_headerWritten = false;
+    std::vector<uint8_t> m_memory; // the file, when it is made in memory
+    size_t m_memoryAt = 0;         // where the muxer writes next in it
+
+    static int WriteMemory(void* opaque, uint8_t* data, int size);
+    static int64_t SeekMemory(void* opaque, int64_t offset, int whence);
 };

@@ -38,6 +38,7 @@
 #include "../album/BadPhotos.h"
 #include "../album/ToolRun.h"
 #include "AlbumReader.h"
+#include "JpegDecoder.h"
 #include "MakerWindow.h"
 #include "PhotoGrid.h"
 #include "TransitionPreview.h"
@@ -313,6 +314,50 @@ TEST(MakerWindow, ExportsTheAlbumAsAVideo)
     // The album itself is not saved by exporting a video of it.
     EXPECT_TRUE(window->Document()->Modified());
     EXPECT_TRUE(window->Document()->FileName().isEmpty());
+}
+
+// The page for browsers and phones: written from the album as it stands, at its photo
+// size, by the menu's command; closing the window while it is made leaves no file.
+TEST(MakerWindow, ExportsTheAlbumAsAWebPage)
+{
+    TTempDir dir;
+    auto window = WindowWithTwoPhotos(dir, 0.1, 400, 300);
+    TMakerSettings s = window->Document()->Settings();
+    s.PhotoSize = {200, 150};
+    window->Document()->SetSettings(s);
+    QAction* menu = nullptr;
+    for (QAction* a : window->findChildren<QAction*>())
+        if (a->text() == "Export for browsers and phones…")
+            menu = a;
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->isEnabled());
+
+    const QString path = QString::fromStdString(dir / "show.html");
+    bool exported = false;
+    window->ExportWebPageTo(path, [&] { exported = true; });
+    ServeUntil([&] { return !window->Saving(); });
+    ASSERT_TRUE(exported);
+    const std::vector<uint8_t> page = ReadBytes(dir / "show.html");
+    const std::string text(page.begin(), page.end());
+    EXPECT_TRUE(text.starts_with("<!DOCTYPE html>"));
+    // Each photo scaled into the album's photo size.
+    for (const char* id : {"id=\"photo-0\">", "id=\"photo-1\">"}) {
+        const size_t from = text.find(id) + std::strlen(id);
+        ASSERT_NE(from, std::string::npos + std::strlen(id)) << id;
+        const QByteArray jpeg = QByteArray::fromBase64(QByteArray::fromStdString(text.substr(from, text.find('<', from) - from)));
+        const TJpegSize size = ReadJpegSize(reinterpret_cast<const uint8_t*>(jpeg.data()), size_t(jpeg.size()));
+        EXPECT_EQ(size.Width, 200) << id;
+        EXPECT_EQ(size.Height, 150) << id;
+    }
+    EXPECT_EQ(FilesIn(dir), 3u); // the photos and the page, nothing temporary
+    EXPECT_TRUE(window->Document()->Modified());
+
+    const QString cancelled = QString::fromStdString(dir / "cancelled.html");
+    window->ExportWebPageTo(cancelled);
+    EXPECT_TRUE(window->Saving());
+    window.reset(); // cancels the export and joins its worker
+    EXPECT_FALSE(QFileInfo::exists(cancelled));
+    EXPECT_EQ(FilesIn(dir), 3u);
 }
 
 // Starts exporting a long show (over three thousand frames: far more than are drawn

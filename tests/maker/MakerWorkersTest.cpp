@@ -167,6 +167,34 @@ TEST(SaveJob, FitsTheShowToItsMusic)
     }
 }
 
+// How an export ran to its end: what it reported, and whether it succeeded.
+struct TJobRun {
+    std::vector<int> done;
+    int total = 0;
+    bool ok = false;
+    QString error;
+};
+
+// Starts `job`, cancelled first when asked, and serves the events until it ends.
+TJobRun RunToTheEnd(TSaveJob& job, bool cancel)
+{
+    TJobRun run;
+    bool finished = false;
+    QObject::connect(&job, &TSaveJob::Progress, [&](int d, int t) {
+        EXPECT_FALSE(finished);
+        run.done.push_back(d);
+        run.total = t;
+    });
+    QObject::connect(&job, &TSaveJob::Finished, [&](bool success, const QString& e) {
+        finished = true, run.ok = success, run.error = e;
+    });
+    if (cancel)
+        job.Cancel();
+    job.Start();
+    ServeUntil([&] { return finished; });
+    return run;
+}
+
 // A video of a tiny album: three 16 x 12 photos, 100 ms apart, one transition.
 TEST(SaveJob, ExportsAVideoOrLeavesNothing)
 {
@@ -189,22 +217,7 @@ TEST(SaveJob, ExportsAVideoOrLeavesNothing)
         v.Seed = 7;
         v.Lossless = v.Output.ends_with(".mkv");
         TSaveJob job(v);
-        std::vector<int> done;
-        int total = 0;
-        bool finished = false, ok = false;
-        QString error;
-        QObject::connect(&job, &TSaveJob::Progress, [&](int d, int t) {
-            EXPECT_FALSE(finished);
-            done.push_back(d);
-            total = t;
-        });
-        QObject::connect(&job, &TSaveJob::Finished, [&](bool success, const QString& e) {
-            finished = true, ok = success, error = e;
-        });
-        if (c.end == Cancelled)
-            job.Cancel();
-        job.Start();
-        ServeUntil([&] { return finished; });
+        const auto [done, total, ok, error] = RunToTheEnd(job, c.end == Cancelled);
         EXPECT_EQ(ok, c.end == Done) << error.toStdString();
         EXPECT_EQ(error.isEmpty(), c.end != Failed);
         const size_t after = size_t(std::distance(std::filesystem::directory_iterator(f.dir.Path()), {}));
@@ -248,6 +261,40 @@ QString DraftTitle(const QString& folder)
         return ReadDraft(f.readAll()).Settings.Title;
     } catch (const EDraftError&) {
         return "damaged";
+    }
+}
+
+// A web page of the same tiny album: written whole, or not at all.
+TEST(SaveJob, ExportsAWebPageOrLeavesNothing)
+{
+    enum TEnd { Done, Cancelled, Failed };
+    const struct {
+        const char* output;
+        TEnd end;
+    } cases[] = {{"show.html", Done}, {"show.html", Cancelled}, {"no-such-folder/show.html", Failed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output + std::to_string(int(c.end)));
+        TSaveFixture f;
+        CreateAlbum(f.plan, f.dir / "album");
+        const size_t before = size_t(std::distance(std::filesystem::directory_iterator(f.dir.Path()), {}));
+        TSaveJob job(TWebPageJob{f.dir / "album", f.dir / c.output, {}});
+        const auto [done, total, ok, error] = RunToTheEnd(job, c.end == Cancelled);
+        EXPECT_EQ(ok, c.end == Done) << error.toStdString();
+        EXPECT_EQ(error.isEmpty(), c.end != Failed);
+        const size_t after = size_t(std::distance(std::filesystem::directory_iterator(f.dir.Path()), {}));
+        if (c.end == Done) {
+            EXPECT_EQ(done, (std::vector<int>{1, 2, 3, 4})); // the music, then each of 3 photos
+            EXPECT_EQ(total, 4);
+            const std::vector<uint8_t> page = ReadBytes(f.dir / c.output);
+            const std::string text(page.begin(), page.end());
+            EXPECT_TRUE(text.starts_with("<!DOCTYPE html>"));
+            EXPECT_NE(text.find("id=\"photo-2\""), std::string::npos);
+            EXPECT_EQ(after, before + 1); // the page and no temporary beside it
+        } else {
+            EXPECT_EQ(after, before);
+        }
+        if (c.end == Failed)
+            EXPECT_TRUE(error.contains("no-such-folder")) << error.toStdString();
     }
 }
 

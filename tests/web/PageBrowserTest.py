@@ -172,12 +172,12 @@ def jpeg_size(data):
     return None
 
 
-def open_page(window, ratio, page='album.html', fragment='#seed=7', phone=False):
+def open_page(window, ratio, page='album.html', fragment='#seed=7', phone=False, arguments=()):
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which('chromium')
     for argument in ('--headless=new', '--no-sandbox', '--disable-dev-shm-usage', '--disable-gpu',
                      '--hide-scrollbars', f'--window-size={window[0]},{window[1]}',
-                     f'--force-device-scale-factor={ratio}'):
+                     f'--force-device-scale-factor={ratio}', *arguments):
         options.add_argument(argument)
     options.set_capability('goog:loggingPrefs', {'performance': 'ALL', 'browser': 'ALL'})
     driver = webdriver.Chrome(service=Service(shutil.which('chromedriver')), options=options)
@@ -612,4 +612,5 @@ def main():
           f'on canvases of {" and ".join(sizes)}')
 
 
-main()
+if __name__ == '__main__':
+    main()

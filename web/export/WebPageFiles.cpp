@@ -14,6 +14,7 @@
     extern "C" const char name##_begin[];                                                                             \
     extern "C" const char name##_end[];
 
+QUILLANE_EMBED(quillane_audio_js, QUILLANE_AUDIO_JS)
 QUILLANE_EMBED(quillane_page_js, QUILLANE_PAGE_JS)
 QUILLANE_EMBED(quillane_page_css, QUILLANE_PAGE_CSS)
 QUILLANE_EMBED(quillane_panel_js, QUILLANE_PANEL_JS)
@@ -30,6 +31,7 @@ const TWebPageFiles& WebPageFiles()
 #else
         std::string_view(),
 #endif
+        std::string_view(quillane_audio_js_begin, size_t(quillane_audio_js_end - quillane_audio_js_begin)),
         std::string_view(quillane_page_js_begin, size_t(quillane_page_js_end - quillane_page_js_begin)),
         std::string_view(quillane_page_css_begin, size_t(quillane_page_css_end - quillane_page_css_begin)),
         std::string_view(quillane_panel_js_begin, size_t(quillane_panel_js_end - quillane_panel_js_begin)),

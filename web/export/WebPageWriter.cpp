@@ -75,11 +75,17 @@ void WriteWebPage(const TWebPageContent& content, const TWebPageFiles& files,
     out("</style>\n</head><body>\n<canvas id=\"show\"></canvas>\n"
         "<button id=\"play\" type=\"button\" aria-label=\"Play\"><span>&#9654;</span> Play</button>\n"
         "<div id=\"failure\" hidden></div>\n");
-    if (!content.Music.empty()) {
-        // Looped: the music starts again whenever it ends, as the player's does.
-        out("<audio id=\"music\" preload=\"auto\" loop src=\"data:" + HtmlText(content.MusicType) + ";base64,");
-        out(Base64(content.Music.data(), content.Music.size()));
-        out("\"></audio>\n");
+    if (!content.Music.Bytes.empty()) {
+        // Decoded by the page's script (Web Audio), never played by an element.
+        const TPageMusic& music = content.Music;
+        std::string head = "<script type=\"application/octet-stream\" id=\"music\" data-type=\"" +
+                           HtmlText(music.Type) + "\"";
+        if (music.Loops)
+            head += " data-rate=\"" + std::to_string(music.SampleRate) + "\" data-loop-start=\"" +
+                    std::to_string(music.LoopStart) + "\" data-loop-end=\"" + std::to_string(music.LoopEnd) + "\"";
+        out(head + ">");
+        out(Base64(music.Bytes.data(), music.Bytes.size()));
+        out("</script>\n");
     }
     out("<script type=\"application/json\" id=\"quillane-show\">");
     out(ScriptSafeJson(content.ShowJson));
@@ -104,6 +110,8 @@ void WriteWebPage(const TWebPageContent& content, const TWebPageFiles& files,
     out(files.EngineJs);
     out("\n</script>\n<script>\n");
     out(files.PanelJs);
+    out("\n</script>\n<script>\n");
+    out(files.AudioJs);
     out("\n</script>\n<script>\n");
     out(files.PageJs);
     out("\n</script>\n</body></html>\n");

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "PageMusic.h"
 #include "WebPageFiles.h"
 
 // What a web page of an album holds: everything from the album is data, never markup
@@ -16,9 +17,8 @@ struct TWebPageContent {
     std::string Description; // UTF-8
     std::string ShowJson;    // a JSON object
     int32_t PhotoCount = 0;
-    // The music as stored, and its media type; empty for none.
-    std::vector<uint8_t> Music;
-    std::string MusicType;
+    // The music as the page plays it (PageMusic); no bytes for none.
+    TPageMusic Music;
     // The JPEG bytes of photo i, asked for once each, in order, as the page is written.
     std::function<std::vector<uint8_t>(int32_t)> Photo;
     // The JPEG bytes of photo i's thumbnail for the panel's grid, asked for once each,

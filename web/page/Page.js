@@ -10,7 +10,7 @@
   const context = canvas.getContext('2d', { alpha: false });
   const playButton = document.getElementById('play');
   const failureBox = document.getElementById('failure');
-  const music = document.getElementById('music'); // null when the album has none the page plays
+  const music = QuillaneAudio(document.getElementById('music')); // Audio.js
 
   // #seed=N draws the random orders from N (as the video's --seed does); #autoplay
   // starts the show without the tap.
@@ -30,7 +30,6 @@
   let tickTimer = null;
   let transition = null; // { effect, to, progress, timer } while one is drawn
   let engineProgress = 0; // where the engine's last transition ended
-  let volume = 16; // sixteenths, as the player steps it
   let panel = null; // the control panel, once the engine is there
   const loaded = new Set();
 
@@ -189,21 +188,11 @@
     arrived(page);
   }
 
-  // The music starts with the show (a browser lets sound start only after a tap); where
-  // it refuses sound without one (#autoplay), it plays muted.
-  function startMusic() {
-    if (!music) return;
-    music.volume = volume / 16;
-    music.play().catch(() => {
-      music.muted = true;
-      music.play().catch(() => {});
-    });
-  }
-
   function start() {
     playButton.hidden = true;
     setPlaying(true);
-    startMusic();
+    // The music starts with the show: a browser lets sound start only after a tap.
+    music.start();
   }
 
   // The tap on Play (or #autoplay): the show starts, and the panel comes up as the
@@ -214,9 +203,8 @@
   }
 
   function setMusic(on) {
-    if (!music) return;
-    if (on && music.paused) startMusic();
-    else if (!on) music.pause();
+    if (on !== music.on()) music.toggle();
+    if (panel) panel.sync();
   }
 
   // The player's close: the show stops and the page leaves full screen.
@@ -226,9 +214,8 @@
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
   }
 
-  function setVolume(sixteenths) {
-    volume = Math.max(0, Math.min(16, sixteenths));
-    if (music) music.volume = volume / 16;
+  function stepVolume(steps) {
+    music.step(steps);
     if (panel) panel.sync();
   }
 
@@ -261,12 +248,9 @@
         else setPlaying(false);
         break;
       case 'Escape': close(); break;
-      case '+': if (!keypad) return; setVolume(volume + 1); break;
-      case '-': if (!keypad) return; setVolume(volume - 1); break;
-      case 'F3': // the player's music key, never the browser's find
-        setMusic(!!music && music.paused);
-        panel.sync();
-        break;
+      case '+': if (!keypad) return; stepVolume(1); break;
+      case '-': if (!keypad) return; stepVolume(-1); break;
+      case 'F3': setMusic(!music.on()); break; // the player's music key, never the browser's find
       case 'F4': panel.toggle(); break;
       case 'F5': panel.toggleThumbs(); break;
       default: return;
@@ -319,10 +303,11 @@
     state: () => ({
       page: current,
       playing,
-      volume: volume / 16,
+      volume: music.volume(),
       panelShown: !!panel && panel.shown(),
-      audio: !music ? 'none' : music.paused ? 'suspended' : 'running',
+      audio: music.state(),
     }),
+    audioLevel: () => music.level(),
   };
 
   document.title = show.title || document.title;
@@ -358,8 +343,8 @@
         state: () => ({
           page: current,
           playing,
-          music: music ? !music.paused : null,
-          volume, // in sixteenths, as the keys step it
+          music: music.present ? music.on() : null,
+          volume: Math.round(music.volume() * 16), // in sixteenths, as the keys step it
         }),
         act: {
           first: guarded(() => goTo(0)),
@@ -372,8 +357,8 @@
             setPlaying(on);
           }),
           music: setMusic,
-          volumeUp: () => setVolume(volume + 1),
-          volumeDown: () => setVolume(volume - 1),
+          volumeUp: () => stepVolume(1),
+          volumeDown: () => stepVolume(-1),
           close: guarded(close),
           goto: guarded(goTo),
         },
