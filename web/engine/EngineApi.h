@@ -25,7 +25,8 @@ int32_t qe_set_fit_kernel(const char* name);
 int32_t qe_set_canvas(int32_t width, int32_t height);
 int32_t qe_paint_photo(int32_t page);
 int32_t qe_paint_transition(int32_t effectId, int32_t fromPage, int32_t toPage, int32_t progress, uint32_t seed);
-// The canvas as R, G, B, A (A 255), valid until the next paint or resize.
+// The canvas as R, G, B, A (A 255 once painted), where the engine paints it: the same
+// pointer from one paint to the next, until the canvas is resized.
 const uint8_t* qe_canvas_rgba();
 
 // The show: the album's orders, interval and effect list, its random draws from seed.

@@ -50,9 +50,10 @@ public:
     // drawing from the show's generator.
     void PaintShowFrame(uint8_t id, int32_t to, int32_t progress);
 
-    // The canvas as R, G, B, A bytes (A 255), Width() x Height(), for the page's
-    // ImageData; good until the next call that paints or resizes.
-    const uint8_t* Rgba();
+    // The canvas as R, G, B, A bytes (A 255 once painted), Width() x Height(), for the
+    // page's ImageData to view in place: the frames are kept in that byte order. Good
+    // until the next call that resizes; a paint changes the pixels, not where they are.
+    const uint8_t* Rgba() const;
 
 private:
     const TBitmap& Photo(int32_t page) const;
@@ -61,10 +62,10 @@ private:
     const TBitmap* Kept(int32_t page) const;
 
     std::map<int32_t, TBitmap> m_photos;
-    // The last few fitted frames, newest last: a step needs two, and the next one ahead.
+    // The last few fitted frames (R, G, B, A in memory), newest last: a step needs two, and the next one ahead.
     std::vector<std::pair<int32_t, TBitmap>> m_fitted;
-    TBitmap m_canvas;
-    std::vector<uint32_t> m_rgba;
+    TBitmap m_canvas; // R, G, B, A in memory, as the fitted frames
+
     TAlbumHeader m_header{};
     int32_t m_photoCount = 0;
     TEffectPicker m_picker;

@@ -80,11 +80,19 @@
       }
   }
 
+  // The engine paints in the page's byte order where an ImageData views it: no copy in
+  // JavaScript, only the browser's upload. The view is made again when the engine's
+  // memory grows (its old buffer is gone then) or the canvas moves.
+  let view = null;
   function present() {
     const width = canvas.width, height = canvas.height;
     const p = engine._qe_canvas_rgba();
-    const pixels = new Uint8ClampedArray(engine.HEAPU8.buffer, p, width * height * 4);
-    context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    if (!view || view.buffer !== engine.HEAPU8.buffer || view.p !== p || view.image.width !== width ||
+        view.image.height !== height) {
+      const pixels = new Uint8ClampedArray(engine.HEAPU8.buffer, p, width * height * 4);
+      view = { buffer: engine.HEAPU8.buffer, p, image: new ImageData(pixels, width, height) };
+    }
+    context.putImageData(view.image, 0, 0);
   }
 
   // The canvas covers the viewport in device pixels.
