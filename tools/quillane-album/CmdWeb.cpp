@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include "InterruptCleanup.h"
 #include "JpegDecoder.h"
 #include "OutputCheck.h"
+#include "PartFolder.h"
 #include "PhotoSize.h"
 #include "ShowRules.h"
 #include "WebPageWriter.h"
@@ -39,7 +42,8 @@ std::string MusicType(std::string ext)
 
 // The show as the page plays it: the album's orders, interval and transitions, and each
 // photo's hold by the show's rule (the page does no arithmetic of its own on them).
-std::string ShowJson(const TAlbumContents& album, const std::string& title, const std::string& description)
+std::string ShowJson(const TAlbumContents& album, const std::string& title, const std::string& description,
+                     const std::vector<std::string>& photoFiles)
 {
     const TAlbumHeader& h = album.Header;
     const TShowSection* show = album.Show ? &*album.Show : nullptr;
@@ -56,16 +60,115 @@ std::string ShowJson(const TAlbumContents& album, const std::string& title, cons
     json += "],\"names\":[";
     for (int32_t i = 0; i < count; ++i)
         json += (i ? "," : "") + JsonString(show ? show->Photos[size_t(i)].Name : std::string());
-    return json + "]}";
+    json += "]";
+    if (!photoFiles.empty()) {
+        json += ",\"photoFiles\":[";
+        for (size_t i = 0; i < photoFiles.size(); ++i)
+            json += (i ? "," : "") + JsonString(photoFiles[i]);
+        json += "]";
+    }
+    return json + "}";
+}
+
+// The album's music as the page plays it (content.Music, content.MusicType): music the
+// browser plays itself goes in as stored; MIDI is not in the page yet.
+void PageMusic(TAlbumFile& file, const TAlbumContents& album, const std::vector<TAlbumPart>& parts,
+               TWebPageContent& content)
+{
+    std::string musicExt = AlbumTextToUtf8(MusicExtOf(album.Header));
+    if (musicExt.starts_with('.'))
+        musicExt.erase(0, 1);
+    if (!parts.empty() && parts.back().Music) {
+        content.MusicType = MusicType(musicExt);
+        if (!content.MusicType.empty())
+            content.Music = file.ReadExact(parts.back().Offset, parts.back().Size, "the music");
+        else
+            std::cerr << "quillane-album web: the album's ." << musicExt << " music is not in the page (only "
+                      << "music a browser plays itself is, for now)\n";
+    }
+}
+
+// A site's folder: the page, its engine, each photo and the music a file of its own,
+// and this marker, by which a later export knows the folder for one it may replace.
+const char* const SiteMarker = ".quillane-site";
+
+// Whether the site may be written at `dir`: never over the album or a folder holding it;
+// over an existing folder only when it is an earlier site, an empty folder, or `force`.
+void CheckSiteOutput(const std::string& dir, const std::string& albumPath, bool force)
+{
+    CheckOutputIsNoInput(dir, {{albumPath, "album"}});
+    struct stat st{};
+    if (::lstat(dir.c_str(), &st) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode)) {
+        if (!force)
+            throw EToolError("the output " + dir + " exists and is not a folder; give --force to replace it");
+        return;
+    }
+    std::error_code error;
+    const std::filesystem::path album = std::filesystem::weakly_canonical(albumPath, error);
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(dir, error);
+    if (!error && std::mismatch(folder.begin(), folder.end(), album.begin(), album.end()).first == folder.end())
+        throw EToolError("the output " + dir + " holds the album " + albumPath);
+    if (force || ::access((dir + "/" + SiteMarker).c_str(), F_OK) == 0 ||
+        std::filesystem::is_empty(dir, error))
+        return;
+    throw EToolError("the output " + dir + " is a folder that no web export wrote; give --force to replace it");
+}
+
+// Writes one file of a site whole, its part-file removed by a signal too.
+void WriteSiteFile(const std::string& path, std::string_view bytes)
+{
+    TAtomicFile out(path, 0644, &TInterruptCleanup::Instance());
+    out.Write(bytes.data(), bytes.size());
+    out.Commit(false); // the folder is put in place only once all are written
+}
+
+int WriteSite(const std::string& dir, TWebPageContent& content, const TWebPageFiles& files)
+{
+    std::vector<std::string> names = {"index.html", content.EngineFile, SiteMarker};
+    names.insert(names.end(), content.PhotoFiles.begin(), content.PhotoFiles.end());
+    if (!content.Music.empty()) {
+        // Named as a web server's media types know it.
+        std::string ext = content.MusicType.substr(content.MusicType.find('/') + 1);
+        ext = ext == "mpeg" ? "mp3" : ext == "mp4" ? "m4a" : ext;
+        content.MusicFile = "music." + ext;
+        names.push_back(content.MusicFile);
+    }
+    TPartFolder folder(dir, {"photos"}, names);
+    uint64_t written = 0;
+    const auto write = [&](const std::string& name, std::string_view bytes) {
+        WriteSiteFile(folder.PathOf(name), bytes);
+        written += bytes.size();
+    };
+    for (int32_t i = 0; i < content.PhotoCount; ++i) {
+        const std::vector<uint8_t> photo = content.Photo(i);
+        write(content.PhotoFiles[size_t(i)], std::string_view(reinterpret_cast<const char*>(photo.data()), photo.size()));
+    }
+    if (!content.MusicFile.empty())
+        write(content.MusicFile, std::string_view(reinterpret_cast<const char*>(content.Music.data()), content.Music.size()));
+    write(content.EngineFile, files.EngineJs);
+    std::string page;
+    WriteWebPage(content, files, [&](std::string_view piece) { page += piece; });
+    write("index.html", page);
+    write(SiteMarker, "A web site of a Quillane album, written by quillane-album web --site.\n");
+    folder.Commit();
+    std::cout << dir << ": " << content.PhotoCount << " photo" << (content.PhotoCount == 1 ? "" : "s") << ", "
+              << written << " bytes in " << names.size() - 1 << " files\n";
+    return 0;
 }
 
 int RunWeb(const std::vector<std::string>& args)
 {
-    const TParsedArgs a = ParseArgs(args, {"--photo-size"}, {"--force"});
-    if (a.positional.size() != 2)
-        throw EToolError("give the album and the output page: ALBUM OUT.html");
+    const TParsedArgs a = ParseArgs(args, {"--photo-size", "--site"}, {"--force"});
+    const bool site = a.Has("--site");
+    if (a.positional.size() != (site ? 1u : 2u))
+        throw EToolError(site ? "give the album and the site's folder: ALBUM --site DIR"
+                              : "give the album and the output page: ALBUM OUT.html (or ALBUM --site DIR)");
     const std::string& albumPath = a.positional[0];
-    const std::string& output = a.positional[1];
+    const std::string output = site ? a.Get("--site") : a.positional[1];
+    if (output.empty())
+        throw EToolError("give the site's folder: --site DIR");
     TPhotoSize photoSize;
     try {
         photoSize = ParsePhotoSize(a.Get("--photo-size", "original"));
@@ -75,7 +178,10 @@ int RunWeb(const std::vector<std::string>& args)
     struct stat st{};
     if (::stat(albumPath.c_str(), &st) != 0)
         throw EToolError("no album " + albumPath);
-    CheckOutput(output, {{albumPath, "album"}}, WebPageOutput, a.Has("--force"));
+    if (site)
+        CheckSiteOutput(output, albumPath, a.Has("--force"));
+    else
+        CheckOutput(output, {{albumPath, "album"}}, WebPageOutput, a.Has("--force"));
 
     // The whole album is checked before a byte is written: its structure, and each
     // photo's JPEG header.
@@ -108,20 +214,17 @@ int RunWeb(const std::vector<std::string>& args)
     TWebPageContent content;
     content.Title = AlbumTextToUtf8(album.TitleBytes);
     content.Description = AlbumTextToUtf8(album.DescriptionBytes);
-    content.ShowJson = ShowJson(album, content.Title, content.Description);
     content.PhotoCount = int32_t(album.Photos.size());
-    // Music the browser plays itself goes in as stored; MIDI is not in the page yet.
-    std::string musicExt = AlbumTextToUtf8(MusicExtOf(album.Header));
-    if (musicExt.starts_with('.'))
-        musicExt.erase(0, 1);
-    if (!parts.empty() && parts.back().Music) {
-        content.MusicType = MusicType(musicExt);
-        if (!content.MusicType.empty())
-            content.Music = file->ReadExact(parts.back().Offset, parts.back().Size, "the music");
-        else
-            std::cerr << "quillane-album web: the album's ." << musicExt << " music is not in the page (only "
-                      << "music a browser plays itself is, for now)\n";
+    if (site) {
+        content.EngineFile = "engine.js";
+        for (int32_t i = 0; i < content.PhotoCount; ++i) {
+            const std::string number = std::to_string(i + 1);
+            content.PhotoFiles.push_back("photos/" + std::string(number.size() < 4 ? 4 - number.size() : 0, '0') +
+                                         number + ".jpg");
+        }
     }
+    content.ShowJson = ShowJson(album, content.Title, content.Description, content.PhotoFiles);
+    PageMusic(*file, album, parts, content);
     // Counted on a terminal for an album long enough to wait for.
     const bool counted = ::isatty(STDERR_FILENO) && album.Photos.size() >= 50;
     content.Photo = [&](int32_t i) {
@@ -139,6 +242,8 @@ int RunWeb(const std::vector<std::string>& args)
         }
     };
 
+    if (site)
+        return WriteSite(output, content, files);
     TAtomicFile out(output, 0644, &TInterruptCleanup::Instance());
     uint64_t written = 0;
     WriteWebPage(content, files, [&](std::string_view piece) {
@@ -156,6 +261,7 @@ int RunWeb(const std::vector<std::string>& args)
 const TCommand WebCommand = {
     "web", "write the slide show as one web page",
     "Usage: quillane-album web ALBUM OUT.html [--photo-size WxH] [--force]\n"
+    "       quillane-album web ALBUM --site DIR [--photo-size WxH] [--force]\n"
     "\n"
     "Writes the album's slide show as one HTML file that plays in a web browser, on a\n"
     "phone too, opened from a file or from any web server: the photos, the title, the\n"
@@ -163,13 +269,20 @@ const TCommand WebCommand = {
     "transition and every fitted photo is the player's, pixel for pixel. The page loads\n"
     "nothing from the network.\n"
     "\n"
+    "  --site DIR        write the show as a folder for a web server instead: index.html,\n"
+    "                    the engine, each photo and the music a file of its own, fetched\n"
+    "                    as the show needs them, so an album of any size opens at once.\n"
+    "                    Browsers fetch nothing from a page opened as a file: put the\n"
+    "                    folder on a server; send the single file to open from a file.\n"
+    "                    An existing DIR is replaced only when an earlier --site wrote it\n"
+    "                    or it is empty (or with --force); never one holding the album.\n"
     "  --photo-size WxH  scale photos larger than W x H down to fit inside it, as create\n"
     "                    does, for a smaller page to send\n"
     "  --force           replace OUT even when it is not a web page\n"
     "\n"
     "The album is checked whole before anything is written; a damaged album is refused.\n"
-    "Ctrl+C or a failure leaves no OUT. Input errors (no album, a damaged one, an OUT\n"
-    "that is the album, or an existing OUT that is not a web page without --force) exit\n"
-    "with status 2.\n",
+    "Ctrl+C or a failure leaves no OUT (no DIR). Input errors (no album, a damaged one,\n"
+    "an OUT that is the album, or an existing OUT that is not a web page without --force)\n"
+    "exit with status 2.\n",
     RunWeb,
 };

@@ -5,6 +5,9 @@
 const char* const WebPagePolicy = "default-src 'none'; script-src 'unsafe-inline' 'wasm-unsafe-eval'; "
                                   "style-src 'unsafe-inline'; img-src data: blob:; media-src data: blob:; "
                                   "connect-src data:; base-uri 'none'; form-action 'none'";
+const char* const WebSitePolicy = "default-src 'none'; script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval'; "
+                                  "style-src 'unsafe-inline'; img-src 'self' data: blob:; media-src 'self' data: blob:; "
+                                  "connect-src 'self' data:; base-uri 'none'; form-action 'none'";
 
 std::string HtmlText(std::string_view utf8)
 {
@@ -63,7 +66,7 @@ void WriteWebPage(const TWebPageContent& content, const TWebPageFiles& files,
                   const std::function<void(std::string_view)>& out)
 {
     out("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<meta http-equiv=\"Content-Security-Policy\" content=\"");
-    out(WebPagePolicy);
+    out(content.IsSite() ? WebSitePolicy : WebPagePolicy);
     out("\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1, viewport-fit=cover\">\n"
         "<meta name=\"generator\" content=\"quillane-album\">\n<title>");
     out(HtmlText(content.Title));
@@ -74,7 +77,9 @@ void WriteWebPage(const TWebPageContent& content, const TWebPageFiles& files,
     out("</style>\n</head><body>\n<canvas id=\"show\"></canvas>\n"
         "<button id=\"play\" type=\"button\" aria-label=\"Play\"><span>&#9654;</span> Play</button>\n"
         "<div id=\"failure\" hidden></div>\n");
-    if (!content.Music.empty()) {
+    if (content.IsSite() && !content.MusicFile.empty()) {
+        out("<audio id=\"music\" preload=\"auto\" src=\"" + HtmlText(content.MusicFile) + "\"></audio>\n");
+    } else if (!content.Music.empty()) {
         out("<audio id=\"music\" preload=\"auto\" src=\"data:" + HtmlText(content.MusicType) + ";base64,");
         out(Base64(content.Music.data(), content.Music.size()));
         out("\"></audio>\n");
@@ -82,16 +87,20 @@ void WriteWebPage(const TWebPageContent& content, const TWebPageFiles& files,
     out("<script type=\"application/json\" id=\"quillane-show\">");
     out(ScriptSafeJson(content.ShowJson));
     out("</script>\n");
-    for (int32_t i = 0; i < content.PhotoCount; ++i) {
+    for (int32_t i = 0; i < content.PhotoCount && !content.IsSite(); ++i) {
         const std::vector<uint8_t> photo = content.Photo(i);
         out("<script type=\"application/octet-stream\" id=\"photo-" + std::to_string(i) + "\">");
         out(Base64(photo.data(), photo.size()));
         out("</script>\n");
     }
     // The engine's script only defines its factory; the page's starts it.
-    out("<script>\n");
-    out(files.EngineJs);
-    out("\n</script>\n<script>\n");
+    if (content.IsSite()) {
+        out("<script src=\"" + HtmlText(content.EngineFile) + "\"></script>\n<script>\n");
+    } else {
+        out("<script>\n");
+        out(files.EngineJs);
+        out("\n</script>\n<script>\n");
+    }
     out(files.PageJs);
     out("\n</script>\n</body></html>\n");
 }
