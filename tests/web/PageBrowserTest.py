@@ -224,6 +224,17 @@ def requests_made(driver):
     return urls
 
 
+def check_nothing_else(driver, where, urls, own):
+    """Nothing asked for but what starts with `own` and inlined data; nothing the page's
+    policy refused, no error in its console."""
+    for url in urls:
+        if not (url.startswith(own) or url.startswith('data:')):
+            failures.append(f'{where}: the page requested {url[:120]}')
+    for entry in driver.get_log('browser'):
+        if 'Content Security Policy' in entry['message'] or entry['level'] == 'SEVERE':
+            failures.append(f'{where}: the console says {entry["message"][:300]}')
+
+
 def check_page(photos, window, ratio, effects):
     driver = open_page(window, ratio)
     try:
@@ -305,12 +316,7 @@ def check_page(photos, window, ratio, effects):
         urls = requests_made(driver)
         if not any(url.startswith(page) for url in urls):
             failures.append(f'{where}: the log of requests misses the page itself: {urls[:5]}')
-        for url in urls:
-            if not (url.startswith(page) or url.startswith('data:')):
-                failures.append(f'{where}: the page requested {url[:120]}')
-        for entry in driver.get_log('browser'):
-            if 'Content Security Policy' in entry['message'] or entry['level'] == 'SEVERE':
-                failures.append(f'{where}: the console says {entry["message"][:300]}')
+        check_nothing_else(driver, where, urls, page)
     finally:
         driver.quit()
 
@@ -392,12 +398,7 @@ def check_site(photos):
         for name in ('photos/0003.jpg', 'engine.js', 'music.wav'):
             if origin + name not in urls:
                 failures.append(f'the site: {name} was not fetched: {urls}')
-        for url in urls:
-            if not (url.startswith(origin) or url.startswith('data:')):
-                failures.append(f'the site requested {url[:120]}')
-        for entry in driver.get_log('browser'):
-            if 'Content Security Policy' in entry['message'] or entry['level'] == 'SEVERE':
-                failures.append(f'the site: the console says {entry["message"][:300]}')
+        check_nothing_else(driver, 'the site', urls, origin)
     finally:
         driver.quit()
         server.shutdown()

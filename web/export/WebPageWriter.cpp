@@ -68,7 +68,9 @@ void WriteWebPage(const TWebPageContent& content, const TWebPageFiles& files,
     out("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n<meta http-equiv=\"Content-Security-Policy\" content=\"");
     out(content.IsSite() ? WebSitePolicy : WebPagePolicy);
     out("\">\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1, viewport-fit=cover\">\n"
-        "<meta name=\"generator\" content=\"quillane-album\">\n<title>");
+        "<meta name=\"generator\" content=\"quillane-album\">\n"
+        // No icon: a served page would otherwise ask its server for /favicon.ico.
+        "<link rel=\"icon\" href=\"data:,\">\n<title>");
     out(HtmlText(content.Title));
     out("</title>\n<meta name=\"description\" content=\"");
     out(HtmlText(content.Description));
@@ -87,12 +89,16 @@ void WriteWebPage(const TWebPageContent& content, const TWebPageFiles& files,
     out("<script type=\"application/json\" id=\"quillane-show\">");
     out(ScriptSafeJson(content.ShowJson));
     out("</script>\n");
-    for (int32_t i = 0; i < content.PhotoCount && !content.IsSite(); ++i) {
-        const std::vector<uint8_t> photo = content.Photo(i);
+    const auto photo = [&](int32_t i) {
+        const std::vector<uint8_t> bytes = content.Photo(i);
         out("<script type=\"application/octet-stream\" id=\"photo-" + std::to_string(i) + "\">");
-        out(Base64(photo.data(), photo.size()));
+        out(Base64(bytes.data(), bytes.size()));
         out("</script>\n");
-    }
+    };
+    // Photo 0 before the scripts and the rest after them: the engine starts, and photo 0
+    // is painted, while the browser still reads the other photos.
+    if (!content.IsSite())
+        photo(0);
     // The engine's script only defines its factory; the page's starts it.
     if (content.IsSite()) {
         out("<script src=\"" + HtmlText(content.EngineFile) + "\"></script>\n<script>\n");
@@ -102,5 +108,8 @@ void WriteWebPage(const TWebPageContent& content, const TWebPageFiles& files,
         out("\n</script>\n<script>\n");
     }
     out(files.PageJs);
-    out("\n</script>\n</body></html>\n");
+    out("\n</script>\n");
+    for (int32_t i = 1; i < content.PhotoCount && !content.IsSite(); ++i)
+        photo(i);
+    out("</body></html>\n");
 }

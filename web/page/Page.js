@@ -48,8 +48,15 @@
     return result;
   }
 
+  // The photos after the first come after the page's script: there once the page is read.
+  const pageRead = new Promise((resolve) => {
+    if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', resolve, { once: true });
+    else resolve();
+  });
+
   function inlineBytes(page) {
     const element = document.getElementById('photo-' + page);
+    if (!element && document.readyState === 'loading') return null;
     if (!element) throw new Error('the page holds no photo ' + page);
     const text = atob(element.textContent.trim());
     const bytes = new Uint8Array(text.length);
@@ -61,7 +68,8 @@
   // with its photos inlined has them at once). page -> its bytes, or the promise of them.
   const fetched = new Map();
   function fetchPhoto(page) {
-    if (!show.photoFiles || page < 0 || loaded.has(page)) return Promise.resolve();
+    if (page < 0 || loaded.has(page)) return Promise.resolve();
+    if (!show.photoFiles) return pageRead;
     let got = fetched.get(page);
     if (!got) {
       const file = show.photoFiles[page];
@@ -378,6 +386,10 @@
       fitCanvas();
       paintPhoto(0);
       performance.mark('quillane-photo-0'); // for benchmarks: open to photo 0 painted
+      return pageRead;
+    })
+    .then(() => {
+      // The rest once every photo inlined in the page is there to step to.
       arrived(0);
       window.quillane = api;
       window.addEventListener('resize', guarded(resized));
