@@ -104,9 +104,14 @@ void TWebEngine::Fit(int32_t page)
         throw std::invalid_argument("the canvas has no size yet");
     TBitmap fitted = FitPhoto(TBitmapPicture(Photo(page)), m_canvas.Width, m_canvas.Height);
     ToPageOrder(fitted);
-    if (m_fitted.size() >= KeptFits)
-        m_fitted.erase(m_fitted.begin());
+    // Of the fits that can be made again from their photos, the last few stay, the
+    // oldest going first; one whose photo went stays until dropped.
+    const auto remakeable = [&](const auto& f) { return m_photos.count(f.first) != 0; };
+    if (size_t(std::count_if(m_fitted.begin(), m_fitted.end(), remakeable)) >= KeptFits)
+        m_fitted.erase(std::find_if(m_fitted.begin(), m_fitted.end(), remakeable));
     m_fitted.emplace_back(page, std::move(fitted));
+    if (!m_keepDecoded)
+        m_photos.erase(page);
 }
 
 void TWebEngine::PaintPhoto(int32_t page)

@@ -26,7 +26,14 @@ public:
     void SetJpeg(int32_t page, const uint8_t* jpeg, size_t size);
     // Lets go of the page's photo and its fitted frame.
     void DropPhoto(int32_t page);
-    bool HasPhoto(int32_t page) const { return m_photos.count(page) != 0; }
+    // The page's photo is here, decoded or fitted to the canvas.
+    bool HasPhoto(int32_t page) const { return m_photos.count(page) != 0 || Kept(page); }
+    // Off: a photo's decoded pixels go once it is fitted, and its fitted frame stays
+    // until dropped or the canvas is resized (the caller sets the photo again then), so
+    // a show holds frames of the screen's size, not photos of the camera's. On at first.
+    void KeepDecoded(bool keep) { m_keepDecoded = keep; }
+    // Fits the page's photo to the canvas now (a photo prepared ahead of its step).
+    void Prepare(int32_t page) { Fit(page); }
 
     // The canvas's size in device pixels; a new size drops every fitted frame.
     void SetCanvas(int32_t width, int32_t height);
@@ -70,4 +77,5 @@ private:
     int32_t m_photoCount = 0;
     TEffectPicker m_picker;
     TRandom m_showRandom;
+    bool m_keepDecoded = true;
 };

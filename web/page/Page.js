@@ -111,6 +111,7 @@
     } finally {
       engine._qe_free(p);
     }
+    call('qe_prepare', page); // fitted now, its decoded pixels let go
     fetched.delete(page); // the engine holds it now
     loaded.add(page);
     return true;
@@ -153,6 +154,9 @@
     canvas.width = width;
     canvas.height = height;
     call('qe_set_canvas', width, height);
+    // The engine keeps photos fitted to the old size only: they are decoded again.
+    for (const page of [...loaded])
+      if (!engine._qe_has_photo(page)) loaded.delete(page);
     return true;
   }
 
@@ -368,6 +372,7 @@
   Promise.all([QuillaneEngine(), fetchPhoto(0)])
     .then(([module]) => {
       engine = module;
+      engine._qe_keep_decoded(0); // a show holds screen-sized frames, not camera-sized photos
       rules = {
         tick: engine._qe_tick_ms(),
         frame: engine._qe_frame_ms(),
