@@ -260,7 +260,10 @@
   function startMusic() {
     if (!music) return;
     music.volume = volume / 16;
-    music.play().catch(() => {
+    music.play().catch((e) => {
+      // Only a refusal of sound is answered so; a play that a pause (F3) cut short stays
+      // paused.
+      if (e.name !== 'NotAllowedError') return;
       music.muted = true;
       music.play().catch(() => {});
     });
