@@ -360,7 +360,7 @@ TEST(QuillaneAlbumToolFiles, CommandLinesThatMustMakeTheirOutput)
 }
 
 // Every file the tool writes gets the mode the umask leaves: of 0755 for an album (a
-// program), of 0644 for the rest as before, except a video that asks 0666 as a new file
+// program) and a site's folder, of 0644 for the rest as before, except a video that asks 0666 as a new file
 // does. An umask of 077 keeps all of them to their owner.
 TEST(QuillaneAlbumToolFiles, EveryOutputHonoursTheUmask)
 {
@@ -378,6 +378,10 @@ TEST(QuillaneAlbumToolFiles, EveryOutputHonoursTheUmask)
          "frame.png", 0644, 0600},
         {{"preview", "--size", "8x8", "--id", "1", "previews"}, "previews/effect-01-frame-01.png", 0644, 0600},
         {{"video", "show.mp4", "v.mp4", "--size", "16x16"}, "v.mp4", 0644, 0600},
+#ifdef QUILLANE_WEB_ENGINE
+        {{"web", "show.mp4", "--site", "site"}, "site", 0755, 0700},
+        {{"web", "show.mp4", "--site", "site"}, "site/photos/0001.jpg", 0644, 0600},
+#endif
     };
     for (const auto& [mask, isPrivate] : {std::pair{0022u, false}, {0077u, true}}) {
         for (const auto& c : cases) {

@@ -116,14 +116,6 @@ void CheckSiteOutput(const std::string& dir, const std::string& albumPath, bool 
     throw EToolError("the output " + dir + " is a folder that no web export wrote; give --force to replace it");
 }
 
-// Writes one file of a site whole, its part-file removed by a signal too.
-void WriteSiteFile(const std::string& path, std::string_view bytes)
-{
-    TAtomicFile out(path, 0644, &TInterruptCleanup::Instance());
-    out.Write(bytes.data(), bytes.size());
-    out.Commit(false); // the folder is put in place only once all are written
-}
-
 int WriteSite(const std::string& dir, TWebPageContent& content, const TWebPageFiles& files)
 {
     std::vector<std::string> names = {"index.html", content.EngineFile, SiteMarker};
@@ -138,7 +130,7 @@ int WriteSite(const std::string& dir, TWebPageContent& content, const TWebPageFi
     TPartFolder folder(dir, {"photos"}, names);
     uint64_t written = 0;
     const auto write = [&](const std::string& name, std::string_view bytes) {
-        WriteSiteFile(folder.PathOf(name), bytes);
+        folder.Write(name, bytes);
         written += bytes.size();
     };
     for (int32_t i = 0; i < content.PhotoCount; ++i) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "AtomicFile.h"
 #include "FileError.h"
@@ -48,6 +49,26 @@ TPartFolder::~TPartFolder()
     std::error_code ignored;
     std::filesystem::remove_all(m_partPath, ignored);
     TInterruptCleanup::Instance().FolderEnded();
+}
+
+void TPartFolder::Write(const std::string& name, std::string_view bytes)
+{
+    const int fd = ::open(PathOf(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw EFileError("cannot write " + m_path + ": " + std::strerror(errno), errno);
+    for (size_t at = 0; at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            throw EFileError("cannot write " + m_path + ": " + std::strerror(error), error);
+        }
+        at += size_t(n);
+    }
+    if (::close(fd) != 0)
+        throw EFileError("cannot write " + m_path + ": " + std::strerror(errno), errno);
 }
 
 void TPartFolder::Commit()

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A folder written so that it appears whole or not at all, as TAtomicFile writes a
@@ -22,6 +23,10 @@ public:
 
     // Where a name of the folder is written now, inside the part-folder.
     std::string PathOf(const std::string& name) const { return m_partPath + "/" + name; }
+    // Writes one of the names given, whole, straight under its own name (no part-file
+    // of its own: a file cut short goes with the part-folder). EFileError naming the
+    // folder when the system refuses (a full disk).
+    void Write(const std::string& name, std::string_view bytes);
     // Gives the folder the mode the umask leaves of 0777 and puts it in place.
     void Commit();
 
