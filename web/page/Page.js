@@ -111,7 +111,7 @@
     } finally {
       engine._qe_free(p);
     }
-    call('qe_prepare', page); // fitted now, its decoded pixels let go
+    call('qe_prepare', page); // fitted now, ahead of its step
     fetched.delete(page); // the engine holds it now
     loaded.add(page);
     return true;
@@ -375,7 +375,6 @@
   Promise.all([QuillaneEngine(), fetchPhoto(0)])
     .then(([module]) => {
       engine = module;
-      engine._qe_keep_decoded(0); // a show holds screen-sized frames, not camera-sized photos
       rules = {
         tick: engine._qe_tick_ms(),
         frame: engine._qe_frame_ms(),
