@@ -136,6 +136,8 @@ struct TFixture {
         fs::create_symlink("a.jpg", dir / "link.png");
         fs::create_hard_link(dir / "a.jpg", dir / "hard.jpg");
         fs::create_directory(dir / "folder");
+        fs::create_directory(dir / "mine"); // a folder of someone's own
+        WriteBytes(dir / "mine/keep.txt", {'m', 'i', 'n', 'e', '\n'});
         for (const char* pipe : {"pipe.jpg", "pipe.mid", "pipe", "pipe.png"})
             Fifo(dir / pipe);
         // Sparse: they cost nothing until read.
@@ -191,6 +193,15 @@ TEST(QuillaneAlbumToolFiles, HarmfulCommandLinesAreRefusedAndChangeNothing)
         {{"web", "show.mp4", "p.html", "--photo-size", "8x8"}, 2, "'8x8' is not a photo size"},
         {{"web", "a.jpg", "p.html"}, 2, "a.jpg holds no album"},
         {{"web", "damaged-album", "p.html"}, 2, "damaged-album is damaged: page 1 is not a JPEG photo"},
+        // A site's folder: never over a folder of someone's own, a file, the album or a
+        // folder holding it.
+        {{"web", "show.mp4", "--site", "mine"}, 2, "the output mine is a folder that no web export wrote; give --force"},
+        {{"web", "show.mp4", "--site", "keep.txt"}, 2, "the output keep.txt exists and is not a folder; give --force"},
+        {{"web", "show.mp4", "--site", "show.mp4"}, 2, "the output show.mp4 is the album show.mp4"},
+        {{"web", "show.mp4", "--force", "--site", "."}, 2, "the output . holds the album show.mp4"},
+        {{"web", "folder/../show.mp4", "--force", "--site", "folder/.."}, 2, "holds the album"},
+        {{"web", "damaged-album", "--site", "s"}, 2, "damaged-album is damaged: page 1 is not a JPEG photo"},
+        {{"web", "show.mp4", "p.html", "--site", "s"}, 2, "give the album and the site's folder: ALBUM --site DIR"},
         {{"fit", "a.jpg", "8", "8", "link.png"}, 2, "the output link.png is the photo a.jpg"},
         {{"fit", "a.jpg", "8", "8", "keep.png"}, 2, "the output keep.png exists and is not a PNG or PPM picture"},
         {frame({"--from", "from.png", "--to", "to.png", "from.png"}), 2,
@@ -271,6 +282,17 @@ TEST(QuillaneAlbumToolFiles, CommandLinesThatMustMakeTheirOutput)
         const std::vector<uint8_t> bytes = ReadBytes(f.dir / name);
         return std::string(bytes.begin(), bytes.end()).find("id=\"photo-1\"") != std::string::npos;
     };
+    // A site: the page naming its photo files, the files, nothing else of before.
+    [[maybe_unused]] auto isSite = [&](const std::string& name) {
+        std::set<std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(fs::path(f.dir / name)))
+            files.insert(fs::relative(e.path(), fs::path(f.dir / name)).string());
+        const std::vector<uint8_t> page = ReadBytes(f.dir / (name + "/index.html"));
+        return files == std::set<std::string>{".quillane-site", "engine.js", "index.html", "photos", "photos/0001.jpg",
+                                              "photos/0002.jpg"} &&
+               std::string(page.begin(), page.end()).find("\"photos/0002.jpg\"") != std::string::npos &&
+               ReadBytes(f.dir / (name + "/photos/0002.jpg")) == SolidJpeg(0xFF0000FF); // as stored
+    };
     auto frame = [](std::vector<std::string> more) {
         more.insert(more.begin(), {"frame", "--id", "1", "--progress", "50", "--size", "8x8", "--from", "from.png",
                                    "--to", "to.png", "--seed", "1"});
@@ -299,6 +321,11 @@ TEST(QuillaneAlbumToolFiles, CommandLinesThatMustMakeTheirOutput)
         {{"web", "show.mp4", "blank"}, "blank", isWebPage},
         {{"web", "show.mp4", "old.html"}, "old.html", isWebPage},
         {{"web", "--force", "show.mp4", "keep.txt"}, "keep.txt", isWebPage},
+        {{"web", "show.mp4", "--site", "site"}, "site", isSite},
+        {{"web", "show.mp4", "--site", "site"}, "site", isSite}, // an earlier site, replaced
+        {{"web", "show.mp4", "--site", "folder"}, "folder", isSite}, // empty
+        {{"web", "show.mp4", "--force", "--site", "mine"}, "mine", isSite},
+        {{"web", "show.mp4", "--force", "--site", "old.png"}, "old.png", isSite},
 #endif
     };
     WriteBytes(f.dir / "blank", {}); // "empty" is an album by now
@@ -333,7 +360,7 @@ TEST(QuillaneAlbumToolFiles, CommandLinesThatMustMakeTheirOutput)
 }
 
 // Every file the tool writes gets the mode the umask leaves: of 0755 for an album (a
-// program), of 0644 for the rest as before, except a video that asks 0666 as a new file
+// program) and a site's folder, of 0644 for the rest as before, except a video that asks 0666 as a new file
 // does. An umask of 077 keeps all of them to their owner.
 TEST(QuillaneAlbumToolFiles, EveryOutputHonoursTheUmask)
 {
@@ -351,6 +378,10 @@ TEST(QuillaneAlbumToolFiles, EveryOutputHonoursTheUmask)
          "frame.png", 0644, 0600},
         {{"preview", "--size", "8x8", "--id", "1", "previews"}, "previews/effect-01-frame-01.png", 0644, 0600},
         {{"video", "show.mp4", "v.mp4", "--size", "16x16"}, "v.mp4", 0644, 0600},
+#ifdef QUILLANE_WEB_ENGINE
+        {{"web", "show.mp4", "--site", "site"}, "site", 0755, 0700},
+        {{"web", "show.mp4", "--site", "site"}, "site/photos/0001.jpg", 0644, 0600},
+#endif
     };
     for (const auto& [mask, isPrivate] : {std::pair{0022u, false}, {0077u, true}}) {
         for (const auto& c : cases) {

@@ -369,6 +369,7 @@ TEST(QuillaneAlbumTool, InterruptedWriteLeavesNoFile)
         {{"create", "-o", "out", "--player", "player"}, "out", "Adding photos: 1 of"},
 #ifdef QUILLANE_WEB_ENGINE
         {{"web", "album", "out"}, "out", "Writing photos: 1 of"},
+        {{"web", "album", "--site", "out"}, "out", "Writing photos: 1 of"}, // a part-folder, its files in it
 #endif
     };
     for (const auto& c : cases)

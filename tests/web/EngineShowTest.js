@@ -1,6 +1,6 @@
 // The web engine's show: the next photo and transition by the album's orders (worked
-// examples), the same draws again from the same seed, and a show's transition frames
-// drawn from the show's own generator.
+// examples), the same draws again from the same seed, a show's transition frames drawn
+// from the show's own generator, and photos kept only fitted where a show asks so.
 //
 // node EngineShowTest.js ENGINE_JS
 'use strict';
@@ -75,6 +75,30 @@ require(engineJs)().then((engine) => {
     engine._qe_paint_show_frame(id, 1, 52);
     if (!canvas().equals(expected)) failures.push(`transition ${id}: the show's frame is not drawn from its seed`);
   }
+
+  // A show that lets decoded photos go keeps what it shows the same: the photos of
+  // pages 2 and 3 set again (the same pixels as 0 and 1), fitted, their decoded pixels
+  // dropped; a transition between them paints what one between 0 and 1 does, more fits
+  // than the engine otherwise keeps do not push them out, and a new canvas size leaves
+  // them to be set again.
+  engine._qe_keep_decoded(0);
+  const again = engine._qe_alloc(w * h * 4);
+  for (const [page, k, shift] of [[2, 37, 7], [3, 11, 5]]) {
+    for (let i = 0; i < w * h * 4; i++) engine.HEAPU8[again + i] = (i * k + (i >> shift)) & 255;
+    engine._qe_set_photo(page, again, w, h);
+    if (engine._qe_prepare(page) < 0) failures.push(`page ${page} is not fitted: ${engine.UTF8ToString(engine._qe_error())}`);
+  }
+  engine._qe_free(again);
+  engine._qe_keep_decoded(1);
+  for (const page of [0, 1, 0, 1]) engine._qe_paint_photo(page); // fits of 0 and 1, newer than 2 and 3
+  engine._qe_paint_transition(9, 0, 1, 36, 7);
+  const fromKept = canvas();
+  engine._qe_paint_transition(9, 2, 3, 36, 7);
+  if (!canvas().equals(fromKept)) failures.push('photos kept only fitted paint another transition frame');
+  same('pages here after fitting', [0, 1, 2, 3].map((p) => engine._qe_has_photo(p)), [1, 1, 1, 1]);
+  engine._qe_set_canvas(w + 1, h);
+  same('pages here after a new canvas size', [0, 1, 2, 3].map((p) => engine._qe_has_photo(p)), [1, 1, 0, 0]);
+  if (engine._qe_paint_photo(2) >= 0) failures.push('a photo let go after its fit is painted at a new size');
 
   for (const f of failures) console.error(`FAIL ${f}`);
   if (failures.length) process.exit(1);

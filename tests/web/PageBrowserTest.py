@@ -10,6 +10,8 @@ its snapping, the size and place of its controls.
     PageBrowserTest.py QUILLANE_ALBUM PLAYER WORK_DIR
 """
 import base64
+import functools
+import http.server
 import json
 import os
 import shutil
@@ -17,6 +19,7 @@ import math
 import struct
 import subprocess
 import sys
+import threading
 import wave
 import zlib
 
@@ -172,7 +175,7 @@ def jpeg_size(data):
     return None
 
 
-def open_page(window, ratio, page='album.html', fragment='#seed=7', phone=False, arguments=()):
+def open_page(window, ratio, page='album.html', fragment='#seed=7', phone=False, arguments=(), url=None):
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which('chromium')
     for argument in ('--headless=new', '--no-sandbox', '--disable-dev-shm-usage', '--disable-gpu',
@@ -190,7 +193,7 @@ def open_page(window, ratio, page='album.html', fragment='#seed=7', phone=False,
     if phone:
         driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 5})
     try:
-        driver.get('file://' + at(page) + fragment)
+        driver.get((url or 'file://' + at(page)) + fragment)
         # The page is ready once window.quillane is there; a failure it reports, or an
         # error in its console (a script that does not even run), ends the wait at once.
         console = []
@@ -238,8 +241,14 @@ def check_quiet(driver, where, page):
     urls = requests_made(driver)
     if not any(url.startswith(page) for url in urls):
         failures.append(f'{where}: the log of requests misses the page itself: {urls[:5]}')
+    check_nothing_else(driver, where, urls, page)
+
+
+def check_nothing_else(driver, where, urls, own):
+    """Nothing asked for but what starts with `own` and inlined data; nothing the page's
+    policy refused, no error in its console."""
     for url in urls:
-        if not (url.startswith(page) or url.startswith('data:')):
+        if not (url.startswith(own) or url.startswith('data:')):
             failures.append(f'{where}: the page requested {url[:120]}')
     for entry in driver.get_log('browser'):
         if 'Content Security Policy' in entry['message'] or entry['level'] == 'SEVERE':
@@ -590,6 +599,51 @@ def check_show():
         driver.quit()
 
 
+def check_site(photos):
+    """The show as a site served over HTTP: photo 0 painted as fit gives it, the photos
+    fetched as the show comes to them (the third only when asked for), a transition to
+    a photo not fetched yet painted once it is, the music from its own file, and nothing
+    asked of any other origin."""
+    run(TOOL, 'web', at('album'), '--site', at('site'))
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+    handler = functools.partial(Quiet, directory=at('site'))
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    origin = f'http://127.0.0.1:{server.server_address[1]}/'
+    driver = open_page((240, 160), 1, fragment='#seed=7', url=origin + 'index.html')
+    try:
+        width, height, rgb = canvas_rgb(driver)
+        check('the site: photo 0', expected_fit(photos[0], width, height), rgb, width)
+        # Photo 0 and the next one are fetched; the third only when the show needs it.
+        urls = requests_made(driver)  # the log is read once: what follows adds to it
+        if origin + 'photos/0003.jpg' in urls or origin + 'photos/0001.jpg' not in urls:
+            failures.append(f'the site fetched {urls} on opening, not photo 1 and 2 alone')
+        fit2, fit0 = at(f'site-fit2-{width}x{height}.png'), at(f'site-fit0-{width}x{height}.png')
+        run(TOOL, 'fit', photos[2], str(width), str(height), fit2)
+        run(TOOL, 'fit', photos[0], str(width), str(height), fit0)
+        png = at(f'site-frame-{width}x{height}.png')
+        run(TOOL, 'frame', '--id', '7', '--progress', '52', '--size', f'{width}x{height}', '--from', fit2,
+            '--to', fit0, '--seed', '5', png)
+        driver.execute_script('return window.quillane.paintTransition(7, 2, 0, 52, 5)')
+        check('the site: a transition from photo 2, fetched for it', read_png(png)[2], canvas_rgb(driver)[2], width)
+        driver.find_element(By.ID, 'play').click()
+        try:
+            WebDriverWait(driver, 30).until(lambda d: d.execute_script('return window.quillane.state().audio')
+                                            == 'running')
+        except TimeoutException:
+            failures.append(f'the site: the music does not play: {driver.execute_script("return window.quillane.state()")}')
+        urls += requests_made(driver)
+        for name in ('photos/0003.jpg', 'engine.js', 'music.wav'):
+            if origin + name not in urls:
+                failures.append(f'the site: {name} was not fetched: {urls}')
+        check_nothing_else(driver, 'the site', urls, origin)
+    finally:
+        driver.quit()
+        server.shutdown()
+
+
 def main():
     photos = make_album()
     progresses = [4, 36, 52, 68, 96, 100, 20, 44, 80, 12, 60, 88, 0]
@@ -604,6 +658,7 @@ def main():
     check_show()
     check_panel_desktop()
     check_panel_phone()
+    check_site(photos)
     for f in failures:
         print(f'FAIL {f}', file=sys.stderr)
     if failures:

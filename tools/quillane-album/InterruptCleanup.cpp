@@ -42,11 +42,26 @@ void TInterruptCleanup::Ended(const std::string& partPath) noexcept
         }
 }
 
+void TInterruptCleanup::FolderBegan(const char* paths) noexcept
+{
+    InstallHandlers();
+    m_folder.store(paths);
+}
+
+void TInterruptCleanup::FolderEnded() noexcept { m_folder.store(nullptr); }
+
 void TInterruptCleanup::RemoveAll() noexcept
 {
     for (TSlot& slot : m_slots)
         if (slot.State.load() == Ready)
             ::unlink(slot.Path);
+    const char* path = m_folder.load();
+    for (; path && *path; path += std::strlen(path) + 1) {
+        if (path[std::strlen(path) - 1] == '/')
+            ::rmdir(path);
+        else
+            ::unlink(path);
+    }
 }
 
 void TInterruptCleanup::InstallHandlers() noexcept

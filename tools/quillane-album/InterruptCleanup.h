@@ -24,7 +24,15 @@ public:
     void Began(const std::string& partPath) noexcept override;
     void Ended(const std::string& partPath) noexcept override;
 
-    // Removes every part-file registered now; what the handler does.
+    // A part-folder in progress (TPartFolder): `paths` lists what it may hold, NUL after
+    // each path, an empty one last; a path ending in '/' is a folder, removed (when
+    // empty) after what it holds, so the list has the files first and the part-folder
+    // itself last. The list must stay as it is until FolderEnded. One at a time.
+    void FolderBegan(const char* paths) noexcept;
+    void FolderEnded() noexcept;
+
+    // Removes every part-file registered now, then the part-folder's paths; what the
+    // handler does.
     void RemoveAll() noexcept;
 
 private:
@@ -40,6 +48,7 @@ private:
     };
     static constexpr int SlotCount = 8;
     TSlot m_slots[SlotCount];
+    std::atomic<const char*> m_folder{nullptr};
     std::atomic<bool> m_installed{false};
 };
 

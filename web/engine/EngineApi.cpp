@@ -74,6 +74,16 @@ QE_EXPORT int32_t qe_set_jpeg(int32_t page, const uint8_t* jpeg, uint32_t size)
 }
 
 QE_EXPORT void qe_drop_photo(int32_t page) { Engine().DropPhoto(page); }
+QE_EXPORT int32_t qe_has_photo(int32_t page) { return Engine().HasPhoto(page) ? 1 : 0; }
+QE_EXPORT void qe_keep_decoded(int32_t keep) { Engine().KeepDecoded(keep != 0); }
+
+QE_EXPORT int32_t qe_prepare(int32_t page)
+{
+    return Guarded([&] {
+        Engine().Prepare(page);
+        return 0;
+    });
+}
 
 QE_EXPORT int32_t qe_set_fit_kernel(const char* name)
 {

@@ -17,6 +17,13 @@ int32_t qe_set_photo(int32_t page, const uint8_t* rgba, int32_t width, int32_t h
 // A photo from its JPEG bytes (as stored in the album), decoded as the player decodes it.
 int32_t qe_set_jpeg(int32_t page, const uint8_t* jpeg, uint32_t size);
 void qe_drop_photo(int32_t page);
+// 1 when the page's photo is here (decoded, or fitted to the canvas), else 0.
+int32_t qe_has_photo(int32_t page);
+// 0: each photo's decoded pixels go once it is fitted, its fitted frame staying until
+// it is dropped or the canvas resized (then set the photo again); 1 (at first): kept.
+void qe_keep_decoded(int32_t keep);
+// Fits the page's photo to the canvas now, ahead of its paint.
+int32_t qe_prepare(int32_t page);
 
 // The fastest resampling kernel the fit may use, by name (StretchKernel.h: "plain16",
 // "plain32"; the AVX2 ones fall back to plain16 here), for tests that run each.
@@ -25,7 +32,8 @@ int32_t qe_set_fit_kernel(const char* name);
 int32_t qe_set_canvas(int32_t width, int32_t height);
 int32_t qe_paint_photo(int32_t page);
 int32_t qe_paint_transition(int32_t effectId, int32_t fromPage, int32_t toPage, int32_t progress, uint32_t seed);
-// The canvas as R, G, B, A (A 255), valid until the next paint or resize.
+// The canvas as R, G, B, A (A 255 once painted), where the engine paints it: the same
+// pointer from one paint to the next, until the canvas is resized.
 const uint8_t* qe_canvas_rgba();
 
 // The show: the album's orders, interval and effect list, its random draws from seed.

@@ -21,6 +21,17 @@ void CheckSize(int32_t width, int32_t height, const char* what)
                                     std::to_string(width) + "x" + std::to_string(height));
 }
 
+// 0xAARRGGBB lies in memory as B, G, R, A; ImageData wants R, G, B, A, opaque (the bars
+// are alpha 0). A frame is turned so once, when fitted: every transition only copies
+// pixels, never mixes channels, so each frame drawn from such frames is the player's
+// frame in the page's byte order, and the canvas goes to ImageData as it is, no pass
+// over it per frame.
+void ToPageOrder(TBitmap& frame)
+{
+    for (uint32_t& p : frame.Pixels)
+        p = 0xFF000000u | (p & 0x0000FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+}
+
 } // namespace
 
 TWebEngine::TWebEngine()
@@ -92,9 +103,15 @@ void TWebEngine::Fit(int32_t page)
     if (m_canvas.Empty())
         throw std::invalid_argument("the canvas has no size yet");
     TBitmap fitted = FitPhoto(TBitmapPicture(Photo(page)), m_canvas.Width, m_canvas.Height);
-    if (m_fitted.size() >= KeptFits)
-        m_fitted.erase(m_fitted.begin());
+    ToPageOrder(fitted);
+    // Of the fits that can be made again from their photos, the last few stay, the
+    // oldest going first; one whose photo went stays until dropped.
+    const auto remakeable = [&](const auto& f) { return m_photos.count(f.first) != 0; };
+    if (size_t(std::count_if(m_fitted.begin(), m_fitted.end(), remakeable)) >= KeptFits)
+        m_fitted.erase(std::find_if(m_fitted.begin(), m_fitted.end(), remakeable));
     m_fitted.emplace_back(page, std::move(fitted));
+    if (!m_keepDecoded)
+        m_photos.erase(page);
 }
 
 void TWebEngine::PaintPhoto(int32_t page)
@@ -134,24 +151,4 @@ void TWebEngine::PaintShowFrame(uint8_t id, int32_t to, int32_t progress)
                          m_showRandom);
 }
 
-const uint8_t* TWebEngine::Rgba()
-{
-    // 0xAARRGGBB lies in memory as B, G, R, A; ImageData wants R, G, B, A, opaque. Two
-    // pixels a step: WebAssembly has 64-bit integers, and no SIMD is asked of a browser.
-    const size_t n = m_canvas.Pixels.size();
-    m_rgba.resize(n);
-    const uint32_t* from = m_canvas.Pixels.data();
-    uint32_t* to = m_rgba.data();
-    constexpr uint64_t Green = 0x0000FF000000FF00u, Low = 0x000000FF000000FFu, Alpha = 0xFF000000FF000000u;
-    for (size_t i = 0; i + 1 < n; i += 2) {
-        uint64_t p, q;
-        std::memcpy(&p, from + i, 8);
-        q = Alpha | (p & Green) | (p >> 16 & Low) | (p & Low) << 16;
-        std::memcpy(to + i, &q, 8);
-    }
-    if (n % 2) {
-        const uint32_t p = from[n - 1];
-        to[n - 1] = 0xFF000000u | (p & 0x0000FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
-    }
-    return reinterpret_cast<const uint8_t*>(to);
-}
+const uint8_t* TWebEngine::Rgba() const { return reinterpret_cast<const uint8_t*>(m_canvas.Pixels.data()); }

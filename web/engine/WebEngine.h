@@ -26,7 +26,14 @@ public:
     void SetJpeg(int32_t page, const uint8_t* jpeg, size_t size);
     // Lets go of the page's photo and its fitted frame.
     void DropPhoto(int32_t page);
-    bool HasPhoto(int32_t page) const { return m_photos.count(page) != 0; }
+    // The page's photo is here, decoded or fitted to the canvas.
+    bool HasPhoto(int32_t page) const { return m_photos.count(page) != 0 || Kept(page); }
+    // Off: a photo's decoded pixels go once it is fitted, and its fitted frame stays
+    // until dropped or the canvas is resized (the caller sets the photo again then), so
+    // a show holds frames of the screen's size, not photos of the camera's. On at first.
+    void KeepDecoded(bool keep) { m_keepDecoded = keep; }
+    // Fits the page's photo to the canvas now (a photo prepared ahead of its step).
+    void Prepare(int32_t page) { Fit(page); }
 
     // The canvas's size in device pixels; a new size drops every fitted frame.
     void SetCanvas(int32_t width, int32_t height);
@@ -50,9 +57,10 @@ public:
     // drawing from the show's generator.
     void PaintShowFrame(uint8_t id, int32_t to, int32_t progress);
 
-    // The canvas as R, G, B, A bytes (A 255), Width() x Height(), for the page's
-    // ImageData; good until the next call that paints or resizes.
-    const uint8_t* Rgba();
+    // The canvas as R, G, B, A bytes (A 255 once painted), Width() x Height(), for the
+    // page's ImageData to view in place: the frames are kept in that byte order. Good
+    // until the next call that resizes; a paint changes the pixels, not where they are.
+    const uint8_t* Rgba() const;
 
 private:
     const TBitmap& Photo(int32_t page) const;
@@ -61,12 +69,13 @@ private:
     const TBitmap* Kept(int32_t page) const;
 
     std::map<int32_t, TBitmap> m_photos;
-    // The last few fitted frames, newest last: a step needs two, and the next one ahead.
+    // The last few fitted frames (R, G, B, A in memory), newest last: a step needs two, and the next one ahead.
     std::vector<std::pair<int32_t, TBitmap>> m_fitted;
-    TBitmap m_canvas;
-    std::vector<uint32_t> m_rgba;
+    TBitmap m_canvas; // R, G, B, A in memory, as the fitted frames
+
     TAlbumHeader m_header{};
     int32_t m_photoCount = 0;
     TEffectPicker m_picker;
     TRandom m_showRandom;
+    bool m_keepDecoded = true;
 };

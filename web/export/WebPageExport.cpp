@@ -10,6 +10,7 @@
 #include "AuthoringError.h"
 #include "JpegDecoder.h"
 #include "PageMusic.h"
+#include "PartFolder.h"
 #include "ShowRules.h"
 #include "Thumbnail.h"
 #include "VideoError.h"
@@ -25,7 +26,8 @@ constexpr int32_t WebThumbnailBox = 2 * 89;
 
 // The show as the page plays it: the album's orders, interval and transitions, and each
 // photo's hold by the show's rule (the page does no arithmetic of its own on them).
-std::string ShowJson(const TAlbumContents& album, const std::string& title, const std::string& description)
+std::string ShowJson(const TAlbumContents& album, const std::string& title, const std::string& description,
+                     const std::vector<std::string>& photoFiles)
 {
     const TAlbumHeader& h = album.Header;
     const TShowSection* show = album.Show ? &*album.Show : nullptr;
@@ -42,7 +44,49 @@ std::string ShowJson(const TAlbumContents& album, const std::string& title, cons
     json += "],\"names\":[";
     for (int32_t i = 0; i < count; ++i)
         json += (i ? "," : "") + JsonString(show ? show->Photos[size_t(i)].Name : std::string());
-    return json + "]}";
+    json += "]";
+    if (!photoFiles.empty()) {
+        json += ",\"photoFiles\":[";
+        for (size_t i = 0; i < photoFiles.size(); ++i)
+            json += (i ? "," : "") + JsonString(photoFiles[i]);
+        json += "]";
+    }
+    return json + "}";
+}
+
+// Writes the site's folder: the photos, the music, the engine, the page and the marker
+// by which a later export knows the folder for one it may replace.
+TWebPageResult WriteSite(const std::string& dir, TWebPageContent& content, const TWebPageFiles& files)
+{
+    std::vector<std::string> names = {"index.html", content.EngineFile, WebSiteMarker};
+    names.insert(names.end(), content.PhotoFiles.begin(), content.PhotoFiles.end());
+    if (!content.Music.Bytes.empty()) {
+        // Named as a web server's media types know it.
+        std::string ext = content.Music.Type.substr(content.Music.Type.find('/') + 1);
+        ext = ext == "mpeg" ? "mp3" : ext == "mp4" ? "m4a" : ext;
+        content.MusicFile = "music." + ext;
+        names.push_back(content.MusicFile);
+    }
+    TPartFolder folder(dir, {"photos"}, names);
+    uint64_t written = 0;
+    const auto write = [&](const std::string& name, std::string_view bytes) {
+        folder.Write(name, bytes);
+        written += bytes.size();
+    };
+    const auto view = [](const std::vector<uint8_t>& bytes) {
+        return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    };
+    for (int32_t i = 0; i < content.PhotoCount; ++i)
+        write(content.PhotoFiles[size_t(i)], view(content.Photo(i)));
+    if (!content.MusicFile.empty())
+        write(content.MusicFile, view(content.Music.Bytes));
+    write(content.EngineFile, files.EngineJs);
+    std::string page;
+    WriteWebPage(content, files, [&](std::string_view piece) { page += piece; });
+    write("index.html", page);
+    write(WebSiteMarker, "A web site of a Quillane album, written by quillane-album web --site.\n");
+    folder.Commit();
+    return {content.PhotoCount, written, int32_t(names.size() - 1)};
 }
 
 } // namespace
@@ -87,8 +131,16 @@ bool ExportWebPage(const TWebPageJob& job, const std::function<void(int, int)>& 
         TWebPageContent content;
         content.Title = AlbumTextToUtf8(album.TitleBytes);
         content.Description = AlbumTextToUtf8(album.DescriptionBytes);
-        content.ShowJson = ShowJson(album, content.Title, content.Description);
         content.PhotoCount = int32_t(album.Photos.size());
+        if (job.Site) {
+            content.EngineFile = "engine.js";
+            for (int32_t i = 0; i < content.PhotoCount; ++i) {
+                const std::string number = std::to_string(i + 1);
+                content.PhotoFiles.push_back("photos/" + std::string(number.size() < 4 ? 4 - number.size() : 0, '0') +
+                                             number + ".jpg");
+            }
+        }
+        content.ShowJson = ShowJson(album, content.Title, content.Description, content.PhotoFiles);
         // Music every browser plays: as stored, or rendered and encoded once here.
         if (!parts.empty() && parts.back().Music) {
             const std::vector<uint8_t> music = file->ReadExact(parts.back().Offset, parts.back().Size, "the music");
@@ -132,6 +184,12 @@ bool ExportWebPage(const TWebPageJob& job, const std::function<void(int, int)>& 
             }
         };
 
+        if (job.Site) {
+            const TWebPageResult site = WriteSite(job.Output, content, files);
+            if (result)
+                *result = site;
+            return true;
+        }
         TAtomicFile out(job.Output, 0644, job.Watch);
         uint64_t written = 0;
         WriteWebPage(content, files, [&](std::string_view piece) {

@@ -14,12 +14,20 @@ struct TWebPageJob {
     std::string Output;
     TPhotoSize PhotoSize; // larger photos are scaled down as create does; 0 x 0: as stored
     IPartFileWatch* Watch = nullptr; // told of the part-file (the tool's Ctrl+C clean-up)
+    // Output is a folder for a web server (index.html, the engine, each photo and the
+    // music a file of its own), written whole or not at all; the tool's Ctrl+C clean-up
+    // knows its part-folder.
+    bool Site = false;
 };
 
 struct TWebPageResult {
     int32_t Photos = 0;
     uint64_t Bytes = 0;
+    int32_t Files = 1; // a site's files but its marker
 };
+
+// The file by which a site's folder is known for one that an export may replace.
+inline constexpr const char* WebSiteMarker = ".quillane-site";
 
 // Writes the album's slide show as one web page, its music made for every browser
 // (PageMusic). The whole album is checked before a byte is written. progress(done,

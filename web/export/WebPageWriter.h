@@ -24,13 +24,24 @@ struct TWebPageContent {
     // The JPEG bytes of photo i's thumbnail for the panel's grid, asked for once each,
     // in order; none when not set.
     std::function<std::vector<uint8_t>(int32_t)> Thumbnail;
+    // A page served as a site: the photos and the music are files of their own beside
+    // it, by these names (relative URLs the tool made, never the album's), the engine
+    // its own script; the page fetches them from where it was loaded. Empty: everything
+    // is in the page.
+    std::vector<std::string> PhotoFiles;
+    std::string MusicFile;
+    std::string EngineFile;
+    bool IsSite() const { return !EngineFile.empty(); }
 };
 
 // The page's Content-Security-Policy: nothing is loaded from anywhere; only the
 // page's own inline script and style run, and the engine's WebAssembly compiles.
 extern const char* const WebPagePolicy;
+// The same for a page served as a site: its photos, music and engine from its own origin.
+extern const char* const WebSitePolicy;
 
-// Writes the page, piece by piece, to `out`. The page's files come from `files`.
+// Writes the page, piece by piece, to `out`. The page's files come from `files`. For a
+// site, the photos and the music are not in it (content.Photo is not asked).
 void WriteWebPage(const TWebPageContent& content, const TWebPageFiles& files,
                   const std::function<void(std::string_view)>& out);
 

@@ -16,11 +16,18 @@ function QuillaneAudio(element) {
   let samples = null;
   let changedAt = -1; // the context's time of the last volume step
 
+  // The encoded music: in the page, or a site's file of its own, fetched from where the
+  // page came from.
   function bytes() {
+    if (element.dataset.src)
+      return fetch(element.dataset.src).then((response) => {
+        if (!response.ok) throw new Error(element.dataset.src + ': ' + response.status);
+        return response.arrayBuffer();
+      });
     const text = atob(element.textContent.trim());
     const out = new Uint8Array(text.length);
     for (let i = 0; i < text.length; i++) out[i] = text.charCodeAt(i);
-    return out.buffer;
+    return Promise.resolve(out.buffer);
   }
 
   // The callback form: older Safari has no promise from decodeAudioData.
@@ -72,7 +79,7 @@ function QuillaneAudio(element) {
       if (resumed) resumed.catch(() => {});
       resumeOnGesture();
     }
-    decode(bytes()).then(play).catch((e) => console.warn('quillane: the music cannot be played: ' + e));
+    bytes().then(decode).then(play).catch((e) => console.warn('quillane: the music cannot be played: ' + e));
   }
 
   return {

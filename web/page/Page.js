@@ -48,8 +48,15 @@
     return result;
   }
 
-  function photoBytes(page) {
+  // The photos after the first come after the page's script: there once the page is read.
+  const pageRead = new Promise((resolve) => {
+    if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', resolve, { once: true });
+    else resolve();
+  });
+
+  function inlineBytes(page) {
     const element = document.getElementById('photo-' + page);
+    if (!element && document.readyState === 'loading') return null;
     if (!element) throw new Error('the page holds no photo ' + page);
     const text = atob(element.textContent.trim());
     const bytes = new Uint8Array(text.length);
@@ -57,10 +64,46 @@
     return bytes;
   }
 
-  // Decodes a photo into the engine unless it is there already.
+  // A page served as a site fetches each photo's file as the show comes to it (a page
+  // with its photos inlined has them at once). page -> its bytes, or the promise of them.
+  const fetched = new Map();
+  function fetchPhoto(page) {
+    if (page < 0 || loaded.has(page)) return Promise.resolve();
+    if (!show.photoFiles) return pageRead;
+    let got = fetched.get(page);
+    if (!got) {
+      const file = show.photoFiles[page];
+      got = fetch(file)
+        .then((response) => {
+          if (!response.ok) throw new Error('photo ' + page + ' (' + file + ') did not load: ' + response.status);
+          return response.arrayBuffer();
+        })
+        .then((buffer) => {
+          if (fetched.get(page) === got) fetched.set(page, new Uint8Array(buffer));
+        }, (e) => {
+          if (fetched.get(page) === got) fetched.delete(page);
+          throw e;
+        });
+      fetched.set(page, got);
+    }
+    return got instanceof Uint8Array ? Promise.resolve() : got;
+  }
+
+  // The photo's bytes when the page has them now; else null, and they are on their way.
+  function photoBytes(page) {
+    if (!show.photoFiles) return inlineBytes(page);
+    const got = fetched.get(page);
+    if (got instanceof Uint8Array) return got;
+    fetchPhoto(page).catch(fail);
+    return null;
+  }
+
+  // Decodes a photo into the engine unless it is there already; false while its bytes
+  // are still on their way.
   function load(page) {
-    if (page < 0 || loaded.has(page)) return;
+    if (page < 0 || loaded.has(page)) return true;
     const bytes = photoBytes(page);
+    if (!bytes) return false;
     const p = engine._qe_alloc(bytes.length);
     try {
       engine.HEAPU8.set(bytes, p);
@@ -68,11 +111,16 @@
     } finally {
       engine._qe_free(p);
     }
+    call('qe_prepare', page); // fitted now, ahead of its step
+    fetched.delete(page); // the engine holds it now
     loaded.add(page);
+    return true;
   }
 
   // Only the photo shown and the next one stay decoded (and what a call needs now).
   function keepOnly(...pages) {
+    for (const page of [...fetched.keys()])
+      if (!pages.includes(page)) fetched.delete(page);
     for (const page of [...loaded])
       if (!pages.includes(page)) {
         engine._qe_drop_photo(page);
@@ -80,11 +128,19 @@
       }
   }
 
+  // The engine paints in the page's byte order where an ImageData views it: no copy in
+  // JavaScript, only the browser's upload. The view is made again when the engine's
+  // memory grows (its old buffer is gone then) or the canvas moves.
+  let view = null;
   function present() {
     const width = canvas.width, height = canvas.height;
     const p = engine._qe_canvas_rgba();
-    const pixels = new Uint8ClampedArray(engine.HEAPU8.buffer, p, width * height * 4);
-    context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    if (!view || view.buffer !== engine.HEAPU8.buffer || view.p !== p || view.image.width !== width ||
+        view.image.height !== height) {
+      const pixels = new Uint8ClampedArray(engine.HEAPU8.buffer, p, width * height * 4);
+      view = { buffer: engine.HEAPU8.buffer, p, image: new ImageData(pixels, width, height) };
+    }
+    context.putImageData(view.image, 0, 0);
   }
 
   // The canvas covers the viewport in device pixels.
@@ -98,11 +154,20 @@
     canvas.width = width;
     canvas.height = height;
     call('qe_set_canvas', width, height);
+    // The engine keeps photos fitted to the old size only: they are decoded again.
+    for (const page of [...loaded])
+      if (!engine._qe_has_photo(page)) loaded.delete(page);
     return true;
   }
 
   function paintPhoto(page) {
-    load(page);
+    if (!load(page)) {
+      // Painted when its file is here, unless the show has moved on by then.
+      fetchPhoto(page).then(guarded(() => {
+        if (current === page && !transition) paintPhoto(page);
+      }), fail);
+      return;
+    }
     call('qe_paint_photo', page);
     present();
   }
@@ -125,7 +190,8 @@
     next = engine._qe_next_photo(page);
     keepOnly(current, next);
     try {
-      load(next);
+      const ahead = next;
+      if (!load(ahead)) fetchPhoto(ahead).then(() => next === ahead && load(ahead)).catch(fail);
     } catch (e) {
       fail(e); // shown when the show reaches it
     }
@@ -149,7 +215,10 @@
   function step() {
     const to = next;
     if (to < 0) return; // the show stands still
-    load(to);
+    if (!load(to)) {
+      ticksLeft = 1; // its file is not here yet: the next tick tries again
+      return;
+    }
     arrived(to);
     const effect = engine._qe_next_effect();
     ticksLeft = holdTicks(to);
@@ -291,11 +360,16 @@
     paintTransition(effectId, fromPage, toPage, progress, seed) {
       setPlaying(false);
       endTransition();
-      load(fromPage);
-      load(toPage);
-      call('qe_paint_transition', effectId, fromPage, toPage, progress, seed >>> 0);
-      present();
-      keepOnly(current, next, fromPage, toPage);
+      const paint = () => {
+        load(fromPage);
+        load(toPage);
+        call('qe_paint_transition', effectId, fromPage, toPage, progress, seed >>> 0);
+        present();
+        keepOnly(current, next, fromPage, toPage);
+      };
+      if (load(fromPage) && load(toPage)) return paint();
+      // A site's photos not fetched yet: painted once they are (a promise of it).
+      return Promise.all([fetchPhoto(fromPage), fetchPhoto(toPage)]).then(paint);
     },
     // Takes the panel's clock off the wall clock and moves it on by ms, as if that time
     // had passed (for tests of its hiding: from then on only this call moves it).
@@ -311,8 +385,9 @@
   };
 
   document.title = show.title || document.title;
-  QuillaneEngine()
-    .then((module) => {
+  // A site's photo 0 is fetched while the engine starts.
+  Promise.all([QuillaneEngine(), fetchPhoto(0)])
+    .then(([module]) => {
       engine = module;
       rules = {
         tick: engine._qe_tick_ms(),
@@ -366,6 +441,10 @@
       fitCanvas();
       paintPhoto(0);
       performance.mark('quillane-photo-0'); // for benchmarks: open to photo 0 painted
+      return pageRead;
+    })
+    .then(() => {
+      // The rest once every photo inlined in the page is there to step to.
       arrived(0);
       window.quillane = api;
       window.addEventListener('resize', guarded(resized));
