@@ -175,7 +175,7 @@ def jpeg_size(data):
     return None
 
 
-def open_page(window, ratio, page='album.html', fragment='#seed=7', phone=False, arguments=(), url=None):
+def open_page(window, ratio, page='album.html', fragment='#seed=7', arguments=(), phone=False, url=None):
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which('chromium')
     for argument in ('--headless=new', '--no-sandbox', '--disable-dev-shm-usage', '--disable-gpu',
@@ -447,19 +447,20 @@ def check_panel_desktop():
                                          '.map(n => document.querySelector(".qp-" + n).disabled)')
         if disabled != [True, True, False, False]:
             failures.append(f'{where}: on the first photo the page buttons are disabled as {disabled}')
-        # The music went on with Play; the music button stops and starts it, the volume
-        # buttons step by a sixteenth and the number follows.
-        for name, audio, volume in [('sound', 'suspended', 1), ('volume-down', 'suspended', 15 / 16),
-                                    ('volume-down', 'suspended', 14 / 16), ('volume-up', 'suspended', 15 / 16),
-                                    ('sound', 'running', 15 / 16)]:
+        # The music went on with Play, at the player's first volume (10/16); the music
+        # button stops and starts it, the volume buttons step by a sixteenth and the
+        # number follows.
+        for name, audio, volume in [('sound', 'suspended', 10 / 16), ('volume-down', 'suspended', 9 / 16),
+                                    ('volume-down', 'suspended', 8 / 16), ('volume-up', 'suspended', 9 / 16),
+                                    ('sound', 'running', 9 / 16)]:
             button(name).click()
             s = state(driver)
             if (s['audio'], s['volume']) != (audio, volume):
                 failures.append(f'{where}: after {name} the music is {s["audio"]} at {s["volume"]}, not '
                                 f'{audio} at {volume}')
         label = driver.find_element(By.CSS_SELECTOR, '.qp-volume').text
-        if label != '15':
-            failures.append(f'{where}: the volume number reads {label!r} at 15/16')
+        if label != '9':
+            failures.append(f'{where}: the volume number reads {label!r} at 9/16')
 
         # The thumbnails: shown by their button, one per photo, decoded by the browser at
         # the size they were made; a click goes to that photo and selects its cell.
