@@ -70,7 +70,7 @@ TEST(MakerWindow, DelRemovesTheSelectionAndUndoBringsItBack)
     window.show();
     window.AddPhotos(photos);
     TMakerDocument* doc = window.Document();
-    ServeUntil([&] { return doc->rowCount() == 3; });
+    ServeEventsUntil([&] { return doc->rowCount() == 3; });
     EXPECT_TRUE(window.isWindowModified());
 
     auto* grid = window.findChild<QListView*>();
@@ -93,7 +93,7 @@ TEST(MakerWindow, DelRemovesTheSelectionAndUndoBringsItBack)
     doc->SetSettings(s);
     bool saved = false;
     window.SaveTo(QString::fromStdString(dir / "album"), [&] { saved = true; });
-    ServeUntil([&] { return !window.Saving(); });
+    ServeEventsUntil([&] { return !window.Saving(); });
     ASSERT_TRUE(saved);
     EXPECT_FALSE(doc->Modified());
     EXPECT_FALSE(window.isWindowModified());
@@ -128,7 +128,7 @@ TEST(MakerWindow, TheSelectedPhotosTimeIsSetAndUndone)
     window.show();
     window.AddPhotos(photos);
     TMakerDocument* doc = window.Document();
-    ServeUntil([&] { return doc->rowCount() == 3; });
+    ServeEventsUntil([&] { return doc->rowCount() == 3; });
     auto* grid = window.findChild<QListView*>();
     QDoubleSpinBox* field = nullptr;
     for (QDoubleSpinBox* box : window.findChildren<QDoubleSpinBox*>())
@@ -175,7 +175,7 @@ TEST(MakerWindow, ASaveSaysWhereTheAlbumWentUntilTheNextEdit)
     TMakerWindow window;
     window.show();
     window.AddPhotos({QString::fromStdString(dir / "p.jpg")});
-    ServeUntil([&] { return window.Document()->rowCount() == 1; });
+    ServeEventsUntil([&] { return window.Document()->rowCount() == 1; });
     auto* showFolder = window.findChild<QPushButton*>("showFolder");
     auto* howToShare = window.findChild<QPushButton*>("howToShare");
     ASSERT_TRUE(showFolder && howToShare);
@@ -183,7 +183,7 @@ TEST(MakerWindow, ASaveSaysWhereTheAlbumWentUntilTheNextEdit)
 
     const QString album = QString::fromStdString(dir / "album");
     window.SaveTo(album);
-    ServeUntil([&] { return !window.Saving(); });
+    ServeEventsUntil([&] { return !window.Saving(); });
     EXPECT_TRUE(window.statusBar()->currentMessage().contains(album)) << window.statusBar()->currentMessage().toStdString();
     EXPECT_TRUE(showFolder->isVisible());
     EXPECT_TRUE(howToShare->isVisible());
@@ -203,7 +203,7 @@ TEST(MakerWindow, ClosingWithUnsavedChangesAsks)
     TMakerWindow window;
     window.show();
     window.AddPhotos({QString::fromStdString(dir / "p.jpg")});
-    ServeUntil([&] { return window.Document()->rowCount() == 1; });
+    ServeEventsUntil([&] { return window.Document()->rowCount() == 1; });
 
     QString asked;
     AnswerNextBox(QMessageBox::Cancel, &asked);
@@ -239,7 +239,7 @@ TEST(MakerWindow, RefusedFilesAreListedEachWithWhatIsWrong)
     QString said;
     AnswerNextBox(QMessageBox::Ok, &said);
     window.AddPhotos(paths);
-    ServeUntil([&] { return !said.isEmpty(); });
+    ServeEventsUntil([&] { return !said.isEmpty(); });
     TMakerDocument* doc = window.Document();
     ASSERT_EQ(doc->rowCount(), 1);
     EXPECT_EQ(doc->Photos()[0].Path, good);
@@ -287,7 +287,7 @@ std::unique_ptr<TMakerWindow> WindowWithTwoPhotos(const TTempDir& dir, double in
     window->show();
     window->AddPhotos(photos);
     TMakerDocument* doc = window->Document();
-    ServeUntil([&] { return doc->rowCount() == 2; });
+    ServeEventsUntil([&] { return doc->rowCount() == 2; });
     TMakerSettings s = doc->Settings();
     s.IntervalMs = int(interval * 1000);
     s.Effects = {1};
@@ -307,7 +307,7 @@ TEST(MakerWindow, ExportsTheAlbumAsAVideo)
     const QString path = QString::fromStdString(dir / "show.mkv");
     bool exported = false;
     window->ExportVideoTo(path, [&] { exported = true; });
-    ServeUntil([&] { return !window->Saving(); });
+    ServeEventsUntil([&] { return !window->Saving(); });
     ASSERT_TRUE(exported);
     EXPECT_GT(QFileInfo(path).size(), 0);
     EXPECT_EQ(FilesIn(dir), 3u); // the photos and the video, nothing temporary
@@ -335,7 +335,7 @@ TEST(MakerWindow, ExportsTheAlbumAsAWebPage)
     const QString path = QString::fromStdString(dir / "show.html");
     bool exported = false;
     window->ExportWebPageTo(path, [&] { exported = true; });
-    ServeUntil([&] { return !window->Saving(); });
+    ServeEventsUntil([&] { return !window->Saving(); });
     ASSERT_TRUE(exported);
     const std::vector<uint8_t> page = ReadBytes(dir / "show.html");
     const std::string text(page.begin(), page.end());
@@ -376,7 +376,7 @@ void StartLongExport(TMakerWindow& window, const QString& path)
     window.ExportVideoTo(path);
     const QList<QProgressBar*> bars = window.findChildren<QProgressBar*>();
     // The save bar is the one whose text becomes the export's once the album is made.
-    ServeUntil([&] {
+    ServeEventsUntil([&] {
         for (QProgressBar* b : bars)
             if (b->isVisible() && b->format().contains("video"))
                 return true;
@@ -445,7 +445,7 @@ std::unique_ptr<TMakerWindow> WindowWithNumberedPhotos(const TTempDir& dir, int 
     auto window = std::make_unique<TMakerWindow>();
     window->show();
     window->AddPhotos(NumberedPhotos(dir, count));
-    ServeUntil([&] { return window->Document()->rowCount() == count; });
+    ServeEventsUntil([&] { return window->Document()->rowCount() == count; });
     window->findChild<TPhotoGrid*>()->setFocus();
     return window;
 }
@@ -630,9 +630,9 @@ TEST(MakerWindow, FilesDroppedAnywhereAreAddedAndAnAlbumOpens)
         TMakerWindow maker;
         maker.show();
         maker.AddPhotos(photos.mid(0, 2));
-        ServeUntil([&] { return maker.Document()->rowCount() == 2; });
+        ServeEventsUntil([&] { return maker.Document()->rowCount() == 2; });
         maker.SaveTo(album);
-        ServeUntil([&] { return !maker.Saving(); });
+        ServeEventsUntil([&] { return !maker.Saving(); });
         ASSERT_FALSE(maker.Document()->Modified());
     }
 
@@ -649,9 +649,9 @@ TEST(MakerWindow, FilesDroppedAnywhereAreAddedAndAnAlbumOpens)
     auto centre = [&](QWidget* w) { return w->mapTo(&window, w->rect().center()); };
 
     ASSERT_TRUE(DropFiles(window, centre(hint), {photos[0]})) << "the hint refused the drop";
-    ServeUntil([&] { return doc->rowCount() == 1; });
+    ServeEventsUntil([&] { return doc->rowCount() == 1; });
     ASSERT_TRUE(DropFiles(window, centre(title), {photos[1], photos[2]}));
-    ServeUntil([&] { return doc->rowCount() == 3; });
+    ServeEventsUntil([&] { return doc->rowCount() == 3; });
     EXPECT_EQ(Names(*doc), (QStringList{"00", "01", "02"}));
     EXPECT_TRUE(title->text().isEmpty()) << title->text().toStdString();
 
@@ -695,7 +695,7 @@ TEST(MakerWindow, AnEmptyAlbumWelcomesInTheMiddleOfTheGrid)
     EXPECT_TRUE(saysEmpty);
 
     ASSERT_TRUE(DropFiles(window, centre, photos));
-    ServeUntil([&] { return window.Document()->rowCount() == 1; });
+    ServeEventsUntil([&] { return window.Document()->rowCount() == 1; });
     EXPECT_FALSE(welcome->isVisible());
     EXPECT_TRUE(meter->isVisible());
     window.Document()->UndoStack()->undo();
@@ -735,10 +735,10 @@ TEST(MakerWindow, EditsWaitWhileTheAlbumIsWritten)
 
     const QStringList more = NumberedPhotos(dir, 1);
     window->AddPhotos(more);
-    ServeUntil([&] { return window->statusBar()->currentMessage().contains("will be added"); });
+    ServeEventsUntil([&] { return window->statusBar()->currentMessage().contains("will be added"); });
     EXPECT_EQ(doc->rowCount(), 2);
     QTest::keyClick(window.get(), Qt::Key_Escape); // cancels the export
-    ServeUntil([&] { return !window->Saving(); });
+    ServeEventsUntil([&] { return !window->Saving(); });
     EXPECT_EQ(doc->rowCount(), 3) << "added once the job was done";
     QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Names(*doc), before) << "and Ctrl+Z works again";
@@ -779,7 +779,7 @@ TEST(MakerWindow, TheAlbumOfAMakerThatStoppedIsOfferedAndRestored)
         window.show();
         window.AddPhotos(photos);
         TMakerDocument* doc = window.Document();
-        ServeUntil([&] { return doc->rowCount() == 3; });
+        ServeEventsUntil([&] { return doc->rowCount() == 3; });
         doc->MovePhotos({2}, 0);
         doc->SetPhotoHold({1}, 2500);
         TMakerSettings s = doc->Settings();
@@ -788,7 +788,7 @@ TEST(MakerWindow, TheAlbumOfAMakerThatStoppedIsOfferedAndRestored)
         s.Effects = {2, 7};
         s.MusicPath = QString::fromStdString(dir / "tune.mid");
         doc->SetSettings(s);
-        ServeUntil([&] { // once it holds the last edit
+        ServeEventsUntil([&] { // once it holds the last edit
             QFile f(folder + '/' + draftFiles().value(0));
             return f.open(QIODevice::ReadOnly) && f.readAll().contains("tune.mid");
         });
@@ -844,7 +844,7 @@ TEST(MakerWindow, TheAlbumOfAMakerThatStoppedIsOfferedAndRestored)
         TMakerWindow window(folder);
         window.show();
         window.AddPhotos({photos[0]});
-        ServeUntil([&] { return window.Document()->rowCount() == 1 && draftFiles().size() == 1; });
+        ServeEventsUntil([&] { return window.Document()->rowCount() == 1 && draftFiles().size() == 1; });
         QString asked;
         AnswerNextBox(QMessageBox::Discard, &asked);
         EXPECT_TRUE(window.close());
@@ -960,7 +960,7 @@ TEST(MakerWindow, ToolbarButtonsStayPutAndThePlaysAreToldApart)
     };
     const QList<QRect> before = places();
     window.AddPhotos(ThreePhotos(dir));
-    ServeUntil([&] { return window.Document()->rowCount() == 3; });
+    ServeEventsUntil([&] { return window.Document()->rowCount() == 3; });
     QCoreApplication::processEvents();
     EXPECT_EQ(places(), before);
     QStringList labels;
@@ -1041,7 +1041,7 @@ TEST(MakerWindow, PlayingMusicShowsAndEnds)
         EXPECT_TRUE(stop->isEnabled());
         if (byHand)
             stop->click();
-        ServeUntil([&] { return !name->text().contains("Playing"); }); // at once by hand, else at its end
+        ServeEventsUntil([&] { return !name->text().contains("Playing"); }); // at once by hand, else at its end
         EXPECT_EQ(name->text(), "short.wav");
         EXPECT_TRUE(listen->isEnabled());
         EXPECT_FALSE(stop->isEnabled());

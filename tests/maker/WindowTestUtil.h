@@ -5,7 +5,8 @@
 #include <QWidget>
 #include <functional>
 
-inline void ServeUntil(const std::function<bool()>& done)
+// Named apart from the inbox's ServeUntil, which serves only its own queue.
+inline void ServeEventsUntil(const std::function<bool()>& done)
 {
     while (!done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
