@@ -19,6 +19,7 @@ import wave
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import PageBrowserTest as browser  # noqa: E402 (the page's driver and helpers; same arguments)
 from selenium.common.exceptions import TimeoutException  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
@@ -190,7 +191,7 @@ def check_autoplay():
     """#autoplay plays the show at once; its sound waits for a gesture unless the browser
     allows sound without one."""
     for arguments, before in (((), 'suspended'), (('--autoplay-policy=no-user-gesture-required',), 'running')):
-        driver = browser.open_page((200, 150), 1, 'tone-wav.html', '#seed=1&autoplay', arguments)
+        driver = browser.open_page((400, 600), 1, 'tone-wav.html', '#seed=1&autoplay', arguments)
         try:
             what = f'#autoplay with {arguments or "the default policy"}'
             state = driver.execute_script('return window.quillane.state()')
@@ -202,7 +203,9 @@ def check_autoplay():
                 continue
             if state['audio'] != 'suspended':
                 failures.append(f'{what}: before a gesture the state is {state}')
-            driver.find_element(By.ID, 'show').click()
+            # On the photo, above the panel that #autoplay brings up along the bottom.
+            ActionChains(driver).move_to_element_with_offset(driver.find_element(By.ID, 'show'), 0, -250).click() \
+                .perform()
             wait_for(driver, f'{what}, after a click', lambda d: d.execute_script(
                 'return window.quillane.state().audio') == 'running' and level(d) > 1e-3)
         finally:
