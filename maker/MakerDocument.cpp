@@ -177,12 +177,7 @@ TMakerDocument::TIntake TMakerDocument::Examine(const QStringList& paths)
         QImage thumbnail;
         const QString fault = CheckedThumbnail(path, thumbnail);
         if (fault.isEmpty()) {
-            // A photo added here moves gently by default: a show made in the maker is a
-            // show people watch, and a still photo is one choice away.
-            intake.Photos.append(TMakerPhoto{.Path = info.absoluteFilePath(),
-                                             .Bytes = info.size(),
-                                             .Show = {.Motion = {.Kind = TMotionKind::Auto}},
-                                             .Facts = PhotoFactsOf(path)});
+            intake.Photos.append(TMakerPhoto{.Path = info.absoluteFilePath(), .Bytes = info.size(), .Facts = PhotoFactsOf(path)});
             intake.Thumbnails.append(thumbnail);
         } else {
             intake.Refused.append({path, fault});

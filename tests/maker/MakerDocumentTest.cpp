@@ -357,9 +357,8 @@ TEST(MakerDocument, WritesWhatCreateWritesAndReadsItBack)
     const std::string made = f.dir / "made", created = f.dir / "created";
     const TCreateResult r = CreateAlbum(doc.Plan(player), made);
     EXPECT_EQ(r.PhotoCount, 3u);
-    // The maker always keeps the names, and moves the photos it adds: its album is
-    // create's with --keep-names and --motion auto.
-    ASSERT_EQ(RunTool({"create", "-o", created, "--keep-names", "--motion", "auto", "--player", player, "--title", "Caf\xC3\xA9 at noon", "--description",
+    // The maker always keeps the names: its album is create's with --keep-names.
+    ASSERT_EQ(RunTool({"create", "-o", created, "--keep-names", "--player", player, "--title", "Caf\xC3\xA9 at noon", "--description",
                        "Two days\nby the sea", "--interval", "2500", "--photo-order", "backward", "--effects",
                        "3,5,12-14", "--effect-order", "forward", "--music", f.dir / "tune.mid",
                        photos[2].toStdString(), photos[0].toStdString(), photos[1].toStdString()}),
@@ -536,8 +535,7 @@ TEST(MakerDocument, TakesEveryKindOfPhotoAndScalesThemAsCreateDoes)
     doc.SetSettings(s);
     const std::string made = f.dir / "made", created = f.dir / "created";
     CreateAlbum(doc.Plan(player), made);
-    std::vector<std::string> args = {"create", "-o", created, "--player", player, "--photo-size", "32x32", "--keep-names",
-                                     "--motion", "auto"};
+    std::vector<std::string> args = {"create", "-o", created, "--player", player, "--photo-size", "32x32", "--keep-names"};
     for (const TMakerPhoto& p : intake.Photos)
         args.push_back(p.Path.toStdString());
     ASSERT_EQ(RunTool(args), 0);

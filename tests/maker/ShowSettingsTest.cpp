@@ -73,11 +73,11 @@ TEST(ShowSettings, EachEditIsOneStepThatUndoTakesBack)
          [](TMakerDocument& d, QList<int> r) { d.SetPhotoHold(r, 2500); }, Hold, "2500"},
         {"hold back to the interval", [](TMakerDocument& d) { d.SetPhotoHold({0}, 700), d.SetPhotoHold({2}, 900); },
          [](TMakerDocument& d, QList<int> r) { d.SetPhotoHold(r, 0); }, Hold, "0"},
-        {"auto motion", [](TMakerDocument& d) { d.SetPhotoMotionKind({0, 2}, TMotionKind::None); },
+        {"auto motion", [](TMakerDocument&) {},
          [](TMakerDocument& d, QList<int> r) { d.SetPhotoMotionKind(r, TMotionKind::Auto); }, Motion, "auto"},
         // The whole photo to its middle two thirds: 24 / 6 = 4, 16 / 6 = 2.67, 2/3 of 16
         // = 10.67, in whole pixels.
-        {"custom motion", [](TMakerDocument& d) { d.SetPhotoMotionKind({0}, TMotionKind::None); },
+        {"custom motion", [](TMakerDocument& d) { d.SetPhotoMotionKind({0}, TMotionKind::Auto); },
          [](TMakerDocument& d, QList<int> r) { d.SetPhotoMotionKind(r, TMotionKind::Custom); }, Motion,
          "custom 0,0,24,16 -> 4,3,16,11 linear"},
         // For a 16:9 screen: all the width, 24 x 13.5 at y 1.25; its middle two thirds
@@ -134,10 +134,10 @@ TEST(ShowSettings, ChoicesAreStepsOfTheirOwnAndTypingMerges)
     TTempDir dir;
     TMakerDocument doc;
     doc.AddPhotos(ThreePhotos(dir));
-    doc.SetPhotoMotionKind({0, 1}, TMotionKind::None);
+    doc.SetPhotoMotionKind({0, 1}, TMotionKind::Auto);
     doc.SetPhotoMotionKind({0, 1}, TMotionKind::Custom);
     doc.UndoStack()->undo();
-    EXPECT_EQ(Motion(doc.Photos()[0].Show), "none");
+    EXPECT_EQ(Motion(doc.Photos()[0].Show), "auto");
 
     const int steps = doc.UndoStack()->index();
     doc.SetPhotoCaptionSize({1}, 10);
@@ -151,8 +151,8 @@ TEST(ShowSettings, ChoicesAreStepsOfTheirOwnAndTypingMerges)
     doc.UndoStack()->undo();
     EXPECT_EQ(Motion(doc.Photos()[2].Show), "custom 1,1,12,8 -> 10,6,12,8 linear");
     doc.UndoStack()->undo();
-    EXPECT_EQ(Motion(doc.Photos()[2].Show), "auto"); // as every photo the maker adds
-    EXPECT_EQ(Motion(doc.Photos()[0].Show), "none");
+    EXPECT_EQ(Motion(doc.Photos()[2].Show), "none");
+    EXPECT_EQ(Motion(doc.Photos()[0].Show), "auto");
 }
 
 // Everything set is in the saved album as the album tool reads it, and comes back on

@@ -67,7 +67,7 @@ TEST(ShowSettingsPanel, MixedValuesReadMixedAndOneChoiceSetsAll)
     TMakerDocument* doc = window.Document();
     doc->AddPhotos(Photos(dir, 3, 24, 16));
     doc->SetPhotoHold({0}, 1500);
-    doc->SetPhotoMotionKind({0, 1}, TMotionKind::None); // photo 2 moves, as the maker adds photos
+    doc->SetPhotoMotionKind({2}, TMotionKind::Auto);
     doc->SetPhotoCaptionPlace({2}, TCaptionPlace::Top);
     auto* grid = window.findChild<QListView*>();
     auto* hold = Named<QDoubleSpinBox>(window, "Selected photos' time");
