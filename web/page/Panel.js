@@ -110,7 +110,7 @@ const QuillanePanel = (function () {
       const img = element('img', '', button);
       img.alt = '';
       img.draggable = false;
-      const control = { spec: b, button, img, mouse: 'normal', checked: false, enabled: true };
+      const control = { layout: b, button, img, mouse: 'normal', checked: false, enabled: true };
       controls[b.id] = control;
       button.addEventListener('pointerenter', () => setMouse(control, 'active'));
       button.addEventListener('pointerleave', () => setMouse(control, 'normal'));
@@ -174,12 +174,12 @@ const QuillanePanel = (function () {
     }
 
     function paint(control) {
-      const source = rules.picture(control.spec.id, pictures, control);
+      const source = rules.picture(control.layout.id, pictures, control);
       if (control.img.getAttribute('src') !== source) control.img.src = source;
     }
 
     function press(id, control) {
-      if (control.spec.check) control.checked = !control.checked;
+      if (control.layout.check) control.checked = !control.checked;
       switch (id) {
         case 'first': act.first(); break;
         case 'previous': act.previous(); break;
